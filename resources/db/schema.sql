@@ -1,0 +1,173 @@
+-- The delivered database: tables, indexes, views and stored queries.
+PRAGMA foreign_keys = ON;
+
+CREATE TABLE Grade (
+  Code INTEGER NOT NULL PRIMARY KEY,
+  GradeName VARCHAR(24) NOT NULL
+);
+
+CREATE TABLE Nation (
+  Code INTEGER NOT NULL PRIMARY KEY,
+  Nation VARCHAR(24) NOT NULL
+);
+
+CREATE TABLE IDCodeCity (
+  Code VARCHAR(6) NOT NULL PRIMARY KEY,
+  City VARCHAR(255) NOT NULL
+);
+
+CREATE TABLE ScoreCheckRange (
+  ScoreName VARCHAR(64) NOT NULL,
+  ScoreCheck VARCHAR(255) NOT NULL
+);
+
+CREATE TABLE Standard (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  Sex INTEGER NOT NULL,
+  StudentGrade INTEGER NOT NULL,
+  Score INTEGER NOT NULL,
+  Lung INTEGER NOT NULL,
+  BodyUp INTEGER NOT NULL,
+  Jump REAL NOT NULL,
+  QianQu REAL NOT NULL,
+  M50 REAL NOT NULL,
+  M1000 REAL NOT NULL
+);
+
+-- StudentGrade 0 serves every grade.
+CREATE TABLE BMIStandard (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  Sex INTEGER NOT NULL,
+  StudentGrade INTEGER NOT NULL DEFAULT 0,
+  Score INTEGER NOT NULL,
+  BeginWeight REAL NOT NULL,
+  EndWeight REAL NOT NULL
+);
+
+-- ScoreType 0: 800/1000 m run, margin in seconds; 1: one-minute item, margin in counts.
+CREATE TABLE AdditionStandard (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  ScoreType INTEGER NOT NULL,
+  Sex INTEGER NOT NULL,
+  Score INTEGER NOT NULL,
+  BeginRange INTEGER NOT NULL,
+  EndRange INTEGER NOT NULL
+);
+
+CREATE TABLE SchoolClass (
+  Code VARCHAR(24) NOT NULL PRIMARY KEY,
+  ClassName VARCHAR(64),
+  ParentCode VARCHAR(24),
+  Grade INTEGER,
+  DisplayOrder INTEGER DEFAULT 0
+);
+
+CREATE TABLE Student (
+  Code VARCHAR(24) NOT NULL PRIMARY KEY,
+  StudentName VARCHAR(24),
+  Sex VARCHAR(1),
+  IDCode VARCHAR(18),
+  Birthday DATE,
+  Nation VARCHAR(24),
+  Hometown VARCHAR(255),
+  ClassCode VARCHAR(24) REFERENCES SchoolClass (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  StudentSource VARCHAR(24),
+  InputTime DATETIME
+);
+CREATE INDEX IX_Student_ClassCode ON Student (ClassCode);
+
+CREATE TABLE TermScore (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  StudentCode VARCHAR(24) NOT NULL REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  Term VARCHAR(11) NOT NULL,
+  Height REAL DEFAULT 0,
+  Weight REAL DEFAULT 0,
+  Lung INTEGER DEFAULT 0,
+  M50 REAL DEFAULT 0,
+  Jump REAL DEFAULT 0,
+  QianQu REAL DEFAULT 0,
+  M8001K REAL DEFAULT 0,
+  OneMinute INTEGER DEFAULT 0,
+  SHW INTEGER DEFAULT 0,
+  SLung INTEGER DEFAULT 0,
+  SM5 INTEGER DEFAULT 0,
+  SJ INTEGER DEFAULT 0,
+  SQ INTEGER DEFAULT 0,
+  SM8 INTEGER DEFAULT 0,
+  SO INTEGER DEFAULT 0,
+  AWard INTEGER DEFAULT 0,
+  Score REAL DEFAULT 0,
+  ScoreGrade VARCHAR(3),
+  CalcTimes INTEGER DEFAULT 0,
+  LastModifyTime DATETIME
+);
+-- One result per student and term.
+CREATE UNIQUE INDEX UX_TermScore_StudentTerm ON TermScore (StudentCode, Term);
+CREATE INDEX IX_TermScore_Term ON TermScore (Term);
+CREATE INDEX IX_TermScore_CalcTimes ON TermScore (CalcTimes);
+
+CREATE TABLE YearScore (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  StudentCode VARCHAR(24) NOT NULL REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  ScoreYear INTEGER NOT NULL,
+  Height REAL DEFAULT 0,
+  Weight REAL DEFAULT 0,
+  Lung INTEGER DEFAULT 0,
+  M50 REAL DEFAULT 0,
+  Jump REAL DEFAULT 0,
+  QianQu REAL DEFAULT 0,
+  M8001K REAL DEFAULT 0,
+  OneMinute INTEGER DEFAULT 0,
+  SHW INTEGER DEFAULT 0,
+  SLung INTEGER DEFAULT 0,
+  SM5 INTEGER DEFAULT 0,
+  SJ INTEGER DEFAULT 0,
+  SQ INTEGER DEFAULT 0,
+  SM8 INTEGER DEFAULT 0,
+  SO INTEGER DEFAULT 0,
+  Score REAL DEFAULT 0,
+  ScoreGrade VARCHAR(3),
+  LastModifyTime DATETIME
+);
+CREATE INDEX IX_YearScore_StudentYear ON YearScore (StudentCode, ScoreYear);
+CREATE INDEX IX_YearScore_ScoreYear ON YearScore (ScoreYear);
+
+-- Queries that take a parameter are kept as text; the caller binds :ScoreYear.
+CREATE TABLE StoredQuery (
+  Name VARCHAR(64) NOT NULL PRIMARY KEY,
+  SqlText TEXT NOT NULL
+);
+
+CREATE VIEW View_Student AS
+SELECT S.Code, S.StudentName, S.Sex, S.IDCode, S.Birthday, S.Nation, S.Hometown, S.ClassCode,
+       C.ClassName, C.Grade, S.StudentSource, S.InputTime
+FROM Student S LEFT JOIN SchoolClass C ON C.Code = S.ClassCode;
+
+CREATE VIEW View_TermScore AS
+SELECT S.Code, S.StudentName, S.Sex, C.ClassName, C.Grade, T.Term, T.Height, T.Weight, T.SHW,
+       T.Lung, T.SLung, T.M50, T.SM5, T.Jump, T.SJ, T.QianQu, T.SQ, T.M8001K, T.SM8,
+       T.OneMinute, T.SO, T.AWard, T.Score, T.ScoreGrade, T.LastModifyTime,
+       S.ClassCode, T.ID
+FROM TermScore T
+INNER JOIN Student S ON S.Code = T.StudentCode
+LEFT JOIN SchoolClass C ON C.Code = S.ClassCode;
+
+CREATE VIEW View_YearScore AS
+SELECT S.Code, S.StudentName, S.Sex, C.ClassName, Y.ID, Y.ScoreYear, Y.Height, Y.Weight, Y.SHW,
+       Y.Lung, Y.SLung, Y.M50, Y.SM5, Y.Jump, Y.SJ, Y.QianQu, Y.SQ, Y.M8001K, Y.SM8,
+       Y.OneMinute, Y.SO, Y.Score, Y.ScoreGrade, Y.LastModifyTime,
+       S.ClassCode, C.Grade
+FROM YearScore Y
+INNER JOIN Student S ON S.Code = Y.StudentCode
+LEFT JOIN SchoolClass C ON C.Code = S.ClassCode;
+
+-- Ethnic group as its two-digit national code, sex as 1 (男) / 2 (女) / 9 (未说明).
+CREATE VIEW View_StudentExport AS
+SELECT S.ClassCode, C.ClassName, S.Code,
+       IIF(N.Code IS NULL, NULL, printf('%02d', N.Code)) AS NationCode,
+       S.StudentName,
+       CASE S.Sex WHEN '男' THEN 1 WHEN '女' THEN 2 ELSE 9 END AS SexCode,
+       S.Birthday, S.StudentSource, S.IDCode, S.Hometown
+FROM Student S
+LEFT JOIN SchoolClass C ON C.Code = S.ClassCode
+LEFT JOIN Nation N ON N.Nation = S.Nation;

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the application need (Debian packages).
+set -euo pipefail
+PKGS=(
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-image-formats-plugins
+  libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
+  libgtest-dev libbenchmark-dev
+  fonts-wqy-microhei
+  xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

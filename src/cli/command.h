@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+// What a command receives: its arguments (after the command name) and the two streams.
+struct TCliContext {
+  QStringList args;
+  QTextStream& out;
+  QTextStream& err;
+};
+
+// A command of brenlow-cli; each command's file registers itself with a TCliRegistration.
+struct TCliCommand {
+  QString name;
+  QString usage;
+  std::function<int(TCliContext&)> run;
+};
+
+std::vector<TCliCommand>& CliCommands();
+
+struct TCliRegistration {
+  TCliRegistration(const QString& name, const QString& usage, std::function<int(TCliContext&)> run) {
+    CliCommands().push_back({name, usage, std::move(run)});
+  }
+};
+
+// Small helpers for option parsing: "--name value" pairs after the positional arguments.
+// Removes the option and returns its value (or def when absent); sets *present.
+QString TakeOption(QStringList& args, const QString& name, const QString& def = {},
+                   bool* present = nullptr);
+// Prints "error: text" to err and returns the exit code 2 (usage) or 1 (failure).
+int CliFail(TCliContext& ctx, const QString& text, int code = 1);

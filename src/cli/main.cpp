@@ -1,0 +1,81 @@
+// brenlow-cli: the core's jobs from the command line.
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "command.h"
+#include "common/error.h"
+
+std::vector<TCliCommand>& CliCommands() {
+  static std::vector<TCliCommand> commands;
+  return commands;
+}
+
+QString TakeOption(QStringList& args, const QString& name, const QString& def, bool* present) {
+  if (present) *present = false;
+  const int i = args.indexOf(name);
+  if (i < 0) return def;
+  if (present) *present = true;
+  QString value;
+  if (i + 1 < args.size()) {
+    value = args.at(i + 1);
+    args.removeAt(i + 1);
+  }
+  args.removeAt(i);
+  return value;
+}
+
+int CliFail(TCliContext& ctx, const QString& text, int code) {
+  ctx.err << "error: " << text << Qt::endl;
+  return code;
+}
+
+namespace {
+
+void PrintUsage(QTextStream& s) {
+  s << "usage: brenlow-cli [--home DIR] COMMAND [ARGS]\n\ncommands:\n";
+  for (const auto& c : CliCommands()) s << "  " << c.usage << "\n";
+  s.flush();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  QStringList args = app.arguments().mid(1);
+
+  bool hasHome = false;
+  const QString home = TakeOption(args, QStringLiteral("--home"), {}, &hasHome);
+  if (hasHome) {
+    if (home.isEmpty()) {
+      err << "error: --home needs a folder" << Qt::endl;
+      return 2;
+    }
+    qputenv("BRENLOW_HOME", QDir(home).absolutePath().toLocal8Bit());
+  }
+  if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+      args.first() == QLatin1String("help")) {
+    PrintUsage(args.isEmpty() ? err : out);
+    return args.isEmpty() ? 2 : 0;
+  }
+  const QString name = args.takeFirst();
+  for (const auto& c : CliCommands()) {
+    if (c.name != name) continue;
+    TCliContext ctx{args, out, err};
+    try {
+      const int rc = c.run(ctx);
+      out.flush();
+      err.flush();
+      return rc;
+    } catch (const std::exception& e) {
+      out.flush();
+      err << "error: " << ErrorText(e) << Qt::endl;
+      return 1;
+    }
+  }
+  err << "error: unknown command '" << name << "'" << Qt::endl;
+  PrintUsage(err);
+  return 2;
+}

@@ -1,0 +1,45 @@
+#include "common/textcodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+QString DecodeGbk(const QByteArray& bytes) {
+  QStringDecoder decoder("GBK");
+  if (!decoder.isValid()) return QString::fromLocal8Bit(bytes);
+  return decoder.decode(bytes);
+}
+
+QByteArray EncodeGbk(const QString& text) {
+  QStringEncoder encoder("GBK");
+  if (!encoder.isValid()) return text.toLocal8Bit();
+  return encoder.encode(text);
+}
+
+QString DecodeLegacyText(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
+  return DecodeGbk(bytes);
+}
+
+int GbkLength(const QString& text) {
+  int n = 0;
+  for (QChar c : text) n += c.unicode() < 0x80 ? 1 : 2;
+  return n;
+}
+
+QString TruncateGbk(const QString& text, int maxBytes) {
+  int n = 0;
+  int i = 0;
+  for (; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    int w = c.unicode() < 0x80 ? 1 : 2;
+    // A surrogate pair is one character; GB18030 would take four bytes, GBK cannot hold it.
+    if (c.isHighSurrogate() && i + 1 < text.size()) w = 4;
+    if (n + w > maxBytes) break;
+    n += w;
+    if (w == 4) ++i;
+  }
+  return text.left(i);
+}

@@ -1,0 +1,103 @@
+#include "config/config.h"
+
+#include <QMutex>
+
+#include "common/apppaths.h"
+#include "common/error.h"
+
+namespace {
+const QString kApplication = QStringLiteral("Application");
+const QString kData = QStringLiteral("Data");
+const QString kColor = QStringLiteral("Color");
+const QString kDisableTip = QStringLiteral("DisableTip");
+
+QMutex gImportTermMutex;
+QString gImportTerm;
+}  // namespace
+
+QString ColorToString(TColor color) {
+  return QLatin1Char('$') + QString::number(color, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+}
+
+TColor StringToColor(const QString& text) {
+  QString t = text.trimmed();
+  if (t.startsWith(QLatin1Char('$'))) t = t.mid(1);
+  bool ok = false;
+  const qulonglong v = t.toULongLong(&ok, 16);
+  if (!ok || t.isEmpty() || v > 0xFFFFFFFFull)
+    throw TError(QStringLiteral("'%1' 不是有效的颜色值").arg(text));
+  return TColor(v);
+}
+
+TConfig::TConfig() : FIni(AppFile(QStringLiteral("config.ini"))) {}
+TConfig::TConfig(const QString& fileName) : FIni(fileName) {}
+
+QString TConfig::AppTitle() const {
+  return FIni.readString(kApplication, QStringLiteral("Title"), QString::fromUtf8(kDefaultTitle));
+}
+
+QString TConfig::FullHelpUrl() const {
+  return FIni.readString(kApplication, QStringLiteral("FullHelpUrl"),
+                         QString::fromUtf8(kDefaultFullHelpUrl));
+}
+
+bool TConfig::AutoBackup() const { return readBool(kApplication, QStringLiteral("AutoBackup"), true); }
+void TConfig::setAutoBackup(bool value) { writeBool(kApplication, QStringLiteral("AutoBackup"), value); }
+
+QString TConfig::ImportTerm() const { return FIni.readString(kData, QStringLiteral("ImportTerm"), {}); }
+void TConfig::setImportTerm(const QString& value) {
+  FIni.writeString(kData, QStringLiteral("ImportTerm"), value);
+}
+
+QString TConfig::SchoolName() const {
+  const QString name = FIni.readString(kApplication, QStringLiteral("SchoolName"), {}).trimmed();
+  return name.isEmpty() ? QString::fromUtf8(kDefaultSchoolName) : name;
+}
+void TConfig::setSchoolName(const QString& value) {
+  FIni.writeString(kApplication, QStringLiteral("SchoolName"), value.trimmed());
+}
+
+TColor TConfig::YouXiuColor() const { return readColor(QStringLiteral("YouXiu"), 0x85AD49); }
+void TConfig::setYouXiuColor(TColor v) { writeColor(QStringLiteral("YouXiu"), v); }
+TColor TConfig::LiangHaoColor() const { return readColor(QStringLiteral("LiangHao"), 0x000000); }
+void TConfig::setLiangHaoColor(TColor v) { writeColor(QStringLiteral("LiangHao"), v); }
+TColor TConfig::JiGeColor() const { return readColor(QStringLiteral("JiGe"), 0x000000); }
+void TConfig::setJiGeColor(TColor v) { writeColor(QStringLiteral("JiGe"), v); }
+TColor TConfig::BuJiGeColor() const { return readColor(QStringLiteral("BuJiGe"), 0x0000FF); }
+void TConfig::setBuJiGeColor(TColor v) { writeColor(QStringLiteral("BuJiGe"), v); }
+TColor TConfig::UnTestColor() const { return readColor(QStringLiteral("UnTest"), 0x6D6D6D); }
+void TConfig::setUnTestColor(TColor v) { writeColor(QStringLiteral("UnTest"), v); }
+
+bool TConfig::TipDisabled(const QString& tipKey) const { return readBool(kDisableTip, tipKey, false); }
+void TConfig::DisableTip(const QString& tipKey) { writeBool(kDisableTip, tipKey, true); }
+
+bool TConfig::readBool(const QString& section, const QString& key, bool def) const {
+  const QString v = FIni.readString(section, key, {}).trimmed();
+  if (v.isEmpty()) return def;
+  bool ok = false;
+  const int n = v.toInt(&ok);
+  return ok ? n != 0 : def;
+}
+
+void TConfig::writeBool(const QString& section, const QString& key, bool value) {
+  FIni.writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+TColor TConfig::readColor(const QString& key, TColor def) const {
+  if (!FIni.valueExists(kColor, key)) return def;
+  return StringToColor(FIni.readString(kColor, key, {}));
+}
+
+void TConfig::writeColor(const QString& key, TColor value) {
+  FIni.writeString(kColor, key, ColorToString(value));
+}
+
+QString CurrentImportTerm() {
+  QMutexLocker lock(&gImportTermMutex);
+  return gImportTerm;
+}
+
+void SetCurrentImportTerm(const QString& term) {
+  QMutexLocker lock(&gImportTermMutex);
+  gImportTerm = term;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "config/inifile.h"
+
+// A colour as the original platform stores it: red in the lowest byte, then green, then
+// blue; a system colour has 0xFF in the top byte and its index in the lowest byte.
+using TColor = std::uint32_t;
+
+QString ColorToString(TColor color);
+// Hexadecimal after "$"; throws TError when it is not a number.
+TColor StringToColor(const QString& text);
+
+// Settings in "config.ini" of the application folder, read and written at the moment of use.
+class TConfig {
+ public:
+  TConfig();
+  explicit TConfig(const QString& fileName);
+
+  QString AppTitle() const;
+  QString FullHelpUrl() const;
+  bool AutoBackup() const;
+  void setAutoBackup(bool value);
+  QString ImportTerm() const;
+  void setImportTerm(const QString& value);
+  QString SchoolName() const;
+  void setSchoolName(const QString& value);
+
+  TColor YouXiuColor() const;
+  void setYouXiuColor(TColor value);
+  TColor LiangHaoColor() const;
+  void setLiangHaoColor(TColor value);
+  TColor JiGeColor() const;
+  void setJiGeColor(TColor value);
+  TColor BuJiGeColor() const;
+  void setBuJiGeColor(TColor value);
+  TColor UnTestColor() const;
+  void setUnTestColor(TColor value);
+
+  bool TipDisabled(const QString& tipKey) const;
+  void DisableTip(const QString& tipKey);
+
+  static constexpr const char* kDefaultTitle = "学生体质健康测试管理系统";
+  static constexpr const char* kDefaultSchoolName = "本校";
+  static constexpr const char* kDefaultFullHelpUrl = "https://brenlow.example.com/help/full.html";
+
+ private:
+  bool readBool(const QString& section, const QString& key, bool def) const;
+  void writeBool(const QString& section, const QString& key, bool value);
+  TColor readColor(const QString& key, TColor def) const;
+  void writeColor(const QString& key, TColor value);
+  TIniFile FIni;
+};
+
+// The current import term: the process-wide copy of ImportTerm (empty: not set).
+QString CurrentImportTerm();
+void SetCurrentImportTerm(const QString& term);

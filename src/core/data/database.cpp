@@ -1,0 +1,258 @@
+#include "data/database.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+
+#include "data/sqlfunctions.h"
+
+namespace {
+
+QString LastError(sqlite3* db) {
+  return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("数据库未打开");
+}
+
+}  // namespace
+
+TStatement::TStatement(sqlite3* db, const QString& sql) : FDb(db) {
+  if (!db) throw TDbError(QStringLiteral("数据库未打开"));
+  const QByteArray utf8 = sql.toUtf8();
+  const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &FStmt, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = LastError(db);
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    throw TDbError(msg);
+  }
+  if (!FStmt) throw TDbError(QStringLiteral("空的SQL语句"));
+}
+
+TStatement::~TStatement() {
+  if (FStmt) sqlite3_finalize(FStmt);
+}
+
+TStatement::TStatement(TStatement&& other) noexcept
+    : FDb(std::exchange(other.FDb, nullptr)), FStmt(std::exchange(other.FStmt, nullptr)) {}
+
+TStatement& TStatement::operator=(TStatement&& other) noexcept {
+  if (this != &other) {
+    if (FStmt) sqlite3_finalize(FStmt);
+    FDb = std::exchange(other.FDb, nullptr);
+    FStmt = std::exchange(other.FStmt, nullptr);
+  }
+  return *this;
+}
+
+void TStatement::check(int rc) const {
+  if (rc != SQLITE_OK) throw TDbError(LastError(FDb));
+}
+
+void TStatement::bind(int index, const QVariant& value) {
+  if (value.isNull() || !value.isValid()) {
+    check(sqlite3_bind_null(FStmt, index));
+    return;
+  }
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      check(sqlite3_bind_int64(FStmt, index, value.toLongLong()));
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      check(sqlite3_bind_double(FStmt, index, value.toDouble()));
+      break;
+    case QMetaType::QDate:
+      bind(index, value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+      break;
+    case QMetaType::QDateTime:
+      bind(index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+      break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = value.toByteArray();
+      check(sqlite3_bind_blob(FStmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT));
+      break;
+    }
+    default: {
+      const QByteArray utf8 = value.toString().toUtf8();
+      check(sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    }
+  }
+}
+
+void TStatement::bind(const QString& name, const QVariant& value) {
+  const int index = sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData());
+  if (index == 0) throw TDbError(QStringLiteral("参数 %1 不存在").arg(name));
+  bind(index, value);
+}
+
+void TStatement::bindAll(const TParams& params) {
+  for (const auto& [name, value] : params) bind(name, value);
+}
+
+bool TStatement::hasParameter(const QString& name) const {
+  return sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData()) != 0;
+}
+
+int TStatement::parameterCount() const { return sqlite3_bind_parameter_count(FStmt); }
+
+bool TStatement::step() {
+  const int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const QString msg = LastError(FDb);
+  sqlite3_reset(FStmt);
+  throw TDbError(msg);
+}
+
+int TStatement::execute() {
+  while (step()) {
+  }
+  return sqlite3_changes(FDb);
+}
+
+void TStatement::reset() {
+  sqlite3_reset(FStmt);
+}
+
+int TStatement::columnCount() const { return sqlite3_column_count(FStmt); }
+
+QString TStatement::columnName(int i) const {
+  return QString::fromUtf8(sqlite3_column_name(FStmt, i));
+}
+
+int TStatement::columnIndex(const QString& name) const {
+  const int n = columnCount();
+  for (int i = 0; i < n; ++i)
+    if (columnName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool TStatement::isNull(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_NULL; }
+
+QVariant TStatement::value(int i) const {
+  switch (sqlite3_column_type(FStmt, i)) {
+    case SQLITE_INTEGER:
+      return QVariant(qint64(sqlite3_column_int64(FStmt, i)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(FStmt, i));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(FStmt, i)),
+                                 sqlite3_column_bytes(FStmt, i)));
+    case SQLITE_NULL:
+      return QVariant();
+    default:
+      return QVariant(text(i));
+  }
+}
+
+QVariant TStatement::value(const QString& name) const {
+  const int i = columnIndex(name);
+  if (i < 0) throw TDbError(QStringLiteral("字段 %1 不存在").arg(name));
+  return value(i);
+}
+
+QString TStatement::text(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+  return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, i)) : QString();
+}
+
+double TStatement::real(int i) const { return sqlite3_column_double(FStmt, i); }
+qint64 TStatement::integer(int i) const { return sqlite3_column_int64(FStmt, i); }
+
+TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileName) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+  if (mode == TOpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &FDb, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = FDb ? LastError(FDb) : QStringLiteral("无法打开数据库文件");
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    throw TDbError(msg);
+  }
+  try {
+    sqlite3_busy_timeout(FDb, 5000);
+    // A file that is not a database is refused here, not at the first statement.
+    exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"));
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    RegisterJetFunctions(FDb);
+  } catch (...) {
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    throw;
+  }
+}
+
+TDatabase::~TDatabase() { close(); }
+
+void TDatabase::close() {
+  if (FDb) {
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  }
+}
+
+void TDatabase::exec(const QString& sql) {
+  if (!FDb) throw TDbError(LastError(FDb));
+  char* err = nullptr;
+  if (sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const QString msg = err ? QString::fromUtf8(err) : LastError(FDb);
+    sqlite3_free(err);
+    throw TDbError(msg);
+  }
+}
+
+int TDatabase::execute(const QString& sql, const TParams& params) {
+  TStatement st(FDb, sql);
+  st.bindAll(params);
+  return st.execute();
+}
+
+TStatement TDatabase::prepare(const QString& sql) { return TStatement(FDb, sql); }
+
+QVariant TDatabase::scalar(const QString& sql, const TParams& params) {
+  TStatement st(FDb, sql);
+  st.bindAll(params);
+  if (!st.step()) return QVariant();
+  return st.value(0);
+}
+
+qint64 TDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
+
+void TDatabase::beginTransaction() { exec(QStringLiteral("BEGIN")); }
+void TDatabase::commit() { exec(QStringLiteral("COMMIT")); }
+void TDatabase::rollback() {
+  if (inTransaction()) exec(QStringLiteral("ROLLBACK"));
+}
+bool TDatabase::inTransaction() const { return FDb && sqlite3_get_autocommit(FDb) == 0; }
+
+TTransaction::TTransaction(TDatabase& db) : FDb(db) { FDb.beginTransaction(); }
+
+TTransaction::~TTransaction() {
+  if (!FDone) {
+    try {
+      FDb.rollback();
+    } catch (...) {
+    }
+  }
+}
+
+void TTransaction::commit() {
+  FDb.commit();
+  FDone = true;
+}
+
+QString QuotedStr(const QString& value) {
+  QString s = value;
+  s.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + s + QLatin1Char('\'');
+}

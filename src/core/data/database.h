@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Named parameters as they appear in the statement text, for example {":Code", code}.
+using TParams = std::vector<std::pair<QString, QVariant>>;
+
+// A prepared statement; finalised when it goes out of scope.
+class TStatement {
+ public:
+  TStatement(sqlite3* db, const QString& sql);
+  ~TStatement();
+  TStatement(TStatement&& other) noexcept;
+  TStatement& operator=(TStatement&& other) noexcept;
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  // index counts from 1; a name includes its prefix (":Code").
+  void bind(int index, const QVariant& value);
+  void bind(const QString& name, const QVariant& value);
+  void bindAll(const TParams& params);
+  bool hasParameter(const QString& name) const;
+  int parameterCount() const;
+
+  // Advances to the next row; false when there is none.
+  bool step();
+  // Runs to completion; returns the number of rows changed.
+  int execute();
+  void reset();
+
+  int columnCount() const;
+  QString columnName(int i) const;
+  int columnIndex(const QString& name) const;  // -1 when absent, letter case ignored
+  bool isNull(int i) const;
+  QVariant value(int i) const;
+  QVariant value(const QString& name) const;
+  QString text(int i) const;
+  double real(int i) const;
+  qint64 integer(int i) const;
+
+  sqlite3_stmt* handle() const { return FStmt; }
+
+ private:
+  void check(int rc) const;
+  sqlite3* FDb = nullptr;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// One SQLite connection. Opened in serialized mode so that a worker thread may use it
+// while the user-interface thread waits; foreign keys on; the Jet functions registered.
+class TDatabase {
+ public:
+  enum class TOpenMode { ReadWrite, Create };
+  explicit TDatabase(const QString& fileName, TOpenMode mode = TOpenMode::ReadWrite);
+  ~TDatabase();
+  TDatabase(const TDatabase&) = delete;
+  TDatabase& operator=(const TDatabase&) = delete;
+
+  const QString& fileName() const { return FFileName; }
+  bool isOpen() const { return FDb != nullptr; }
+  void close();
+
+  // Runs one or more statements without parameters.
+  void exec(const QString& sql);
+  // Runs one statement; returns the number of rows changed.
+  int execute(const QString& sql, const TParams& params = {});
+  TStatement prepare(const QString& sql);
+  // First column of the first row, or an invalid QVariant when there is no row.
+  QVariant scalar(const QString& sql, const TParams& params = {});
+  qint64 lastInsertId() const;
+
+  void beginTransaction();
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  sqlite3* handle() const { return FDb; }
+
+ private:
+  QString FFileName;
+  sqlite3* FDb = nullptr;
+};
+
+// Rolls back unless committed; the one way multi-statement changes run.
+class TTransaction {
+ public:
+  explicit TTransaction(TDatabase& db);
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+  void commit();
+
+ private:
+  TDatabase& FDb;
+  bool FDone = false;
+};
+
+// A text value for a statement built as text: between single quotes, inner quotes doubled.
+QString QuotedStr(const QString& value);

@@ -1,0 +1,152 @@
+#include "data/dm.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "common/apppaths.h"
+#include "config/config.h"
+
+namespace {
+TDM* gInstance = nullptr;
+
+const QString kOpenFailure = QStringLiteral("打开本地数据库异常:");
+const QString kCompactFailure = QStringLiteral("压缩数据库时发生严重错误,请与软件供应商联系");
+}  // namespace
+
+bool TFileOps::copyFile(const QString& from, const QString& to) {
+  if (QFileInfo::exists(to)) return false;
+  return QFile::copy(from, to);
+}
+
+bool TFileOps::removeFile(const QString& name) { return QFile::remove(name); }
+
+bool TFileOps::renameFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
+
+TDM::TDM(const QString& appDir, TErrorNotifier notifier)
+    : FAppDir(appDir.isEmpty() ? AppHome() : appDir),
+      FFileOps(std::make_unique<TFileOps>()),
+      FNotifier(std::move(notifier)),
+      FClock([] { return QDateTime::currentDateTime(); }) {
+  if (!FNotifier) {
+    FNotifier = [](const QString& caption, const QString& text) {
+      std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    };
+  }
+  gInstance = this;
+  try {
+    if (!QFileInfo::exists(databaseFile()))
+      throw TDbError(QStringLiteral("数据库文件 %1 不存在").arg(databaseFile()));
+    FConn = std::make_unique<TDatabase>(databaseFile());
+  } catch (const std::exception& e) {
+    FOpenError = ErrorText(e);
+    FNotifier(QStringLiteral("错误"), kOpenFailure + FOpenError);
+  }
+}
+
+TDM::~TDM() {
+  shutdown();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+TDM* TDM::instance() { return gInstance; }
+
+TDatabase& TDM::PubConn() {
+  if (!FConn) throw TDbError(FOpenError.isEmpty() ? QStringLiteral("数据库未打开") : FOpenError);
+  return *FConn;
+}
+
+QString TDM::databaseFile() const { return QDir(FAppDir).filePath(QString::fromUtf8(kDatabaseName)); }
+
+void TDM::setFileOps(std::unique_ptr<TFileOps> ops) { FFileOps = std::move(ops); }
+void TDM::setClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
+
+void TDM::shutdown() {
+  if (FShutDown) return;
+  FShutDown = true;
+  FConn.reset();
+  compact();
+  bool autoBackup = true;
+  try {
+    autoBackup = TConfig(QDir(FAppDir).filePath(QStringLiteral("config.ini"))).AutoBackup();
+  } catch (...) {
+  }
+  if (autoBackup) backup();
+}
+
+bool TDM::compact() {
+  const QDir dir(FAppDir);
+  const QString db = databaseFile();
+  const QString safety = dir.filePath(
+      QStringLiteral("Brenlow_%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMddHHmmss"))));
+  const QString tmp = dir.filePath(QStringLiteral("Brenlow.tmp"));
+
+  if (!QFileInfo::exists(db) || !FFileOps->copyFile(db, safety)) return false;
+
+  bool compacted = false;
+  try {
+    // A leftover of an earlier failed swap would make VACUUM INTO refuse.
+    if (QFileInfo::exists(tmp)) FFileOps->removeFile(tmp);
+    TDatabase conn(db);
+    conn.execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), tmp}});
+    compacted = true;
+  } catch (...) {
+  }
+  if (!compacted) {
+    FFileOps->removeFile(tmp);
+    FFileOps->removeFile(safety);
+    return false;
+  }
+
+  if (!FFileOps->removeFile(db) || !FFileOps->renameFile(tmp, db)) {
+    FNotifier(QStringLiteral("压缩"), kCompactFailure);
+    return false;
+  }
+  if (QFileInfo::exists(tmp)) FFileOps->removeFile(tmp);
+  FFileOps->removeFile(safety);
+  return true;
+}
+
+bool TDM::backup() {
+  QDir dir(FAppDir);
+  if (!dir.exists(QStringLiteral("Backup")) && !dir.mkdir(QStringLiteral("Backup"))) return false;
+  const QString name = dir.filePath(
+      QStringLiteral("Backup/%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMdd"))));
+  if (QFileInfo::exists(name) && !FFileOps->removeFile(name)) return false;
+  return WriteZipWithFile(name, databaseFile());
+}
+
+bool WriteZipWithFile(const QString& archive, const QString& file) {
+  if (!QFileInfo::exists(file)) return false;
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) return false;
+  zip_source_t* src = zip_source_file(za, QFile::encodeName(file).constData(), 0, 0);
+  if (!src) {
+    zip_discard(za);
+    return false;
+  }
+  const QByteArray entry = QFileInfo(file).fileName().toUtf8();
+  const zip_int64_t idx = zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (idx < 0) {
+    zip_source_free(src);
+    zip_discard(za);
+    return false;
+  }
+  zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    QFile::remove(archive);
+    return false;
+  }
+  return true;
+}
+
+TDatabase& PubConn() {
+  TDM* dm = TDM::instance();
+  if (!dm) throw TDbError(QStringLiteral("数据库未打开"));
+  return dm->PubConn();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "data/database.h"
+
+// File operations of the compaction and backup, replaceable so that tests can make a step fail.
+class TFileOps {
+ public:
+  virtual ~TFileOps() = default;
+  // Copies without overwriting an existing file.
+  virtual bool copyFile(const QString& from, const QString& to);
+  virtual bool removeFile(const QString& name);
+  virtual bool renameFile(const QString& from, const QString& to);
+};
+
+// Shows an error message (caption, text) to the user; the UI installs a message box.
+using TErrorNotifier = std::function<void(const QString& caption, const QString& text)>;
+
+// The data module: owns the one connection PubConn. Destruction closes the connection,
+// compacts the database file and, when AutoBackup is on, writes the day's backup.
+class TDM {
+ public:
+  static constexpr const char* kDatabaseName = "Brenlow.db";
+
+  // Opens the database of the application folder (or appDir). A failure is reported through
+  // the notifier ("打开本地数据库异常:" + error) and kept in openError(); the object stays.
+  explicit TDM(const QString& appDir = QString(), TErrorNotifier notifier = {});
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  bool isOpen() const { return FConn != nullptr; }
+  const QString& openError() const { return FOpenError; }
+  TDatabase& PubConn();
+  const QString& appDir() const { return FAppDir; }
+  QString databaseFile() const;
+
+  void setFileOps(std::unique_ptr<TFileOps> ops);
+  // The clock of the safety copy and backup names (tests set it).
+  void setClock(std::function<QDateTime()> clock);
+
+  // The exit path, callable on its own: close, compact, back up.
+  void shutdown();
+  // Returns true when the database was compacted and swapped in.
+  bool compact();
+  // Returns true when the backup archive was written.
+  bool backup();
+
+  // The one data module of the process, or nullptr.
+  static TDM* instance();
+
+ private:
+  QString FAppDir;
+  QString FOpenError;
+  std::unique_ptr<TDatabase> FConn;
+  std::unique_ptr<TFileOps> FFileOps;
+  TErrorNotifier FNotifier;
+  std::function<QDateTime()> FClock;
+  bool FShutDown = false;
+};
+
+// The shared connection of the process' data module; throws when there is none.
+TDatabase& PubConn();
+
+// Writes a ZIP archive holding one file under its own name, Deflate-compressed.
+bool WriteZipWithFile(const QString& archive, const QString& file);

@@ -1,0 +1,147 @@
+#include "data/sqlfunctions.h"
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+QString ArgText(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void ResultText(sqlite3_context* ctx, const QString& s) {
+  const QByteArray utf8 = s.toUtf8();
+  sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void IsNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      sqlite3_result_int(ctx, 1);
+      return;
+    case SQLITE_NULL:
+      sqlite3_result_int(ctx, 0);
+      return;
+    default:
+      sqlite3_result_int(ctx, JetIsNumeric(ArgText(argv[0])) ? 1 : 0);
+  }
+}
+
+void CDateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const QVariant d = JetCDate(ArgText(argv[0]));
+  if (!d.isValid()) {
+    sqlite3_result_error(ctx, "类型不匹配: 不是有效的日期", -1);
+    return;
+  }
+  ResultText(ctx, d.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void CStrFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+      ResultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+      return;
+    case SQLITE_FLOAT:
+      ResultText(ctx, JetNumberText(sqlite3_value_double(argv[0])));
+      return;
+    default:
+      ResultText(ctx, ArgText(argv[0]));
+  }
+}
+
+void MidFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const QString s = ArgText(argv[0]);
+  const qint64 start = sqlite3_value_int64(argv[1]);
+  if (start < 1) {
+    sqlite3_result_error(ctx, "无效的过程调用或参数", -1);
+    return;
+  }
+  qint64 len = s.size();
+  if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+    len = sqlite3_value_int64(argv[2]);
+    if (len < 0) {
+      sqlite3_result_error(ctx, "无效的过程调用或参数", -1);
+      return;
+    }
+  }
+  ResultText(ctx, s.mid(start - 1, len));
+}
+
+void LenFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_int64(ctx, ArgText(argv[0]).size());
+}
+
+void LeftFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const qint64 n = sqlite3_value_int64(argv[1]);
+  if (n < 0) {
+    sqlite3_result_error(ctx, "无效的过程调用或参数", -1);
+    return;
+  }
+  ResultText(ctx, ArgText(argv[0]).left(n));
+}
+
+void Register(sqlite3* db, const char* name, int argc,
+              void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+  // Letter case of function names is ignored by SQLite, as by Jet.
+  sqlite3_create_function_v2(db, name, argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
+                             nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+bool JetIsNumeric(const QString& text) {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*[+-]?\s*(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*$)"));
+  return re.match(text).hasMatch();
+}
+
+QVariant JetCDate(const QString& text) {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*(\d{1,4})[-/.](\d{1,2})[-/.](\d{1,2})(\s+\d{1,2}:\d{1,2}(:\d{1,2})?)?\s*$)"));
+  const auto m = re.match(text);
+  if (!m.hasMatch()) return QVariant();
+  int year = m.captured(1).toInt();
+  if (m.captured(1).size() <= 2) year += year < 30 ? 2000 : 1900;
+  const QDate d(year, m.captured(2).toInt(), m.captured(3).toInt());
+  return d.isValid() ? QVariant(d) : QVariant();
+}
+
+QString JetNumberText(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15)
+    return QString::number(qint64(value));
+  return QString::number(value, 'g', 15);
+}
+
+void RegisterJetFunctions(sqlite3* db) {
+  Register(db, "IsNumeric", 1, IsNumericFn);
+  Register(db, "CDate", 1, CDateFn);
+  Register(db, "CSTR", 1, CStrFn);
+  Register(db, "Mid", 2, MidFn);
+  Register(db, "Mid", 3, MidFn);
+  Register(db, "Len", 1, LenFn);
+  Register(db, "Left", 2, LeftFn);
+}

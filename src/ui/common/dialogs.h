@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+class QWidget;
+
+// Message boxes go through this interface so that tests can script the answers.
+class TMessageService {
+ public:
+  virtual ~TMessageService() = default;
+  virtual QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
+                                           const QString& caption, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) = 0;
+};
+
+// Open and save dialogs likewise; an empty result means the user cancelled.
+class TFileDialogService {
+ public:
+  virtual ~TFileDialogService() = default;
+  virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+  // filter in Qt form ("Microsoft Excel 2003格式(*.xls)"); asks before overwriting.
+  virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& defaultSuffix, const QString& suggestedName = {}) = 0;
+};
+
+TMessageService& Messages();
+std::unique_ptr<TMessageService> SetMessages(std::unique_ptr<TMessageService> service);
+TFileDialogService& FileDialogs();
+std::unique_ptr<TFileDialogService> SetFileDialogs(std::unique_ptr<TFileDialogService> service);
+
+// Shorthands with the icons and buttons of the conventions.
+void ShowError(QWidget* parent, const QString& caption, const QString& text);
+void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
+void ShowInformation(QWidget* parent, const QString& caption, const QString& text);
+// Question with Yes and No; destructive confirmations preselect No.
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultNo);
+
+// Installs the desktop shell (QDesktopServices) for the process.
+void InstallDesktopShell();
+
+// A scripted message service for tests: records every box and answers from a queue
+// (Yes/OK when the queue is empty).
+class TScriptedMessages : public TMessageService {
+ public:
+  struct TShown {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+  };
+  QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton) override;
+  std::deque<QMessageBox::StandardButton> answers;
+  std::vector<TShown> shown;
+};
+
+// A scripted file dialog service for tests: answers from queues (empty: cancelled).
+class TScriptedFileDialogs : public TFileDialogService {
+ public:
+  QString openFile(QWidget*, const QString& title, const QString& filter) override;
+  QString saveFile(QWidget*, const QString& title, const QString& filter,
+                   const QString& defaultSuffix, const QString& suggestedName) override;
+  std::deque<QString> openAnswers;
+  std::deque<QString> saveAnswers;
+  QStringList titles;
+  QStringList filters;
+};

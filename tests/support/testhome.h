@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// A temporary application folder holding a copy of the delivered database and files;
+// BRENLOW_HOME points at it while the object lives.
+class TTestHome {
+ public:
+  TTestHome();
+  ~TTestHome();
+  QString path() const { return FDir.path(); }
+  QString file(const QString& name) const;
+
+ private:
+  QTemporaryDir FDir;
+  QByteArray FOldHome;
+  bool FHadHome = false;
+};
+
+// Runs a program and returns its exit code; collects standard output and error.
+struct TProcessResult {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+TProcessResult RunProcess(const QString& program, const QStringList& args,
+                          const QByteArray& input = {}, const QStringList& extraEnv = {});
+
+// Runs python code with /usr/bin/python3 (which sees Debian's xlrd, xlwt, openpyxl).
+TProcessResult RunPython(const QString& code, const QStringList& args = {});
+
+// The built command-line tool.
+QString CliPath();
