@@ -6,7 +6,8 @@
 struct sqlite3;
 
 // Registers the functions of the Jet dialect that SQLite lacks, with Jet's meaning:
-// IsNumeric(s), CDate(s), CSTR(x), Mid(s, p[, n]), Len(s), Left(s, n).
+// IsNumeric(s), CDate(s), CSTR(x), Mid(s, p[, n]), Len(s), Left(s, n). LEFT is a keyword in
+// SQLite, so statements write it bracketed: [Left](s, n).
 void RegisterJetFunctions(sqlite3* db);
 
 // The same rules, for code that checks values outside SQL.

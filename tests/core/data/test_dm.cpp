@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "config/config.h"
+#include "data/dm.h"
+#include "testhome.h"
+
+namespace {
+
+struct TMessages {
+  QStringList seen;
+  TErrorNotifier notifier() {
+    return [this](const QString& caption, const QString& text) { seen << caption + "|" + text; };
+  }
+};
+
+// Fails the rename of the swap step.
+class TFailingRename : public TFileOps {
+ public:
+  bool renameFile(const QString&, const QString&) override { return false; }
+};
+
+QDateTime FixedTime() { return QDateTime(QDate(2026, 12, 14), QTime(10, 20, 30)); }
+
+QStringList Files(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray ReadFile(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+}  // namespace
+
+TEST(DataModule, ExitCompactsAndBacksUp) {
+  TTestHome home;
+  TMessages msgs;
+  {
+    TDM dm(home.path(), msgs.notifier());
+    dm.setClock(FixedTime);
+    ASSERT_TRUE(dm.isOpen());
+    EXPECT_EQ(PubConn().scalar("SELECT COUNT(*) FROM Grade").toInt(), 3);
+    // Leave free pages behind so compaction has something to do.
+    PubConn().exec("CREATE TABLE Junk AS SELECT * FROM IDCodeCity; DROP TABLE Junk;");
+  }
+  EXPECT_TRUE(msgs.seen.isEmpty());
+  const QStringList files = Files(home.path());
+  EXPECT_TRUE(files.contains("Brenlow.db"));
+  EXPECT_TRUE(files.contains("Backup"));
+  EXPECT_FALSE(files.contains("Brenlow.tmp"));
+  EXPECT_FALSE(files.contains("Brenlow_20261214102030.bak"));
+  EXPECT_EQ(Files(home.file("Backup")), QStringList({"20261214.bak"}));
+
+  const QString archive = home.file("Backup/20261214.bak");
+  const TProcessResult test = RunProcess("unzip", {"-t", archive});
+  EXPECT_EQ(test.exitCode, 0) << qPrintable(test.out + test.err);
+  const TProcessResult list = RunProcess("unzip", {"-Z", "-1", archive});
+  EXPECT_EQ(list.out.trimmed(), QString("Brenlow.db"));
+  const TProcessResult content = RunProcess("unzip", {"-p", archive, "Brenlow.db"});
+  EXPECT_EQ(content.out.toUtf8().size() > 0, true);
+  const TProcessResult verbose = RunProcess("unzip", {"-v", archive});
+  EXPECT_TRUE(verbose.out.contains("Defl")) << qPrintable(verbose.out);
+
+  // The backup holds the compacted file of this exit.
+  QTemporaryDir out;
+  RunProcess("unzip", {"-q", archive, "-d", out.path()});
+  EXPECT_EQ(ReadFile(out.filePath("Brenlow.db")), ReadFile(home.file("Brenlow.db")));
+}
+
+TEST(DataModule, SecondExitInTheSameSecondSkipsCompaction) {
+  TTestHome home;
+  QFile::copy(home.file("Brenlow.db"), home.file("Brenlow_20261214102030.bak"));
+  TDM dm(home.path());
+  dm.setClock(FixedTime);
+  EXPECT_FALSE(dm.compact());
+  EXPECT_TRUE(QFile::exists(home.file("Brenlow.db")));
+  EXPECT_FALSE(QFile::exists(home.file("Brenlow.tmp")));
+}
+
+TEST(DataModule, FailedSwapKeepsTheSafetyCopyAndSaysSo) {
+  TTestHome home;
+  TMessages msgs;
+  {
+    TDM dm(home.path(), msgs.notifier());
+    dm.setClock(FixedTime);
+    dm.setFileOps(std::make_unique<TFailingRename>());
+  }
+  EXPECT_EQ(msgs.seen, QStringList({"压缩|压缩数据库时发生严重错误,请与软件供应商联系"}));
+  EXPECT_TRUE(QFile::exists(home.file("Brenlow_20261214102030.bak")));
+  EXPECT_TRUE(QFile::exists(home.file("Brenlow.tmp")));
+}
+
+TEST(DataModule, BackupOffStillCompactsAndLastExitOfTheDayWins) {
+  TTestHome home;
+  TConfig(home.file("config.ini")).setAutoBackup(false);
+  { TDM dm(home.path()); }
+  EXPECT_FALSE(QDir(home.file("Backup")).exists());
+  EXPECT_FALSE(QFile::exists(home.file("Brenlow.tmp")));
+
+  TConfig(home.file("config.ini")).setAutoBackup(true);
+  int second = 0;
+  for (int i = 0; i < 2; ++i) {
+    TDM dm(home.path());
+    dm.setClock([&] { return FixedTime().addSecs(second++); });
+    dm.PubConn().execute("INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES "
+                         "(:C, 'x', '00', 41)", {{":C", QString("D%1").arg(i)}});
+  }
+  EXPECT_EQ(Files(home.file("Backup")), QStringList({"20261214.bak"}));
+  QTemporaryDir out;
+  RunProcess("unzip", {"-q", home.file("Backup/20261214.bak"), "-d", out.path()});
+  TDatabase restored(out.filePath("Brenlow.db"));
+  EXPECT_EQ(restored.scalar("SELECT COUNT(*) FROM SchoolClass").toInt(), 2);
+}
+
+TEST(DataModule, FailedOpenIsReportedAndExitStillRuns) {
+  TTestHome home;
+  QFile::remove(home.file("Brenlow.db"));
+  TMessages msgs;
+  {
+    TDM dm(home.path(), msgs.notifier());
+    EXPECT_FALSE(dm.isOpen());
+    EXPECT_THROW(dm.PubConn(), TDbError);
+  }
+  ASSERT_EQ(msgs.seen.size(), 1);
+  EXPECT_TRUE(msgs.seen[0].startsWith("错误|打开本地数据库异常:")) << qPrintable(msgs.seen[0]);
+
+  QFile junk(home.file("Brenlow.db"));
+  junk.open(QIODevice::WriteOnly);
+  junk.write(QByteArray(8192, 'j'));
+  junk.close();
+  msgs.seen.clear();
+  { TDM dm(home.path(), msgs.notifier()); }
+  ASSERT_EQ(msgs.seen.size(), 1);
+  EXPECT_TRUE(msgs.seen[0].startsWith("错误|打开本地数据库异常:"));
+  // The file could not be compacted, but it is kept and backed up as it is.
+  EXPECT_TRUE(QFile::exists(home.file("Brenlow.db")));
+}
