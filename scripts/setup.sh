@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-image-formats-plugins
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
