@@ -1,0 +1,155 @@
+#include "import/checker.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUuid>
+#include <QtDebug>
+
+#include "data/database.h"
+
+namespace {
+
+const QString kErrors = QStringLiteral("[__ERRORS]");
+
+}  // namespace
+
+QString Br(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+
+QString NowText() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TAbstractChecker::~TAbstractChecker() { dropStagingTable(); }
+
+TDatabase& TAbstractChecker::db() const {
+  if (!FConnection) throw TDbError(QStringLiteral("数据库未打开"));
+  return *FConnection;
+}
+
+QString TAbstractChecker::CreateTempTab(const QString& prefix) {
+  const QString name =
+      prefix +
+      QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower();
+  bool created = false;
+  try {
+    if (!FDataSet) throw TError(QStringLiteral("没有需要检查的数据"));
+    const TImportTable& data = *FDataSet;
+    QString create = QStringLiteral("CREATE TEMP TABLE %1(").arg(Br(name));
+    QStringList columns;
+    QStringList params;
+    for (int c = 0; c < data.columnCount(); ++c) {
+      create += QStringLiteral("%1 nvarchar(255) null,").arg(Br(data.column(c).name));
+      columns << Br(data.column(c).name);
+      params << QStringLiteral(":P%1").arg(c);
+    }
+    create += QStringLiteral("__ERRORS text null)");
+    db().exec(create);
+    created = true;
+
+    TStatement insert = db().prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                         .arg(Br(name), columns.join(u','), params.join(u',')));
+    for (int r = 0; r < data.rowCount(); ++r) {
+      for (int c = 0; c < data.columnCount(); ++c) insert.bind(c + 1, data.value(r, c));
+      insert.execute();
+      insert.reset();
+    }
+    return name;
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+    // A half-filled table is of no use to anybody.
+    if (created) DropTempTab(name);
+    return {};
+  }
+}
+
+void TAbstractChecker::DropTempTab(const QString& name) {
+  try {
+    db().exec(QStringLiteral("DROP TABLE %1").arg(Br(name)));
+  } catch (...) {
+    qDebug() << "删除临时表失败";
+  }
+}
+
+void TAbstractChecker::dropStagingTable() {
+  if (!FTempDeleted) {
+    DropTempTab(FTempTab);
+    FTempDeleted = true;
+  }
+}
+
+int TAbstractChecker::markRows(const QString& table, const QString& text,
+                               const QString& condition) {
+  return db().execute(QStringLiteral("UPDATE %1 SET %2=IIF(%2 IS NULL,'',%2) || %3 WHERE %4")
+                          .arg(Br(table), kErrors, QuotedStr(text), condition));
+}
+
+int TAbstractChecker::markJoined(const QString& table, const QString& text, const QString& other,
+                                 const QString& condition) {
+  return db().execute(
+      QStringLiteral("UPDATE %1 AS A SET %2=IIF(A.%2 IS NULL,'',A.%2) || %3 FROM %4 AS B WHERE %5")
+          .arg(Br(table), kErrors, QuotedStr(text), Br(other), condition));
+}
+
+int TAbstractChecker::markDuplicates(const QString& table, const QString& column,
+                                     const QString& text) {
+  const QString c = Br(column);
+  return markRows(table, text,
+                  QStringLiteral("%1 IN (SELECT %1 FROM (SELECT %1,Count(%1) FROM %2 GROUP BY %1 "
+                                 "HAVING Count(%1)>1))")
+                      .arg(c, Br(table)));
+}
+
+bool TAbstractChecker::Check() {
+  FHasError = true;
+  FChecked = false;
+  FStored = false;
+  FErrorData.reset();
+  // A second Check works on a table of its own; the old one is of no further use.
+  dropStagingTable();
+
+  const QString name = CreateTempTab(prefix());
+  if (name.isEmpty()) {
+    FLastError = QStringLiteral("无法创建数据库临时表:") + FLastError;
+    return false;
+  }
+  FTempTab = name;
+  FTempDeleted = false;
+
+  bool ok = false;
+  try {
+    runRules(name);
+    readBack(name);
+    FLastError.clear();
+    FChecked = true;
+    ok = true;
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+  }
+  if (!keepsStagingTable()) dropStagingTable();
+  return ok;
+}
+
+void TAbstractChecker::readBack(const QString& table) {
+  TStatement q = db().prepare(QStringLiteral("SELECT [%1],%2 FROM %3 WHERE (%2 IS NULL)=FALSE")
+                                  .arg(QStringLiteral("行号"), kErrors, Br(table)));
+  std::map<int, QString> errors;
+  while (q.step()) errors[q.text(0).toInt()] = q.text(1);
+  if (errors.empty()) {
+    FHasError = false;
+    return;
+  }
+  FErrorData = std::move(errors);
+  FHasError = true;
+}
+
+bool TAbstractChecker::readyToStore() {
+  if (FStored)
+    FLastError = QStringLiteral("数据已经导入,不能重复导入");
+  else if (!FChecked)
+    FLastError = QStringLiteral("数据尚未检查,不能导入");
+  else if (FHasError)
+    FLastError = QStringLiteral("数据检查未通过,不能导入");
+  else
+    return true;
+  return false;
+}

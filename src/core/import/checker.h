@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+
+#include "import/importtable.h"
+
+class TDatabase;
+
+// Validates the rows of a reader's table with set-based SQL: the rows are staged in a
+// temporary table, every rule is one update that appends its error text to the offending
+// rows' [__ERRORS], and the rows with errors are read back. Subclasses give the rules and
+// the storage of clean rows.
+class TAbstractChecker {
+ public:
+  TAbstractChecker() = default;
+  virtual ~TAbstractChecker();
+  TAbstractChecker(const TAbstractChecker&) = delete;
+  TAbstractChecker& operator=(const TAbstractChecker&) = delete;
+
+  // True when validation ran to the end, errors found or not; then HasError and ErrorData
+  // tell the findings. False with LastError when it could not run.
+  virtual bool Check();
+  // Writes the checked rows in one transaction; false with LastError, nothing stored.
+  virtual bool Storage() = 0;
+
+  TDatabase* Connection() const { return FConnection; }
+  void setConnection(TDatabase* value) { FConnection = value; }
+  TImportTable* DataSet() const { return FDataSet; }
+  void setDataSet(TImportTable* value) { FDataSet = value; }
+  const QString& LastError() const { return FLastError; }
+  bool HasError() const { return FHasError; }
+  // Row number ("行号") to the row's error texts; absent when no row has an error.
+  const std::optional<std::map<int, QString>>& ErrorData() const { return FErrorData; }
+
+  // The staging table of the last Check while it still exists (empty otherwise).
+  QString StagingTable() const { return FTempDeleted ? QString() : FTempTab; }
+
+ protected:
+  virtual QString prefix() const = 0;
+  // The class checker drops its staging table at the end of Check; the others keep it for
+  // Storage (and drop it after a successful Storage or when destroyed).
+  virtual bool keepsStagingTable() const = 0;
+  // Runs the rules on the staging table; throws on a database error.
+  virtual void runRules(const QString& table) = 0;
+
+  // A new staging table named prefix + GUID holding every row of DataSet, or empty text
+  // with LastError set.
+  QString CreateTempTab(const QString& prefix);
+  // Never fails; a failure is only reported on the debug output.
+  void DropTempTab(const QString& name);
+  void dropStagingTable();
+
+  // One error rule: appends text to [__ERRORS] of the rows where condition holds;
+  // returns the number of rows changed.
+  int markRows(const QString& table, const QString& text, const QString& condition);
+  // The same over the staging table A joined with table B.
+  int markJoined(const QString& table, const QString& text, const QString& other,
+                 const QString& condition);
+  // Marks every row whose column value occurs more than once in the staging table.
+  int markDuplicates(const QString& table, const QString& column, const QString& text);
+
+  // Storage runs only after a Check that found nothing; otherwise LastError says so.
+  bool readyToStore();
+  // After a successful Storage: the same rows are never stored twice.
+  void markStored() { FStored = true; }
+  void setLastError(const QString& value) { FLastError = value; }
+  TDatabase& db() const;
+
+  QString FTempTab;
+  bool FTempDeleted = true;
+
+ private:
+  void readBack(const QString& table);
+
+  TDatabase* FConnection = nullptr;
+  TImportTable* FDataSet = nullptr;
+  QString FLastError;
+  bool FHasError = false;
+  bool FChecked = false;
+  bool FStored = false;
+  std::optional<std::map<int, QString>> FErrorData;
+};
+
+// A bracketed identifier: [name].
+QString Br(const QString& name);
+// The current local time as statements write it.
+QString NowText();

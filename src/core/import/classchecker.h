@@ -1,0 +1,14 @@
+#pragma once
+
+#include "import/checker.h"
+
+// Classes: codes unique in the file and new to the database, grades 31 to 33.
+class TClassChecker : public TAbstractChecker {
+ public:
+  bool Storage() override;
+
+ protected:
+  QString prefix() const override { return QStringLiteral("tmpclass_"); }
+  bool keepsStagingTable() const override { return false; }
+  void runRules(const QString& table) override;
+};

@@ -1,0 +1,92 @@
+#include "import/importreader.h"
+
+#include "workbook/workbook.h"
+
+namespace {
+
+QStringList Columns(std::initializer_list<const char*> names) {
+  QStringList list;
+  for (const char* n : names) list << QString::fromUtf8(n);
+  return list;
+}
+
+// Only ASCII letters compare without regard to case; everything else must match exactly.
+bool SameHeader(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a.at(i).unicode();
+    char16_t y = b.at(i).unicode();
+    if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString TImportLayout::headerMessage() const {
+  return QStringLiteral("导入文件表头不正确,请按照[%1]的顺序制作Excel").arg(columns.join(u','));
+}
+
+const TImportLayout& ClassLayout() {
+  static const TImportLayout layout{Columns({"班级编号", "班级名称", "年级"}), 3};
+  return layout;
+}
+
+const TImportLayout& StudentLayout() {
+  static const TImportLayout layout{
+      Columns({"学号", "姓名", "性别", "班级代码", "身份证号", "民族"}), 5};
+  return layout;
+}
+
+const TImportLayout& ScoreLayout() {
+  static const TImportLayout layout{
+      Columns({"学号", "姓名", "身高", "体重", "肺活量", "50米跑", "立定跳远", "坐位体前屈",
+               "800米跑/1000米跑", "仰卧起坐/引体向上"}),
+      5};
+  return layout;
+}
+
+std::unique_ptr<TImportTable> NewImportTable(const TImportLayout& layout) {
+  auto table = std::make_unique<TImportTable>();
+  table->addColumn(kRowNoColumn, TImportTable::TKind::Integer);
+  for (const QString& c : layout.columns)
+    table->addColumn(c, TImportTable::TKind::Text, kCellBytes);
+  table->addColumn(kResultColumn, TImportTable::TKind::Text, kResultBytes);
+  return table;
+}
+
+TImportReader::TImportReader(const TImportLayout& layout, const QString& fileName)
+    : FLayout(layout), FFileName(fileName) {}
+
+TImportReader::~TImportReader() = default;
+
+void TImportReader::Execute() {
+  FReadSuccess = false;
+  FLastError.clear();
+  FData.reset();
+  try {
+    const TSheet sheet = ReadWorkbookFirstSheet(FFileName);
+    for (int c = 0; c < FLayout.comparedHeaders; ++c) {
+      if (!SameHeader(sheet.text(0, c), FLayout.columns.at(c))) {
+        FLastError = FLayout.headerMessage();
+        return;
+      }
+    }
+    auto data = NewImportTable(FLayout);
+    const int columns = int(FLayout.columns.size());
+    for (int r = 1; r < sheet.rowCount(); ++r) {
+      if (sheet.text(r, 0).isEmpty()) break;
+      const int row = data->appendRow();
+      data->setValue(row, 0, r);
+      for (int c = 0; c < columns; ++c) data->setText(row, c + 1, sheet.text(r, c));
+    }
+    FData = std::move(data);
+    FReadSuccess = true;
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+  } catch (...) {
+    FLastError = QStringLiteral("读取文件时发生未知错误");
+  }
+}

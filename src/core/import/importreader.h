@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "import/importtable.h"
+
+// One import layout: the columns of the sheet in order and how many of their headers are
+// compared. Everything else about reading is the same for all layouts.
+struct TImportLayout {
+  QStringList columns;
+  int comparedHeaders = 0;
+  // "导入文件表头不正确,请按照[...]的顺序制作Excel", naming every column.
+  QString headerMessage() const;
+};
+
+const TImportLayout& ClassLayout();
+const TImportLayout& StudentLayout();
+const TImportLayout& ScoreLayout();
+
+// Column names of the reader's table besides the layout's.
+inline const QString kRowNoColumn = QStringLiteral("行号");
+inline const QString kResultColumn = QStringLiteral("检查结果");
+constexpr int kCellBytes = 255;
+constexpr int kResultBytes = 1024;
+
+// Reads the first sheet of an import workbook into an in-memory table: "行号", the layout's
+// columns, "检查结果". No validation of the values; that is the checkers' job.
+class TImportReader {
+ public:
+  TImportReader(const TImportLayout& layout, const QString& fileName);
+  virtual ~TImportReader();
+  TImportReader(const TImportReader&) = delete;
+  TImportReader& operator=(const TImportReader&) = delete;
+
+  // Afterwards ReadSuccess() tells whether every data row was copied; LastError() why not.
+  // A file that cannot be read as a workbook fails the same way, with the workbook's message.
+  void Execute();
+
+  const QString& FileName() const { return FFileName; }
+  bool ReadSuccess() const { return FReadSuccess; }
+  void setReadSuccess(bool value) { FReadSuccess = value; }
+  const QString& LastError() const { return FLastError; }
+  void setLastError(const QString& value) { FLastError = value; }
+  // Null until the header row has been accepted. Owned by the reader.
+  TImportTable* Data() const { return FData.get(); }
+  const TImportLayout& Layout() const { return FLayout; }
+
+ private:
+  const TImportLayout& FLayout;
+  QString FFileName;
+  bool FReadSuccess = false;
+  QString FLastError;
+  std::unique_ptr<TImportTable> FData;
+};
+
+class TImportClass : public TImportReader {
+ public:
+  explicit TImportClass(const QString& fileName) : TImportReader(ClassLayout(), fileName) {}
+};
+
+class TImportStudent : public TImportReader {
+ public:
+  explicit TImportStudent(const QString& fileName) : TImportReader(StudentLayout(), fileName) {}
+};
+
+class TImportScore : public TImportReader {
+ public:
+  explicit TImportScore(const QString& fileName) : TImportReader(ScoreLayout(), fileName) {}
+};
+
+// An empty table with the columns of a layout's reader table.
+std::unique_ptr<TImportTable> NewImportTable(const TImportLayout& layout);

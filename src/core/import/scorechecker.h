@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+#include <map>
+
+#include "import/checker.h"
+
+// Term results: known student numbers, each once in the file, numeric measurements inside
+// the plausible ranges of ScoreCheckRange. Storage writes them unscored into the import
+// term, replacing a result the student already has for that term.
+class TScoreChecker : public TAbstractChecker {
+ public:
+  // The term the rows are stored into; by default the application's current import term.
+  const QString& ImportTerm() const { return FImportTerm; }
+  void setImportTerm(const QString& term) { FImportTerm = term; }
+
+  bool Storage() override;
+
+  // The eight measured columns of the result layout, in rule order.
+  static const QStringList& ItemColumns();
+
+ protected:
+  QString prefix() const override { return QStringLiteral("tmpscore_"); }
+  bool keepsStagingTable() const override { return true; }
+  void runRules(const QString& table) override;
+
+ private:
+  void loadCheckRanges();
+  QString FImportTerm;
+  std::map<QString, QString> FCheckRange;
+};

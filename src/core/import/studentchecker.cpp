@@ -1,0 +1,125 @@
+#include "import/studentchecker.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <vector>
+
+#include "data/database.h"
+
+namespace {
+
+const QString kIdCode = QStringLiteral("身份证号");
+
+// "yyyy-MM-dd": digits only, a real calendar day.
+bool IsDateText(const QString& text) {
+  static const QRegularExpression re(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
+  const auto m = re.match(text);
+  return m.hasMatch() &&
+         QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid();
+}
+
+}  // namespace
+
+QString IdBirthDateText(const QString& idCode) {
+  if (idCode.size() == 18)
+    return idCode.mid(6, 4) + u'-' + idCode.mid(10, 2) + u'-' + idCode.mid(12, 2);
+  if (idCode.size() == 15)
+    return QStringLiteral("19") + idCode.mid(6, 2) + u'-' + idCode.mid(8, 2) + u'-' +
+           idCode.mid(10, 2);
+  return {};
+}
+
+void TStudentChecker::runRules(const QString& table) {
+  const QString id = Br(kIdCode);
+  int hits = 0;
+  hits += markDuplicates(table, QStringLiteral("学号"), QStringLiteral("本批名单中编号重复;"));
+  hits += markJoined(table, QStringLiteral("编号已存在;"), QStringLiteral("Student"),
+                     QStringLiteral("A.[学号]=B.Code"));
+  hits += markRows(table, QStringLiteral("班级代码不存在;"),
+                   QStringLiteral("[班级代码] not in (SELECT Code FROM SchoolClass)"));
+  hits += markDuplicates(table, kIdCode, QStringLiteral("本批名单中身份证有重复;"));
+  hits += markRows(table, QStringLiteral("身份证长度有误;"),
+                   QStringLiteral("Len(%1)<>15 And Len(%1)<>18").arg(id));
+  hits += markBadBirthDates(table);
+  hits += markRows(table, QStringLiteral("民族代码不存在;"),
+                   QStringLiteral("[民族] not in (SELECT CSTR(Code) FROM [Nation])"));
+  if (hits == 0) derive(table);
+}
+
+// The one row-by-row rule: the date inside the identity number must exist.
+int TStudentChecker::markBadBirthDates(const QString& table) {
+  std::vector<std::pair<qint64, QString>> bad;
+  {
+    TStatement q = db().prepare(
+        QStringLiteral("SELECT rowid,%1,[__ERRORS] FROM %2").arg(Br(kIdCode), Br(table)));
+    while (q.step()) {
+      const QString date = IdBirthDateText(q.text(1));
+      if (!date.isEmpty() && !IsDateText(date))
+        bad.emplace_back(q.integer(0), q.text(2) + QStringLiteral("身份证错误;"));
+    }
+  }
+  if (bad.empty()) return 0;
+  TStatement update = db().prepare(
+      QStringLiteral("UPDATE %1 SET [__ERRORS]=:Errors WHERE rowid=:Row").arg(Br(table)));
+  for (const auto& [row, errors] : bad) {
+    update.bind(QStringLiteral(":Errors"), errors);
+    update.bind(QStringLiteral(":Row"), row);
+    update.execute();
+    update.reset();
+  }
+  return int(bad.size());
+}
+
+void TStudentChecker::derive(const QString& table) {
+  const QString t = Br(table);
+  const QString id = Br(kIdCode);
+  TDatabase& d = db();
+  d.exec(QStringLiteral("ALTER TABLE %1 ADD [StudentSource] nvarchar(6) null").arg(t));
+  d.exec(QStringLiteral("ALTER TABLE %1 ADD [Hometown] nvarchar(255) null").arg(t));
+  d.execute(
+      QStringLiteral("UPDATE %1 SET [StudentSource]=[Left](%2,6) WHERE Len(%2)=15 Or Len(%2)=18")
+          .arg(t, id));
+  d.execute(QStringLiteral("UPDATE %1 AS A SET [Hometown]=B.City FROM [IDCodeCity] AS B "
+                           "WHERE A.[StudentSource]=B.Code")
+                .arg(t));
+  // Falls back to the coarser region: the city, then the province.
+  for (const auto& [digits, zeros] : {std::pair{4, "00"}, {3, "000"}, {2, "0000"}}) {
+    d.execute(QStringLiteral("UPDATE %1 AS A SET [Hometown]=B.City FROM [IDCodeCity] AS B "
+                             "WHERE [Left](A.[StudentSource],%2) || '%3'=B.Code "
+                             "And A.[Hometown] IS NULL")
+                  .arg(t)
+                  .arg(digits)
+                  .arg(QLatin1String(zeros)));
+  }
+  d.execute(QStringLiteral(
+                "UPDATE %1 AS A SET [民族]=B.Nation FROM [Nation] AS B WHERE A.[民族]=CSTR(B.Code)")
+                .arg(t));
+  d.exec(QStringLiteral("ALTER TABLE %1 ADD [Birthday] date null").arg(t));
+  d.execute(QStringLiteral("UPDATE %1 SET [Birthday]=CDate(Mid(%2,7,4) || '-' || Mid(%2,11,2) || "
+                           "'-' || Mid(%2,13,2)) WHERE Len(%2)=18")
+                .arg(t, id));
+  d.execute(QStringLiteral("UPDATE %1 SET [Birthday]=CDate('19' || Mid(%2,7,2) || '-' || "
+                           "Mid(%2,9,2) || '-' || Mid(%2,11,2)) WHERE Len(%2)=15")
+                .arg(t, id));
+}
+
+bool TStudentChecker::Storage() {
+  if (!readyToStore()) return false;
+  try {
+    TTransaction tx(db());
+    db().execute(
+        QStringLiteral("INSERT INTO Student(Code,StudentName,Sex,IDCode,Birthday,Nation,Hometown,"
+                       "ClassCode,StudentSource,InputTime) "
+                       "SELECT [学号],[姓名],[性别],[身份证号],[Birthday],[民族],[Hometown],"
+                       "[班级代码],[StudentSource],:Now FROM %1")
+            .arg(Br(FTempTab)),
+        {{QStringLiteral(":Now"), NowText()}});
+    tx.commit();
+    dropStagingTable();
+    markStored();
+    return true;
+  } catch (const std::exception& e) {
+    setLastError(ErrorText(e));
+    return false;
+  }
+}
