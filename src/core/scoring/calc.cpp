@@ -1,0 +1,203 @@
+#include "scoring/calc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "data/dm.h"
+
+namespace {
+
+constexpr float kMaxSingle = std::numeric_limits<float>::max();
+
+// A measured single as the decimal that was typed: a single keeps about seven digits, so
+// 60.3f is 60.2999992 and would push a BMI of exactly x.x5 below the half.
+double TypedDecimal(float v) { return std::round(double(v) * 1e4) / 1e4; }
+
+// One decimal, halves away from zero; the allowance absorbs the error of the division.
+double RoundOneDecimal(double v) {
+  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
+  return std::copysign(tenths / 10.0, v);
+}
+
+struct TStandardRow {
+  std::uint8_t sex;
+  std::uint8_t grade;
+  std::uint8_t score;
+  std::int16_t lung;
+  std::int16_t bodyUp;
+  float jump;
+  float qianQu;
+  float m50;
+  float m1000;
+};
+
+int Column(const TStatement& st, const char* name) {
+  const int i = st.columnIndex(QString::fromLatin1(name));
+  if (i < 0) throw TError(QStringLiteral("字段 %1 不存在").arg(QString::fromLatin1(name)));
+  return i;
+}
+
+std::uint8_t Byte(const TStatement& st, int i) { return std::uint8_t(st.integer(i)); }
+
+// One pass over the Standard rows for one item: each row's band runs from its own limit to
+// the limit of the row before; after each score-10 row an extra row gives 0 beyond it.
+template <typename T, typename Scorer, typename Field>
+void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field field, T start,
+               T sentinel) {
+  T previous = start;
+  for (const TStandardRow& r : rows) {
+    const T limit = field(r);
+    scorer.AddStandard(TStandard<T>(previous, limit, r.score, r.grade, r.sex));
+    previous = limit;
+    if (r.score == 10) {
+      scorer.AddStandard(TStandard<T>(previous, sentinel, 0, r.grade, r.sex));
+      previous = start;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint8_t SexNumber(const QString& sex) { return sex == QStringLiteral("男") ? 1 : 0; }
+
+std::int16_t ToSmallInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= std::numeric_limits<std::int16_t>::max())
+    return std::numeric_limits<std::int16_t>::max();
+  if (value <= std::numeric_limits<std::int16_t>::min())
+    return std::numeric_limits<std::int16_t>::min();
+  return std::int16_t(std::lround(value));
+}
+
+double StoredReal(float value) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, value);
+  *res.ptr = '\0';
+  return std::strtod(buf, nullptr);
+}
+
+QString FormatScore(float total) {
+  const long long hundredths = std::llround(double(total) * 100.0);
+  const long long tenths = hundredths / 10;  // toward zero
+  const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+  const long long a = std::llabs(tenths);
+  return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
+}
+
+TCalc::TCalc() : FScoreGrade(RatingOf(0)) {
+  try {
+    LoadStandards(::PubConn());
+  } catch (const std::exception&) {
+    throw TError(QStringLiteral("加载标准发生错误"));
+  }
+}
+
+TCalc::TCalc(TDatabase& db) : FScoreGrade(RatingOf(0)) {
+  try {
+    LoadStandards(db);
+  } catch (const std::exception&) {
+    throw TError(QStringLiteral("加载标准发生错误"));
+  }
+}
+
+const QString& TCalc::RatingOf(float total) {
+  static const QString kYouXiu = QStringLiteral("优秀");
+  static const QString kLiangHao = QStringLiteral("良好");
+  static const QString kJiGe = QStringLiteral("及格");
+  static const QString kBuJiGe = QStringLiteral("不及格");
+  if (total >= 90) return kYouXiu;
+  if (total >= 80) return kLiangHao;
+  if (total >= 60) return kJiGe;
+  return kBuJiGe;
+}
+
+void TCalc::LoadStandards(TDatabase& db) {
+  std::vector<TStandardRow> rows;
+  {
+    TStatement st = db.prepare(QStringLiteral("Select * From Standard Order By ID"));
+    const int sex = Column(st, "Sex"), grade = Column(st, "StudentGrade"),
+              score = Column(st, "Score"), lung = Column(st, "Lung"), bodyUp = Column(st, "BodyUp"),
+              jump = Column(st, "Jump"), qianQu = Column(st, "QianQu"), m50 = Column(st, "M50"),
+              m1000 = Column(st, "M1000");
+    while (st.step()) {
+      rows.push_back({Byte(st, sex), Byte(st, grade), Byte(st, score),
+                      ToSmallInt(double(st.integer(lung))), ToSmallInt(double(st.integer(bodyUp))),
+                      float(st.real(jump)), float(st.real(qianQu)), float(st.real(m50)),
+                      float(st.real(m1000))});
+    }
+  }
+  constexpr std::int16_t kIntTop = std::numeric_limits<std::int16_t>::max();
+  constexpr std::int16_t kIntBottom = std::numeric_limits<std::int16_t>::min();
+  BuildPass<std::int16_t>(
+      rows, FLungScore, [](const TStandardRow& r) { return r.lung; }, kIntTop, kIntBottom);
+  BuildPass<std::int16_t>(
+      rows, FOneMinuteScore, [](const TStandardRow& r) { return r.bodyUp; }, kIntTop, kIntBottom);
+  BuildPass<float>(
+      rows, FJumpScore, [](const TStandardRow& r) { return r.jump; }, kMaxSingle, -kMaxSingle);
+  BuildPass<float>(
+      rows, FQianQuScore, [](const TStandardRow& r) { return r.qianQu; }, kMaxSingle, -kMaxSingle);
+  BuildPass<float>(
+      rows, FM50Score, [](const TStandardRow& r) { return r.m50; }, -kMaxSingle, kMaxSingle);
+  BuildPass<float>(
+      rows, FM8001KScore, [](const TStandardRow& r) { return r.m1000; }, -kMaxSingle, kMaxSingle);
+
+  {
+    TStatement st = db.prepare(QStringLiteral("Select * From BMIStandard Order By ID"));
+    const int sex = Column(st, "Sex"), score = Column(st, "Score"),
+              begin = Column(st, "BeginWeight"), end = Column(st, "EndWeight");
+    const int grade = st.columnIndex(QStringLiteral("StudentGrade"));  // absent: every grade
+    while (st.step()) {
+      FBMIScore.AddStandard(TRealStandard(float(st.real(end)), float(st.real(begin)),
+                                          Byte(st, score), grade < 0 ? 0 : Byte(st, grade),
+                                          Byte(st, sex)));
+    }
+  }
+
+  const auto loadAdditions = [&db](int type, auto& scorer) {
+    TStatement st = db.prepare(
+        QStringLiteral("Select * From AdditionStandard Where ScoreType=%1 Order By ID").arg(type));
+    const int sex = Column(st, "Sex"), score = Column(st, "Score"),
+              begin = Column(st, "BeginRange"), end = Column(st, "EndRange");
+    while (st.step()) {
+      scorer.AddAddition(TIntStandard(ToSmallInt(double(st.integer(end))),
+                                      ToSmallInt(double(st.integer(begin))), Byte(st, score), 0,
+                                      Byte(st, sex)));
+    }
+  };
+  loadAdditions(0, FM8001KScore);
+  loadAdditions(1, FOneMinuteScore);
+}
+
+void TCalc::CalcBMI() {
+  if (FWeight == 0 || FHeight == 0) {
+    FBMI = 0;
+    return;
+  }
+  const double metres = TypedDecimal(FHeight) / 100.0;
+  const double bmi = TypedDecimal(FWeight) / (metres * metres);
+  // The bands are written to 0.1 with inclusive ends (16.5-23.2, 23.3-26.3).
+  FBMI = FBMIScore.Calc(float(RoundOneDecimal(bmi)), FSex, FGrade);
+}
+
+void TCalc::Calc() {
+  FSLung = FLungScore.Calc(FLung, FSex, FGrade);
+  FSOneMinute = FOneMinuteScore.Calc(FOneMinute, FSex, FGrade);
+  FSM50 = FM50Score.Calc(FM50, FSex, FGrade);
+  FSM8001K = FM8001KScore.Calc(FM8001K, FSex, FGrade);
+  FSJump = FJumpScore.Calc(FJump, FSex, FGrade);
+  FSQianQu = FQianQuScore.Calc(FQianQu, FSex, FGrade);
+  CalcBMI();
+  // In hundredths, exactly; bonuses above 100 and Award are added unweighted.
+  const int run = FSM8001K, one = FSOneMinute;
+  const int weighted = 15 * FBMI + 15 * FSLung + 20 * FSM50 + 10 * FSJump + 10 * FSQianQu +
+                       20 * std::min(run, 100) + 10 * std::min(one, 100);
+  const int bonus = std::max(run - 100, 0) + std::max(one - 100, 0);
+  FSTotal = float(double(weighted) / 100.0 + double(bonus) + double(FAward));
+  FScoreGrade = RatingOf(FSTotal);
+}

@@ -1,0 +1,88 @@
+#include "scoring/standard.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::int16_t ToInt16(double v) {
+  if (v >= std::numeric_limits<std::int16_t>::max())
+    return std::numeric_limits<std::int16_t>::max();
+  if (v <= std::numeric_limits<std::int16_t>::min())
+    return std::numeric_limits<std::int16_t>::min();
+  return std::int16_t(v);
+}
+
+std::uint8_t AddBonus(const std::vector<TIntStandard>& rows, std::uint8_t score,
+                      std::int16_t margin, std::uint8_t sex) {
+  if (margin <= 0) return score;
+  for (const TIntStandard& row : rows)
+    if (row.Sex() == sex && row.Min() <= margin && margin < row.Max())
+      return std::uint8_t(score + row.Score());
+  return score;
+}
+
+}  // namespace
+
+double MinSecToSeconds(double minSec) {
+  const double hundredths = std::round(minSec * 10000.0) / 100.0;  // minutes * 100 + seconds
+  const double minutes = std::floor(hundredths / 100.0);
+  return minutes * 60.0 + (hundredths - minutes * 100.0);
+}
+
+std::uint8_t TLungScore::Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  for (const TIntStandard& row : RowsOf(pSex, pGrade))
+    if (row.Min() <= pResult && pResult < row.Max()) return row.Score();
+  return 0;
+}
+
+std::uint8_t TOneMinuteScore::Calc(std::int16_t pResult, std::uint8_t pSex,
+                                   std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  const auto& rows = RowsOf(pSex, pGrade);
+  for (const TIntStandard& row : rows) {
+    if (!(row.Min() <= pResult && pResult < row.Max())) continue;
+    if (row.Score() != 100) return row.Score();
+    // Each run opens with its 100-point row: its Min is the 100-point count.
+    const std::int16_t margin = std::int16_t(pResult - rows.front().Min());
+    return AddBonus(FAddition, row.Score(), margin, pSex);
+  }
+  return 0;
+}
+
+std::uint8_t TJumpScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  for (const TRealStandard& row : RowsOf(pSex, pGrade))
+    if (row.Min() <= pResult && pResult < row.Max()) return row.Score();
+  return 0;
+}
+
+std::uint8_t TM50Score::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  const auto& rows = RowsOf(pSex, pGrade);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (it->Max() < pResult && pResult <= it->Min()) return it->Score();
+  return 0;
+}
+
+std::uint8_t TM8001KScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  const auto& rows = RowsOf(pSex, pGrade);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (!(it->Max() < pResult && pResult <= it->Min())) continue;
+    if (it->Score() != 100) return it->Score();
+    // The matching row is the 100-point row: its Min is the 100-point limit.
+    const double margin = MinSecToSeconds(it->Min()) - MinSecToSeconds(pResult);
+    // Whole seconds; the small allowance keeps 35 s from reading as 34.999999 s.
+    return AddBonus(FAddition, it->Score(), ToInt16(std::trunc(margin + 1e-6)), pSex);
+  }
+  return 0;
+}
+
+std::uint8_t TBMIScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
+  if (pResult == 0) return 0;
+  for (const TRealStandard& row : RowsOf(pSex, pGrade))
+    if (row.Min() <= pResult && pResult <= row.Max()) return row.Score();
+  return 0;
+}

@@ -1,0 +1,421 @@
+// Item scores, totals and ratings against the national standard's CSV tables.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "scoring/calc.h"
+#include "standardtables.h"
+#include "testhome.h"
+
+namespace {
+
+// Values reach the calculator as a teacher types them: decimal text read into a single.
+float Typed(const QString& text) { return float(text.toDouble()); }
+float Typed(double value) { return float(value); }
+
+class CalcTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home = std::make_unique<TTestHome>();
+    db = std::make_unique<TDatabase>(home->file(QStringLiteral("Brenlow.db")));
+    calc = std::make_unique<TCalc>(*db);
+  }
+  static void TearDownTestSuite() {
+    calc.reset();
+    db.reset();
+    home.reset();
+  }
+  // A student with nothing tested.
+  static TCalc& Blank(int sex, int grade) {
+    TCalc& c = *calc;
+    c.setSex(std::uint8_t(sex));
+    c.setGrade(std::uint8_t(grade));
+    c.setHeight(0);
+    c.setWeight(0);
+    c.setLung(0);
+    c.setOneMinute(0);
+    c.setJump(0);
+    c.setQianQu(0);
+    c.setM8001K(0);
+    c.setM50(0);
+    c.setAward(0);
+    return c;
+  }
+  static inline std::unique_ptr<TTestHome> home;
+  static inline std::unique_ptr<TDatabase> db;
+  static inline std::unique_ptr<TCalc> calc;
+};
+
+const int kGrades[] = {31, 32, 33};
+const int kSexes[] = {1, 0};
+
+TEST_F(CalcTest, LungAtAndNextToEveryLimit) {
+  const auto& t = StandardTables();
+  for (const TItemLevel& l : t.items) {
+    for (int v : {l.lung - 1, l.lung, l.lung + 1}) {
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setLung(std::int16_t(v));
+      c.Calc();
+      EXPECT_EQ(c.SLung(), t.lungScore(l.sex, l.grade, v))
+          << "sex " << l.sex << " grade " << l.grade << " lung " << v;
+    }
+  }
+}
+
+TEST_F(CalcTest, OneMinuteAtAndNextToEveryLimitAndBonusEdge) {
+  const auto& t = StandardTables();
+  for (const TItemLevel& l : t.items) {
+    if (!l.bodyUp) continue;  // blank pull-up level: no limit of its own
+    for (int v : {*l.bodyUp - 1, *l.bodyUp, *l.bodyUp + 1}) {
+      if (v <= 0) continue;
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setOneMinute(std::int16_t(v));
+      c.Calc();
+      EXPECT_EQ(c.SOneMinute(), t.bodyUpScore(l.sex, l.grade, v))
+          << "sex " << l.sex << " grade " << l.grade << " count " << v;
+    }
+  }
+  for (int sex : kSexes)
+    for (int grade : kGrades) {
+      const int top = *t.top(sex, grade).bodyUp;
+      for (const TBonusBand& b : t.bonuses) {
+        if (b.kind != QLatin1String("oneminute") || b.sex != sex) continue;
+        for (int margin : {b.from - 1, b.from, b.toExclusive - 1}) {
+          TCalc& c = Blank(sex, grade);
+          c.setOneMinute(std::int16_t(top + margin));
+          c.Calc();
+          EXPECT_EQ(c.SOneMinute(), t.bodyUpScore(sex, grade, top + margin))
+              << "sex " << sex << " grade " << grade << " margin " << margin;
+        }
+      }
+    }
+}
+
+TEST_F(CalcTest, JumpAndSitAndReachAtAndNextToEveryLimit) {
+  const auto& t = StandardTables();
+  for (const TItemLevel& l : t.items) {
+    const double jump = l.jump.toDouble();
+    for (double v : {jump - 0.01, jump, jump + 0.01}) {
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setJump(Typed(QString::number(v, 'f', 2)));
+      c.Calc();
+      EXPECT_EQ(c.SJump(), t.jumpScore(l.sex, l.grade, v))
+          << "sex " << l.sex << " grade " << l.grade << " jump " << v;
+    }
+    const double reach = l.qianQu.toDouble();
+    for (double v : {reach - 0.1, reach, reach + 0.1}) {
+      const QString text = QString::number(v, 'f', 1);
+      if (text.toDouble() == 0) continue;  // 0 means not tested
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setQianQu(Typed(text));
+      c.Calc();
+      EXPECT_EQ(c.SQianQu(), t.qianQuScore(l.sex, l.grade, text.toDouble()))
+          << "sex " << l.sex << " grade " << l.grade << " reach " << qPrintable(text);
+    }
+  }
+}
+
+TEST_F(CalcTest, FiftyMetresAtAndNextToEveryLimit) {
+  const auto& t = StandardTables();
+  for (const TItemLevel& l : t.items) {
+    const double limit = l.m50.toDouble();
+    for (double v : {limit - 0.1, limit, limit + 0.1}) {
+      const QString text = QString::number(v, 'f', 1);
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setM50(Typed(text));
+      c.Calc();
+      EXPECT_EQ(c.SM50(), t.m50Score(l.sex, l.grade, text.toDouble()))
+          << "sex " << l.sex << " grade " << l.grade << " m50 " << qPrintable(text);
+    }
+  }
+}
+
+TEST_F(CalcTest, RunAtAndNextToEveryLimitAndBonusEdge) {
+  const auto& t = StandardTables();
+  for (const TItemLevel& l : t.items) {
+    for (int s : {l.runSeconds - 1, l.runSeconds, l.runSeconds + 1}) {
+      TCalc& c = Blank(l.sex, l.grade);
+      c.setM8001K(Typed(SecondsToMinSecText(s)));
+      c.Calc();
+      EXPECT_EQ(c.SM8001K(), t.runScore(l.sex, l.grade, s))
+          << "sex " << l.sex << " grade " << l.grade << " run "
+          << qPrintable(SecondsToMinSecText(s));
+    }
+  }
+  for (int sex : kSexes)
+    for (int grade : kGrades) {
+      const int top = t.top(sex, grade).runSeconds;
+      for (const TBonusBand& b : t.bonuses) {
+        if (b.kind != QLatin1String("run") || b.sex != sex) continue;
+        for (int margin : {b.from - 1, b.from, std::min(b.toExclusive - 1, b.from + 60)}) {
+          const QString text = SecondsToMinSecText(top - margin);
+          TCalc& c = Blank(sex, grade);
+          c.setM8001K(Typed(text));
+          c.Calc();
+          EXPECT_EQ(c.SM8001K(), t.runScore(sex, grade, top - margin))
+              << "sex " << sex << " grade " << grade << " run " << qPrintable(text);
+        }
+      }
+    }
+}
+
+TEST_F(CalcTest, BmiAtEveryBandEdgeForEveryGrade) {
+  const auto& t = StandardTables();
+  for (const TBmiBand& b : t.bmi) {
+    for (double bmi :
+         {b.begin.toDouble() - 0.1, b.begin.toDouble(), b.end.toDouble(), b.end.toDouble() + 0.1}) {
+      if (bmi <= 0 || bmi > 99) continue;
+      // 100 cm tall: the BMI is the weight.
+      TCalc& c = Blank(b.sex, b.grade);
+      c.setHeight(100);
+      c.setWeight(Typed(QString::number(bmi, 'f', 1)));
+      c.Calc();
+      EXPECT_EQ(c.BMI(), t.bmiScore(b.sex, b.grade, bmi))
+          << "sex " << b.sex << " grade " << b.grade << " bmi " << bmi;
+    }
+  }
+}
+
+TEST_F(CalcTest, BmiIsRoundedToOneDecimalHalfAwayFromZero) {
+  const auto& t = StandardTables();
+  struct Case {
+    double height, weight;
+  } cases[] = {
+      {200, 93.0},    // 23.25: rounds up into the next band
+      {200, 92.9},    // 23.225
+      {160, 59.52},   // 23.25 in decimal, not in binary
+      {160, 59.4},    // 23.203
+      {160, 60.8},    // 23.75, but the single 60.8f is 60.79999924
+      {170, 60.3},    // 20.865
+      {158.6, 41.0},  // 16.30
+      {180, 84.9},    // 26.20
+      {165, 72.0},    // 26.446
+  };
+  for (int sex : kSexes)
+    for (int grade : kGrades)
+      for (const Case& k : cases) {
+        TCalc& c = Blank(sex, grade);
+        c.setHeight(Typed(k.height));
+        c.setWeight(Typed(k.weight));
+        c.CalcBMI();
+        const double bmi = k.weight / (k.height / 100 * k.height / 100);
+        // The reference rounds the exact decimal quotient.
+        const double exact = std::round(bmi * 1e6) / 1e6;
+        EXPECT_EQ(c.BMI(), t.bmiScore(sex, grade, exact))
+            << "sex " << sex << " grade " << grade << " h " << k.height << " w " << k.weight;
+      }
+}
+
+TEST_F(CalcTest, BmiBandsDependOnTheGrade) {
+  // Male 23.5: overweight in grade 31 (23.3-26.3), normal in grades 32 and 33.
+  for (auto [grade, expected] : {std::pair{31, 80}, {32, 100}, {33, 100}, {34, 0}, {0, 0}}) {
+    TCalc& c = Blank(1, grade);
+    c.setHeight(100);
+    c.setWeight(23.5f);
+    c.Calc();
+    EXPECT_EQ(c.BMI(), expected) << "grade " << grade;
+  }
+}
+
+TEST_F(CalcTest, NotTestedAndUnknownStudents) {
+  TCalc& c = Blank(1, 31);
+  c.Calc();
+  EXPECT_EQ(c.BMI() + c.SLung() + c.SM50() + c.SJump() + c.SQianQu() + c.SM8001K() + c.SOneMinute(),
+            0);
+  EXPECT_FLOAT_EQ(c.STotal(), 0);
+  EXPECT_EQ(c.ScoreGrade(), QStringLiteral("不及格"));
+
+  for (auto [h, w] : {std::pair{0.f, 60.f}, {170.f, 0.f}}) {
+    TCalc& d = Blank(1, 31);
+    d.setHeight(h);
+    d.setWeight(w);
+    d.Calc();
+    EXPECT_EQ(d.BMI(), 0);
+  }
+
+  // Negative sit-and-reach is a result; 0 is not tested.
+  TCalc& e = Blank(1, 31);
+  e.setQianQu(-4.0f);  // the 10-point limit
+  e.Calc();
+  EXPECT_EQ(e.SQianQu(), 10);
+  e.setQianQu(-4.1f);
+  e.Calc();
+  EXPECT_EQ(e.SQianQu(), 0);
+
+  // A grade without rows scores nothing, BMI included (its bands are per grade).
+  TCalc& f = Blank(1, 41);
+  f.setHeight(170);
+  f.setWeight(60);
+  f.setLung(4000);
+  f.setM50(7.5f);
+  f.setJump(2.4f);
+  f.setQianQu(10);
+  f.setM8001K(3.5f);
+  f.setOneMinute(12);
+  f.Calc();
+  EXPECT_EQ(f.BMI() + f.SLung() + f.SM50() + f.SJump() + f.SQianQu() + f.SM8001K() + f.SOneMinute(),
+            0);
+
+  // Beyond the best limit is 100; far below the 10-point limit is 0.
+  TCalc& g = Blank(0, 33);
+  g.setLung(9999);
+  g.setM50(5.0f);
+  g.setJump(0.5f);
+  g.Calc();
+  EXPECT_EQ(g.SLung(), 100);
+  EXPECT_EQ(g.SM50(), 100);
+  EXPECT_EQ(g.SJump(), 0);
+  g.setLung(32767);  // the top bound is exclusive
+  g.Calc();
+  EXPECT_EQ(g.SLung(), 0);
+}
+
+TEST_F(CalcTest, TotalsAndRatings) {
+  // Male grade 31: BMI 100, vital capacity 80, 50 m 78, jump 85, sit-and-reach 90, 1000 m 72,
+  // pull-ups 76.
+  TCalc& c = Blank(1, 31);
+  c.setHeight(170);
+  c.setWeight(60);
+  c.setLung(3800);
+  c.setM50(7.7f);
+  c.setJump(2.43f);
+  c.setQianQu(19.4f);
+  c.setM8001K(4.15f);
+  c.setOneMinute(11);
+  c.Calc();
+  EXPECT_EQ((std::vector<int>{c.BMI(), c.SLung(), c.SM50(), c.SJump(), c.SQianQu(), c.SM8001K(),
+                              c.SOneMinute()}),
+            (std::vector<int>{100, 80, 78, 85, 90, 72, 76}));
+  EXPECT_FLOAT_EQ(c.STotal(), 82.1f);
+  EXPECT_EQ(c.SIntTotal(), 82);
+  EXPECT_EQ(c.ScoreGrade(), QStringLiteral("良好"));
+  EXPECT_EQ(FormatScore(c.STotal()), QStringLiteral("82.1"));
+
+  // BMI 100, vital capacity 100, 50 m 100, jump 70: 57; Award 5 on top gives 62.
+  TCalc& d = Blank(1, 31);
+  d.setHeight(170);
+  d.setWeight(60);
+  d.setLung(4540);
+  d.setM50(7.1f);
+  d.setJump(2.15f);
+  d.Calc();
+  EXPECT_FLOAT_EQ(d.STotal(), 57);
+  d.setAward(5);
+  d.Calc();
+  EXPECT_FLOAT_EQ(d.STotal(), 62);
+  EXPECT_EQ(d.ScoreGrade(), QStringLiteral("及格"));
+  // The next student keeps the Award until it is set again.
+  d.setLung(0);
+  d.setM50(0);
+  d.setJump(0);
+  d.setHeight(0);
+  d.Calc();
+  EXPECT_FLOAT_EQ(d.STotal(), 5);
+}
+
+TEST_F(CalcTest, BonusesEnterTheTotalUnweighted) {
+  // Male grade 31: 1000 m 35 s under 3'30" and 10 pull-ups over 16: both 100 + 10.
+  TCalc& c = Blank(1, 31);
+  c.setM8001K(2.55f);
+  c.setOneMinute(26);
+  c.Calc();
+  EXPECT_EQ(c.SM8001K(), 110);
+  EXPECT_EQ(c.SOneMinute(), 110);
+  EXPECT_FLOAT_EQ(c.STotal(), 0.2f * 100 + 0.1f * 100 + 10 + 10);
+
+  // Everything at its best: 100 plus 20 bonus points.
+  TCalc& d = Blank(0, 32);
+  d.setHeight(160);
+  d.setWeight(50);
+  d.setLung(4000);
+  d.setM50(6.0f);
+  d.setJump(2.5f);
+  d.setQianQu(30);
+  d.setM8001K(2.30f);
+  d.setOneMinute(80);
+  d.Calc();
+  EXPECT_FLOAT_EQ(d.STotal(), 120);
+  EXPECT_EQ(d.SIntTotal(), 120);
+  EXPECT_EQ(d.ScoreGrade(), QStringLiteral("优秀"));
+}
+
+TEST(Rating, ThresholdsUseTheSingleTotal) {
+  struct Case {
+    float total;
+    const char* rating;
+  } cases[] = {{90, "优秀"}, {89.9f, "良好"},   {80, "良好"},  {79.95f, "及格"},
+               {60, "及格"}, {59.9f, "不及格"}, {0, "不及格"}, {120, "优秀"}};
+  for (const Case& k : cases)
+    EXPECT_EQ(TCalc::RatingOf(k.total), QString::fromUtf8(k.rating)) << k.total;
+}
+
+TEST(FormatScoreTest, OneDecimalNeverContradictsTheRating) {
+  EXPECT_EQ(FormatScore(82.1f), QStringLiteral("82.1"));
+  EXPECT_EQ(FormatScore(59.95f), QStringLiteral("59.9"));
+  EXPECT_EQ(FormatScore(89.95f), QStringLiteral("89.9"));
+  EXPECT_EQ(FormatScore(90.0f), QStringLiteral("90.0"));
+  EXPECT_EQ(FormatScore(0.0f), QStringLiteral("0.0"));
+  EXPECT_EQ(FormatScore(120.0f), QStringLiteral("120.0"));
+}
+
+TEST(StoredRealTest, ShortestDecimalOfTheSingle) {
+  EXPECT_EQ(StoredReal(82.1f), 82.1);
+  EXPECT_EQ(StoredReal(60.3f), 60.3);
+  EXPECT_EQ(StoredReal(-2.0f), -2.0);
+  EXPECT_EQ(StoredReal(3.45f), 3.45);
+}
+
+TEST(MinSec, SecondsOfAMinutesSecondsValue) {
+  EXPECT_DOUBLE_EQ(MinSecToSeconds(3.45f), 225);
+  EXPECT_DOUBLE_EQ(MinSecToSeconds(4.0f), 240);
+  EXPECT_DOUBLE_EQ(MinSecToSeconds(3.59f), 239);
+  EXPECT_DOUBLE_EQ(MinSecToSeconds(2.55f), 175);
+}
+
+TEST(CalcLoad, UnreadableStandardsFailWithTheFixedText) {
+  TTestHome home;
+  TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+  db.exec(QStringLiteral("DROP TABLE AdditionStandard"));
+  try {
+    TCalc c(db);
+    FAIL() << "created";
+  } catch (const TError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("加载标准发生错误"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scorers, SharedBmiBoundGoesToTheFirstRowAndGradeZeroServesAll) {
+  TBMIScore s;
+  s.AddStandard(TRealStandard(24.0f, 18.5f, 100, 0, 1));  // every grade
+  s.AddStandard(TRealStandard(28.0f, 24.0f, 80, 0, 1));   // shares 24.0
+  s.AddStandard(TRealStandard(30.0f, 10.0f, 60, 32, 1));  // grade 32 only, after the others
+  EXPECT_EQ(s.Calc(24.0f, 1, 31), 100);
+  EXPECT_EQ(s.Calc(24.1f, 1, 41), 80);
+  EXPECT_EQ(s.Calc(12.0f, 1, 31), 0);
+  EXPECT_EQ(s.Calc(12.0f, 1, 32), 60);
+  EXPECT_EQ(s.Calc(20.0f, 1, 32), 100);  // ID order wins over the grade's own row
+  EXPECT_EQ(s.Calc(20.0f, 0, 31), 0);    // no rows for this sex
+}
+
+TEST(Scorers, RowsOfOtherSexesAndGradesNeverApply) {
+  TLungScore s;
+  s.AddStandard(TIntStandard(32767, 3000, 100, 31, 1));
+  s.AddStandard(TIntStandard(3000, 2000, 10, 31, 1));
+  s.AddStandard(TIntStandard(2000, -32768, 0, 31, 1));
+  s.AddStandard(TIntStandard(32767, 1000, 100, 31, 0));
+  EXPECT_EQ(s.Calc(3000, 1, 31), 100);
+  EXPECT_EQ(s.Calc(2999, 1, 31), 10);
+  EXPECT_EQ(s.Calc(1999, 1, 31), 0);
+  EXPECT_EQ(s.Calc(32767, 1, 31), 0);
+  EXPECT_EQ(s.Calc(1500, 0, 31), 100);
+  EXPECT_EQ(s.Calc(3000, 1, 32), 0);
+}
+
+}  // namespace
