@@ -21,8 +21,8 @@ class TWorkbookError : public TError {
 struct TCell {
   enum class TKind : std::uint8_t { Empty, Text, Number, Bool, Error };
   TKind kind = TKind::Empty;
-  QString text;        // Text: the string; Error: "#DIV/0!" and the like
-  double number = 0;   // Number; Bool: 1 or 0
+  QString text;       // Text: the string; Error: "#DIV/0!" and the like
+  double number = 0;  // Number; Bool: 1 or 0
   bool operator==(const TCell&) const = default;
 };
 
@@ -39,15 +39,22 @@ QString CellToText(const TCell& cell);
 class TSheet {
  public:
   int rowCount() const { return int(FRows.size()); }  // last used row + 1 (0 when empty)
+  int firstRow() const;                               // first row holding a cell (0 when empty)
   int columnCount(int row) const;
   const TCell& cell(int row, int column) const;  // an empty cell when absent
   QString text(int row, int column) const { return CellToText(cell(row, column)); }
 
-  // Building (used by the readers).
+  // Building (used by the readers). Empty values are not stored. Throws TWorkbookError
+  // when the sheet would need more than kMaxCellSlots cells (counting gaps inside a row),
+  // so that no file can make a reader allocate without bound.
   void setCell(int row, int column, TCell value);
+  static constexpr int kMaxRows = 1048576;
+  static constexpr int kMaxColumns = 16384;
+  static constexpr qint64 kMaxCellSlots = 16 * 1024 * 1024;
 
  private:
   std::vector<std::vector<TCell>> FRows;
+  qint64 FSlots = 0;
 };
 
 // Readers: throw TWorkbookError with a clear message for missing, damaged, encrypted
@@ -61,7 +68,8 @@ TSheet ReadWorkbookFirstSheet(const QString& fileName);
 TSheet ReadXlsBytes(const QByteArray& bytes);
 TSheet ReadXlsxBytes(const QByteArray& bytes);
 
-// Writes a one-sheet .xls (BIFF8) workbook. At most 65,536 rows and 256 columns.
+// Writes a one-sheet .xls (BIFF8) workbook. At most 65,536 rows and 256 columns: a cell
+// beyond them is refused at once with TWorkbookError. Writing a cell twice keeps the last.
 class TXlsWriter {
  public:
   TXlsWriter();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "testhome.h"
+#include "workbook/workbook.h"
+
+// Runs python code (xlrd, xlwt, openpyxl) with the folder as its first argument; fails the
+// test when python fails. Returns standard output.
+QString Python(const QString& code, const QString& dir);
+
+// Every cell of the first sheet as xlrd reads it: rows of [ctype, value] pairs
+// (ctype 0 empty, 1 text, 2 number, 3 date, 4 boolean, 5 error), plus "formats":
+// the format string of each cell, "widths": column widths.
+QJsonObject XlrdRead(const QString& file);
+
+// The text of every cell of a sheet, rows by columns.
+QStringList SheetTexts(const TSheet& sheet);
+
+// Readable QString in test failure output.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
