@@ -1,0 +1,100 @@
+// export KIND FILE [--year Y]: the spreadsheet exports of the windows, by the same engine,
+// statements and format file.
+#include <QDate>
+#include <QFileInfo>
+#include <optional>
+
+#include "command.h"
+#include "common/apppaths.h"
+#include "data/database.h"
+#include "export/exportexcel.h"
+#include "export/exportqueries.h"
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "export class|student|term-all|term-has|term-no|report|report-all|total|total-all FILE "
+    "[--year Y]");
+
+// The report export refuses a year without year results, as its dialog offers only stored years.
+void RequireYearResults(TDatabase& db, int year) {
+  TStatement st =
+      db.prepare(QStringLiteral("Select Distinct ScoreYear From YearScore Order By ScoreYear"));
+  QStringList years;
+  bool found = false;
+  while (st.step()) {
+    years << st.text(0);
+    found = found || st.integer(0) == year;
+  }
+  if (years.isEmpty())
+    throw TError(
+        QStringLiteral("您暂未生成年度成绩，暂时没有数据可供导出!\r\n"
+                       "请通过【学期成绩管理】中的【合并年度成绩】功能生成年度成绩后再导出。"));
+  if (!found)
+    throw TError(QStringLiteral("%1年度没有年度成绩，可导出的年度: %2")
+                     .arg(year)
+                     .arg(years.join(QLatin1Char(','))));
+}
+
+int RunExport(TCliContext& ctx) {
+  QStringList args = ctx.args;
+  bool hasYear = false;
+  const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear);
+  int year = QDate::currentDate().year();
+  if (hasYear) {
+    bool ok = false;
+    year = yearText.toInt(&ok);
+    if (!ok || year < 1900 || year > 9998)
+      return CliFail(ctx, QStringLiteral("--year needs a year such as 2024"), 2);
+  }
+  if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
+  const QString kind = args.at(0);
+  const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
+
+  TDatabase db(AppFile(QStringLiteral("Brenlow.db")));
+  QString key;
+  std::optional<TQueryResult> data;
+  bool runTimes = false;
+  if (kind == QLatin1String("class")) {
+    key = QStringLiteral("Class");
+    data = TQueryResult::Open(db, ClassExportSql());
+  } else if (kind == QLatin1String("student")) {
+    key = QStringLiteral("Student");
+    data = TQueryResult::Open(db, StudentExportSql());
+  } else if (kind.startsWith(QLatin1String("term-"))) {
+    TTermExport which;
+    if (kind == QLatin1String("term-all"))
+      which = TTermExport::All;
+    else if (kind == QLatin1String("term-has"))
+      which = TTermExport::HasScore;
+    else if (kind == QLatin1String("term-no"))
+      which = TTermExport::NoScore;
+    else
+      return CliFail(ctx, QStringLiteral("unknown export '%1'; usage: %2").arg(kind, kUsage), 2);
+    key = QStringLiteral("Term");
+    data = TQueryResult::Open(db, TermExportSql(which, year));
+  } else if (kind == QLatin1String("report") || kind == QLatin1String("report-all") ||
+             kind == QLatin1String("total") || kind == QLatin1String("total-all")) {
+    const TReportLayout layout =
+        kind.startsWith(QLatin1String("report")) ? TReportLayout::Report : TReportLayout::Total;
+    const bool onlyWithResult = !kind.endsWith(QLatin1String("-all"));
+    RequireYearResults(db, year);
+    key = ReportExportKey(layout);
+    data = OpenStoredQuery(db, ReportQueryName(layout, onlyWithResult), year);
+    runTimes = true;
+  } else {
+    return CliFail(ctx, QStringLiteral("unknown export '%1'; usage: %2").arg(kind, kUsage), 2);
+  }
+
+  TExportExcel engine(key);
+  engine.setFileName(fileName);
+  engine.setDataSet(&*data);
+  if (runTimes) engine.setOnCellDataOutput(ReportRunTimeHook);
+  engine.Execute();
+  ctx.out << "exported " << data->recordCount() << " rows to " << fileName << Qt::endl;
+  return 0;
+}
+
+const TCliRegistration kExport(QStringLiteral("export"), kUsage, RunExport);
+
+}  // namespace

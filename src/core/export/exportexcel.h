@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <utility>
+
+#include "export/exportformat.h"
+#include "export/queryresult.h"
+
+// Called for every data cell before it is written; setting replaced makes the engine write
+// newValue, as text, instead of the formatted value.
+using TCellDataOutput = std::function<void(const QString& field, const QVariant& value,
+                                           QVariant& newValue, bool& replaced)>;
+// Called once per cell with the number of records and the data row being written (from 1).
+using TOutputProgress = std::function<void(int max, int position)>;
+
+// Writes a query result to a one-sheet .xls workbook by the layout of one item of the export
+// format file, then opens it with the default program. Made for one export.
+class TExportExcel {
+ public:
+  // Loads the item's columns; throws TError with the format file's messages.
+  explicit TExportExcel(const QString& exportKey);
+
+  const TQueryResult* DataSet() const { return FDataSet; }
+  void setDataSet(const TQueryResult* dataSet) { FDataSet = dataSet; }  // not owned
+  const QString& FileName() const { return FFileName; }
+  void setFileName(const QString& fileName) { FFileName = fileName; }
+  void setOnCellDataOutput(TCellDataOutput hook) { FOnCellDataOutput = std::move(hook); }
+  void setOnProgress(TOutputProgress hook) { FOnProgress = std::move(hook); }
+
+  const QString& ExportKey() const { return FExportKey; }
+  const TExportFormats& Format() const { return FFormat; }
+
+  // Writes, saves and opens the workbook. A value that cannot be written stops the export
+  // with "行%d列%d数据错误" before anything is saved; a failed save throws the file's message.
+  void Execute();
+
+ private:
+  const TQueryResult* FDataSet = nullptr;
+  QString FFileName;
+  QString FExportKey;
+  TExportFormats FFormat;
+  TCellDataOutput FOnCellDataOutput;
+  TOutputProgress FOnProgress;
+};
+
+// A value as text: numbers in general notation, dates as yyyy-MM-dd (with the time when it
+// is not midnight), null as "".
+QString ExportValueText(const QVariant& value);

@@ -1,0 +1,85 @@
+#include "export/exportqueries.h"
+
+#include <cmath>
+
+#include "common/error.h"
+#include "terms/terms.h"
+#include "workbook/workbook.h"
+
+QString ClassExportSql() {
+  return QStringLiteral(
+      "Select Grade,Code,ClassName From SchoolClass Where ParentCode='00' Order By Grade,Code");
+}
+
+QString StudentExportSql() {
+  return QStringLiteral(
+      "Select ClassCode,ClassName,Code,NationCode,StudentName,SexCode,Birthday,StudentSource,"
+      "IDCode,Hometown From View_StudentExport Order By ClassCode,Code");
+}
+
+QString TermExportSql(TTermExport kind, int year) {
+  const auto [begin, end] = TermsOfYear(year);
+  const QString terms = QuotedStr(begin) + QLatin1Char(',') + QuotedStr(end);
+  const QString join =
+      kind == TTermExport::HasScore ? QStringLiteral("INNER JOIN") : QStringLiteral("LEFT JOIN");
+  QString sql = QStringLiteral(
+                    "SELECT A.Code, A.StudentName,A.Sex,  B.ClassName,C.Term, C.Height, C.Weight,  "
+                    "C.Lung, C.M50,  C.Jump,  C.QianQu, C.M8001K,  C.OneMinute,  "
+                    "C.Score,C.ScoreGrade"
+                    " FROM SchoolClass AS B INNER JOIN (Student As A %1 (Select * From TermScore "
+                    "Where TermScore.Term In (%2))  AS C ON A.Code = C.StudentCode) ON B.Code = "
+                    "A.ClassCode")
+                    .arg(join, terms);
+  if (kind == TTermExport::NoScore)
+    sql += QStringLiteral(
+               " WHERE (((A.Code) Not In (Select StudentCode From TermScore Where Term in (%1))))")
+               .arg(terms);
+  return sql;
+}
+
+QString ReportQueryName(TReportLayout layout, bool onlyWithResult) {
+  QString name = layout == TReportLayout::Report ? QStringLiteral("View_YearScoreExport")
+                                                 : QStringLiteral("View_YearScoreTotal");
+  if (onlyWithResult) name += QStringLiteral("Only");
+  return name;
+}
+
+QString ReportExportKey(TReportLayout layout) {
+  return layout == TReportLayout::Report ? QStringLiteral("Report") : QStringLiteral("Total");
+}
+
+TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year) {
+  const QVariant sql = db.scalar(QStringLiteral("Select SqlText From StoredQuery Where Name=:Name"),
+                                 {{QStringLiteral(":Name"), name}});
+  if (!sql.isValid() || sql.isNull())
+    throw TDbError(QStringLiteral("数据库中没有查询%1").arg(name));
+  return TQueryResult::Open(db, sql.toString(), {{QStringLiteral(":ScoreYear"), year}});
+}
+
+QString RunTimeText(const QVariant& value) {
+  QString text;
+  bool ok = false;
+  const double number = value.typeId() == QMetaType::QString
+                            ? value.toString().trimmed().toDouble(&ok)
+                            : (ok = value.canConvert<double>(), value.toDouble());
+  if (ok && std::isfinite(number)) {
+    text = NumberToText(number);
+    // The two decimals are the seconds: 3.5 is 3 minutes 50 seconds.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point == 2) text += QLatin1Char('0');
+  } else {
+    text = value.toString();
+  }
+  return text.replace(QLatin1Char('.'), QLatin1Char('\''));
+}
+
+void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,
+                       bool& replaced) {
+  if (field.size() < 4 || (field.compare(QLatin1String("M800"), Qt::CaseInsensitive) != 0 &&
+                           field.compare(QLatin1String("M1000"), Qt::CaseInsensitive) != 0))
+    return;
+  if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+    return;
+  newValue = RunTimeText(value);
+  replaced = true;
+}

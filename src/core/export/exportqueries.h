@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "data/database.h"
+#include "export/queryresult.h"
+
+// The statements of the exports, shared by the windows and the command line.
+
+// Export key "Class": every class, for the education authority.
+QString ClassExportSql();
+// Export key "Student": every student, for the education authority.
+QString StudentExportSql();
+
+// Export key "Term": the whole school's results of one test year's two terms.
+enum class TTermExport {
+  All,       // every student, once per result of the year and once without when there is none
+  HasScore,  // the results only
+  NoScore,   // students without a result in either term
+};
+QString TermExportSql(TTermExport kind, int year);
+
+// Export keys "Report" and "Total": the stored queries that take the test year.
+enum class TReportLayout { Report, Total };
+QString ReportQueryName(TReportLayout layout, bool onlyWithResult);
+QString ReportExportKey(TReportLayout layout);
+// Reads the named query's text from the database, binds :ScoreYear and runs it.
+TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year);
+
+// The report's cell hook: run times in the columns "M800" and "M1000" (any letter case) are
+// written minutes'seconds (3.45 as 3'45, 3.5 as 3'50, 4 as 4); other cells are left alone.
+void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,
+                       bool& replaced);
+// The run-time text of one value ("3'45").
+QString RunTimeText(const QVariant& value);
