@@ -1,11 +1,12 @@
 // make-templates DIR: writes the three import templates (called by the build).
 #include "command.h"
+#include "import/templates.h"
 
 namespace {
 
 int RunMakeTemplates(TCliContext& ctx) {
   if (ctx.args.size() != 1) return CliFail(ctx, QStringLiteral("usage: make-templates DIR"), 2);
-  // The import layouts and the workbook writer fill the folder once they exist.
+  for (const QString& file : WriteImportTemplates(ctx.args.first())) ctx.out << file << '\n';
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
@@ -34,4 +36,17 @@ inline std::unique_ptr<TImportTable> MakeTable(const TImportLayout& layout,
     for (int c = 0; c < cells.size(); ++c) table->setText(r, c + 1, cells.at(c));
   }
   return table;
+}
+
+// A workbook written by make_fixtures.py (xlwt and openpyxl), made once per test run.
+inline QString ImportFixture(const QString& name) {
+  static QTemporaryDir* dir = [] {
+    auto* d = new QTemporaryDir;
+    const TProcessResult r = RunProcess(
+        QStringLiteral(BRENLOW_PYTHON),
+        {QStringLiteral(BRENLOW_SOURCE_DIR "/tests/core/import/make_fixtures.py"), d->path()});
+    if (r.exitCode != 0) qFatal("make_fixtures.py failed: %s", qPrintable(r.err));
+    return d;
+  }();
+  return QDir(dir->path()).filePath(name);
 }

@@ -1,0 +1,97 @@
+// import classes|students|scores FILE [--term CODE]: the spreadsheet imports of the windows,
+// by the same readers and checkers; a file with faulty rows stores nothing.
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+#include "command.h"
+#include "common/apppaths.h"
+#include "config/config.h"
+#include "data/database.h"
+#include "import/classchecker.h"
+#include "import/importreader.h"
+#include "import/scorechecker.h"
+#include "import/studentchecker.h"
+
+namespace {
+
+const QString kUsage = QStringLiteral("import classes|students|scores FILE [--term CODE]");
+
+// "2024-2025-1": two consecutive years and the term digit.
+bool IsTermCode(const QString& code) {
+  static const QRegularExpression re(QStringLiteral(R"(^(\d{4})-(\d{4})-[12]$)"));
+  const auto m = re.match(code);
+  return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
+
+// Scores the imported rows, as the term window does after an import.
+void RecalculateImportedScores(TDatabase& /*db*/, TCliContext& /*ctx*/) {
+  // BATCH RECALCULATION CALL SITE: run the scoring engine's batch recalculation here once
+  // it exists in core/scoring.
+}
+
+int RunImport(TCliContext& ctx) {
+  QStringList args = ctx.args;
+  bool hasTerm = false;
+  QString term = TakeOption(args, QStringLiteral("--term"), {}, &hasTerm).trimmed();
+  if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
+  const QString kind = args.at(0);
+  const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
+
+  // The connection outlives the checker, whose destructor drops its staging table.
+  std::unique_ptr<TDatabase> db;
+  std::unique_ptr<TImportReader> reader;
+  std::unique_ptr<TAbstractChecker> checker;
+  if (kind == QLatin1String("classes")) {
+    reader = std::make_unique<TImportClass>(fileName);
+    checker = std::make_unique<TClassChecker>();
+  } else if (kind == QLatin1String("students")) {
+    reader = std::make_unique<TImportStudent>(fileName);
+    checker = std::make_unique<TStudentChecker>();
+  } else if (kind == QLatin1String("scores")) {
+    reader = std::make_unique<TImportScore>(fileName);
+    auto scores = std::make_unique<TScoreChecker>();
+    if (hasTerm && !IsTermCode(term))
+      return CliFail(ctx, QStringLiteral("--term needs a term code such as 2024-2025-1"), 2);
+    if (!hasTerm) term = TConfig().ImportTerm().trimmed();
+    if (term.isEmpty())
+      return CliFail(
+          ctx,
+          QStringLiteral("未设置成绩导入的学期: 请用 --term 指定学期,或在系统设置中设置导入学期"));
+    scores->setImportTerm(term);
+    checker = std::move(scores);
+  } else {
+    return CliFail(ctx, QStringLiteral("unknown import '%1'; usage: %2").arg(kind, kUsage), 2);
+  }
+  if (hasTerm && kind != QLatin1String("scores"))
+    return CliFail(ctx, QStringLiteral("--term belongs to the score import only"), 2);
+
+  reader->Execute();
+  if (!reader->ReadSuccess())
+    return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + reader->LastError());
+
+  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
+  if (!QFileInfo::exists(dbFile))
+    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  db = std::make_unique<TDatabase>(dbFile);
+  checker->setConnection(db.get());
+  checker->setDataSet(reader->Data());
+  if (!checker->Check())
+    return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + checker->LastError());
+  if (checker->HasError()) {
+    for (const auto& [row, errors] : *checker->ErrorData())
+      ctx.out << row << '\t' << errors << '\n';
+    ctx.out.flush();
+    return CliFail(
+        ctx, QStringLiteral("%1 行数据有错误,没有导入任何数据").arg(checker->ErrorData()->size()));
+  }
+  if (!checker->Storage())
+    return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker->LastError());
+  if (kind == QLatin1String("scores")) RecalculateImportedScores(*db, ctx);
+  ctx.out << "stored " << reader->Data()->rowCount() << " rows" << Qt::endl;
+  return 0;
+}
+
+const TCliRegistration kImport(QStringLiteral("import"), kUsage, RunImport);
+
+}  // namespace

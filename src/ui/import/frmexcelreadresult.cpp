@@ -1,0 +1,169 @@
+#include "import/frmexcelreadresult.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "common/shell.h"
+#include "import/checker.h"
+#include "import/importreader.h"
+#include "import/importtablemodel.h"
+
+TfrmExcelReadResult::TfrmExcelReadResult(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
+  setObjectName(QStringLiteral("frmExcelReadResult"));
+  setWindowTitle(QStringLiteral("导入检查"));
+  resize(543, 367);
+
+  FMemo = new QPlainTextEdit(this);
+  FMemo->setObjectName(QStringLiteral("RzMemo1"));
+  FMemo->setReadOnly(true);
+  FMemo->setFrameShape(QFrame::NoFrame);
+  FMemo->setPlainText(QStringLiteral(
+      "以下列出需要导入的信息，并给出了系统对这些数据的检查结果。如果检查结果全部为OK的时，\n"
+      "您可以通过点击导入按钮将这些数据导入到正式库中。"));
+  FMemo->setFixedHeight(FMemo->fontMetrics().lineSpacing() * 3);
+  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FMemo->setFocusPolicy(Qt::NoFocus);
+
+  FGrid = new QTableView(this);
+  FGrid->setObjectName(QStringLiteral("dbgData"));
+  FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FGrid->setShowGrid(true);
+  FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
+  FGrid->verticalHeader()->setMinimumWidth(12);
+
+  FSaveError = new QPushButton(QStringLiteral("保存错误记录(&E)"), this);
+  FSaveError->setObjectName(QStringLiteral("btnSaveError"));
+  FImport = new QPushButton(QStringLiteral("导入(&I)"), this);
+  FImport->setObjectName(QStringLiteral("btnImport"));
+  FImport->setEnabled(false);
+  FCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+  FCancel->setObjectName(QStringLiteral("btnCancel"));
+  for (QPushButton* b : {FSaveError, FImport, FCancel}) b->setAutoDefault(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(FSaveError);
+  buttons->addStretch(1);
+  buttons->addWidget(FImport);
+  buttons->addWidget(FCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(FMemo);
+  layout->addWidget(FGrid, 1);
+  layout->addLayout(buttons);
+
+  connect(FImport, &QPushButton::clicked, this, &TfrmExcelReadResult::btnImportClick);
+  connect(FSaveError, &QPushButton::clicked, this, &TfrmExcelReadResult::btnSaveErrorClick);
+  connect(FCancel, &QPushButton::clicked, this, &TfrmExcelReadResult::btnCancelClick);
+}
+
+TfrmExcelReadResult::~TfrmExcelReadResult() = default;
+
+void TfrmExcelReadResult::setDataSet(TImportTable* table) {
+  FDataSet = table;
+  auto* old = FModel;
+  FModel = new TImportTableModel(table, this);
+  FGrid->setModel(FModel);
+  delete old;
+  if (!table) return;
+  for (int c = 0; c < table->columnCount(); ++c) {
+    const QString& name = table->column(c).name;
+    int width = 80;
+    if (name.compare(kRowNoColumn, Qt::CaseInsensitive) == 0)
+      width = 40;
+    else if (name.compare(kResultColumn, Qt::CaseInsensitive) == 0)
+      width = 180;
+    FGrid->setColumnWidth(c, width);
+  }
+}
+
+void TfrmExcelReadResult::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  // After the window is on screen, so that a failure message has it as owner.
+  QMetaObject::invokeMethod(this, &TfrmExcelReadResult::FormShow, Qt::QueuedConnection);
+}
+
+void TfrmExcelReadResult::FormShow() {
+  if (!FChecker || !FDataSet || !FModel) {
+    ShowError(this, QStringLiteral("错误"),
+              QStringLiteral("检查数据发生异常错误:没有需要检查的数据"));
+    reject();
+    return;
+  }
+  if (!FChecker->Check()) {
+    ShowError(this, QStringLiteral("错误"),
+              QStringLiteral("检查数据发生异常错误:") + FChecker->LastError());
+    reject();
+    return;
+  }
+  const bool hasError = FChecker->HasError();
+  FImport->setEnabled(!hasError);
+  const int rowNo = FDataSet->columnIndex(kRowNoColumn);
+  const int result = FDataSet->columnIndex(kResultColumn);
+  const auto& errors = FChecker->ErrorData();
+  for (int r = 0; r < FDataSet->rowCount(); ++r) {
+    const int n = int(FDataSet->integer(r, rowNo));
+    QString text = QStringLiteral("OK");
+    if (hasError && errors) {
+      const auto it = errors->find(n);
+      if (it != errors->end()) text = it->second;
+    }
+    FDataSet->setText(r, result, text);
+  }
+  FModel->setErrorHighlight(hasError);
+  if (FModel->rowCount() > 0) {
+    emit FModel->dataChanged(FModel->index(0, 0),
+                             FModel->index(FModel->rowCount() - 1, FModel->columnCount() - 1));
+    FGrid->setCurrentIndex(FModel->index(0, 0));
+  }
+}
+
+void TfrmExcelReadResult::btnImportClick() {
+  if (!FChecker) return;
+  if (FChecker->Storage()) {
+    ShowInformation(this, QStringLiteral("导入"), QStringLiteral("导入数据已完成!"));
+    accept();
+    return;
+  }
+  ShowError(this, QStringLiteral("错误"),
+            QStringLiteral("导入数据时发生错误:") + FChecker->LastError());
+}
+
+void TfrmExcelReadResult::btnSaveErrorClick() {
+  if (!FChecker || !FChecker->HasError() || !FDataSet) {
+    ShowError(this, QStringLiteral("保存"), QStringLiteral("没有错误信息需要保存!"));
+    return;
+  }
+  const QString fileName =
+      FileDialogs().saveFile(this, QStringLiteral("保存错误记录"),
+                             QStringLiteral("文本文件(*.txt)"), QStringLiteral("txt"));
+  if (fileName.isEmpty()) return;
+
+  const int result = FDataSet->columnIndex(kResultColumn);
+  const QByteArray eol("\r\n");
+  QByteArray bytes = FDataSet->columnNames().join(u'\t').toUtf8() + eol;
+  for (int r = 0; r < FDataSet->rowCount(); ++r) {
+    if (FDataSet->text(r, result) == QLatin1String("OK")) continue;
+    QStringList values;
+    for (int c = 0; c < FDataSet->columnCount(); ++c) values << FDataSet->text(r, c);
+    bytes += values.join(u'\t').toUtf8() + eol;
+  }
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
+  if (FModel && FModel->rowCount() > 0) FGrid->setCurrentIndex(FModel->index(0, 0));
+  Shell().open(fileName);
+}
+
+void TfrmExcelReadResult::btnCancelClick() { reject(); }
