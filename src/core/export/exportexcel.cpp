@@ -202,7 +202,7 @@ void TExportExcel::Execute() {
       try {
         if (FOnProgress) FOnProgress(max, row);
         if (i >= fields) throw TCellFailure{};
-        const QVariant& value = data.value(record, i);
+        const QVariant value = data.value(record, i);
         if (FOnCellDataOutput) {
           QVariant newValue;
           bool replaced = false;

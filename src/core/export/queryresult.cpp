@@ -1,10 +1,23 @@
 #include "export/queryresult.h"
 
+#include <sqlite3.h>
+
+#include <limits>
 #include <utility>
 
 #include "common/error.h"
 
 TQueryResult::TQueryResult(QStringList fieldNames) : FFieldNames(std::move(fieldNames)) {}
+
+void TQueryResult::appendText(const char* utf8, std::size_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) throw TError(QStringLiteral("文本过长"));
+  TSlot s;
+  s.kind = TKind::Text;
+  s.size = std::uint32_t(size);
+  s.offset = FText.size();
+  FText.append(utf8, qsizetype(size));
+  FSlots.push_back(s);
+}
 
 TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams& params) {
   TStatement st = db.prepare(sql);
@@ -14,13 +27,84 @@ TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams
   names.reserve(n);
   for (int i = 0; i < n; ++i) names << st.columnName(i);
   TQueryResult result(std::move(names));
-  while (st.step())
-    for (int i = 0; i < n; ++i) result.FValues.push_back(st.value(i));
+  sqlite3_stmt* h = st.handle();
+  while (st.step()) {
+    for (int i = 0; i < n; ++i) {
+      TSlot s;
+      switch (sqlite3_column_type(h, i)) {
+        case SQLITE_INTEGER:
+          s.kind = TKind::Integer;
+          s.integer = sqlite3_column_int64(h, i);
+          break;
+        case SQLITE_FLOAT:
+          s.kind = TKind::Real;
+          s.real = sqlite3_column_double(h, i);
+          break;
+        case SQLITE_NULL:
+          break;
+        case SQLITE_BLOB:
+          s.kind = TKind::Other;
+          s.offset = qint64(result.FOther.size());
+          result.FOther.push_back(st.value(i));
+          break;
+        default: {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+          result.appendText(p, std::size_t(sqlite3_column_bytes(h, i)));
+          continue;
+        }
+      }
+      result.FSlots.push_back(s);
+    }
+    ++result.FRecords;
+  }
   return result;
+}
+
+QVariant TQueryResult::value(int record, int field) const {
+  const TSlot& s = slot(record, field);
+  switch (s.kind) {
+    case TKind::Null:
+      return QVariant();
+    case TKind::Integer:
+      return QVariant(s.integer);
+    case TKind::Real:
+      return QVariant(s.real);
+    case TKind::Text:
+      return QVariant(QString::fromUtf8(FText.constData() + s.offset, qsizetype(s.size)));
+    case TKind::Other:
+      return FOther[std::size_t(s.offset)];
+  }
+  return QVariant();
 }
 
 void TQueryResult::appendRecord(const std::vector<QVariant>& values) {
   if (values.size() != std::size_t(FFieldNames.size()))
     throw TError(QStringLiteral("记录的字段数与结果不符"));
-  FValues.insert(FValues.end(), values.begin(), values.end());
+  for (const QVariant& v : values) {
+    TSlot s;
+    switch (v.typeId()) {
+      case QMetaType::UnknownType:
+        break;
+      case QMetaType::Int:
+      case QMetaType::LongLong:
+        s.kind = TKind::Integer;
+        s.integer = v.toLongLong();
+        break;
+      case QMetaType::Double:
+        s.kind = TKind::Real;
+        s.real = v.toDouble();
+        break;
+      case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        appendText(utf8.constData(), std::size_t(utf8.size()));
+        continue;
+      }
+      default:
+        s.kind = TKind::Other;
+        s.offset = qint64(FOther.size());
+        FOther.push_back(v);
+    }
+    FSlots.push_back(s);
+  }
+  ++FRecords;
 }
