@@ -13,7 +13,8 @@
 
 namespace {
 
-// The format file's limits of the older workbook format: rows 0 to 65535, columns 0 to 255.
+// The older workbook format holds rows 0 to 65535 (the title row and 65535 records) and
+// columns 0 to 255.
 constexpr int kMaxRecords = 65535;
 constexpr int kMaxColumns = 256;
 

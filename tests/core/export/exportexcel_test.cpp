@@ -309,6 +309,23 @@ TEST_F(ExportExcel, FailingHookOrSaveIsReported) {
   EXPECT_EQ(shell().count, 0);
 }
 
+// More records than the older workbook format holds is refused before anything is written.
+TEST_F(ExportExcel, TooManyRecordsForTheFormat) {
+  WriteFormat(home, {{QStringLiteral("I")}});
+  TQueryResult data(QStringList{QStringLiteral("N")});
+  for (int i = 0; i < 65536; ++i) data.appendRecord({i});
+  TExportExcel engine(QStringLiteral("Test"));
+  engine.setDataSet(&data);
+  engine.setFileName(target());
+  try {
+    engine.Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const TError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("65535"))) << e.message().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(target()));
+}
+
 TEST(FloatPattern, FormatsOnlyValidatedPatterns) {
   EXPECT_EQ(TFloatPattern(QStringLiteral("%.2f")).format(2.675), QStringLiteral("2.68"));
   EXPECT_EQ(TFloatPattern(QStringLiteral("%.1f")).format(-1.25), QStringLiteral("-1.3"));
