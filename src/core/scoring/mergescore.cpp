@@ -1,0 +1,208 @@
+#include "scoring/mergescore.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "scoring/runcache.h"
+
+namespace {
+
+// The larger (or, for times, the smaller) value; 0 is not tested and never wins.
+template <typename T>
+T Better(T a, T b, bool lowerIsBetter) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  return lowerIsBetter ? std::min(a, b) : std::max(a, b);
+}
+
+struct TMergeRow {
+  QString code;
+  std::uint8_t sex;
+  std::uint8_t grade;
+  TTermValues values;
+};
+
+}  // namespace
+
+double RoundRunTime(float minSec) {
+  // nearbyint follows the current rounding mode: to nearest, ties to even.
+  return std::nearbyint(double(minSec) * 100.0) / 100.0;
+}
+
+TMergeScoreHelper::TMergeScoreHelper() = default;
+
+TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
+
+void TMergeScoreHelper::setTerm1(const TTermValues& v) {
+  FHeight1 = v.Height;
+  FWeight1 = v.Weight;
+  FLung1 = v.Lung;
+  FM501 = v.M50;
+  FM10001 = v.M1000;
+  FJump1 = v.Jump;
+  FQianQu1 = v.QianQu;
+  FOneMinute1 = v.OneMinute;
+}
+
+void TMergeScoreHelper::setTerm2(const TTermValues& v) {
+  FHeight2 = v.Height;
+  FWeight2 = v.Weight;
+  FLung2 = v.Lung;
+  FM502 = v.M50;
+  FM10002 = v.M1000;
+  FJump2 = v.Jump;
+  FQianQu2 = v.QianQu;
+  FOneMinute2 = v.OneMinute;
+}
+
+void TMergeScoreHelper::Calc() {
+  FCalc.setGrade(FGrade);
+  FCalc.setSex(FSex);
+  if (FTermCount == 2) {
+    FCalc.setHeight(FHeight1);
+    FCalc.setWeight(FWeight1);
+    FCalc.CalcBMI();
+    const std::uint8_t first = FCalc.BMI();
+    FCalc.setHeight(FHeight2);
+    FCalc.setWeight(FWeight2);
+    FCalc.CalcBMI();
+    if (FCalc.BMI() <= first) {
+      FCalc.setHeight(FHeight1);
+      FCalc.setWeight(FWeight1);
+    }
+    FCalc.setLung(Better(FLung1, FLung2, false));
+    FCalc.setJump(Better(FJump1, FJump2, false));
+    FCalc.setQianQu(Better(FQianQu1, FQianQu2, false));
+    FCalc.setOneMinute(Better(FOneMinute1, FOneMinute2, false));
+    FCalc.setM50(Better(FM501, FM502, true));
+    FCalc.setM8001K(Better(FM10001, FM10002, true));
+  } else {
+    FCalc.setHeight(FHeight1);
+    FCalc.setWeight(FWeight1);
+    FCalc.setLung(FLung1);
+    FCalc.setJump(FJump1);
+    FCalc.setM50(FM501);
+    FCalc.setM8001K(FM10001);
+    FCalc.setQianQu(FQianQu1);
+    FCalc.setOneMinute(FOneMinute1);
+  }
+  FCalc.Calc();
+}
+
+TMergeRun::TMergeRun(int year, const QString& beginTerm, const QString& endTerm)
+    : FYear(year), FBeginTerm(beginTerm), FEndTerm(endTerm) {}
+
+bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
+  FLastError.clear();
+  FRows = 0;
+  FStudents = 0;
+  try {
+    TMergeScoreHelper helper(db);
+    const QString year = QString::number(FYear);
+    const QString terms = QuotedStr(FBeginTerm) + QLatin1Char(',') + QuotedStr(FEndTerm);
+
+    TRunCacheSize cache(db);
+    TTransaction transaction(db);
+    db.execute(QStringLiteral("Delete From YearScore Where ScoreYear=") + year +
+               QStringLiteral(" And StudentCode In (Select StudentCode From TermScore Where Term "
+                              "In (") +
+               terms + QStringLiteral("))"));
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    TStatement insert = db.prepare(
+        QStringLiteral("Insert Into YearScore(StudentCode,ScoreYear,Height,Weight,Lung,M50,Jump,"
+                       "QianQu,M8001K,OneMinute,SHW,SLung,SM5,SM8,SJ,SQ,SO,Score,ScoreGrade,"
+                       "LastModifyTime) Values(:Code,") +
+        year +
+        QStringLiteral(",:Height,:Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:One,:SHW,:SL,:SM5,:SM8,"
+                       ":SJ,:SQ,:SO,:Score,:ScoreGrade,") +
+        QuotedStr(now) + QLatin1Char(')'));
+
+    std::vector<TMergeRow> rows;
+    {
+      TStatement select = db.prepare(
+          QStringLiteral(
+              "Select Code,Sex,Grade,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute "
+              "From View_TermScore Where Term In (") +
+          terms + QStringLiteral(") Order By Code,Term"));
+      while (select.step()) {
+        TTermValues v;
+        v.Height = float(select.real(3));
+        v.Weight = float(select.real(4));
+        v.Lung = ToSmallInt(select.real(5));
+        v.M50 = float(select.real(6));
+        v.M1000 = float(select.real(7));
+        v.Jump = float(select.real(8));
+        v.QianQu = float(select.real(9));
+        v.OneMinute = ToSmallInt(select.real(10));
+        rows.push_back(
+            {select.text(0), SexNumber(select.text(1)), std::uint8_t(select.integer(2)), v});
+      }
+    }
+    FRows = int(rows.size());
+    report.start(FRows);
+
+    // Bound directly: this runs once per student of the year.
+    sqlite3_stmt* h = insert.handle();
+    const auto finish = [&](const QString& code) {
+      helper.Calc();
+      const TCalc& c = helper.CalcResult();
+      const QByteArray codeUtf8 = code.toUtf8();
+      const QByteArray rating = c.ScoreGrade().toUtf8();
+      int i = 1;
+      sqlite3_bind_text(h, i++, codeUtf8.constData(), int(codeUtf8.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(h, i++, StoredReal(c.Height()));
+      sqlite3_bind_double(h, i++, StoredReal(c.Weight()));
+      sqlite3_bind_int(h, i++, c.Lung());
+      sqlite3_bind_double(h, i++, StoredReal(c.M50()));
+      sqlite3_bind_double(h, i++, StoredReal(c.Jump()));
+      sqlite3_bind_double(h, i++, StoredReal(c.QianQu()));
+      sqlite3_bind_double(h, i++, RoundRunTime(c.M8001K()));
+      sqlite3_bind_int(h, i++, c.OneMinute());
+      for (int score :
+           {c.BMI(), c.SLung(), c.SM50(), c.SM8001K(), c.SJump(), c.SQianQu(), c.SOneMinute()})
+        sqlite3_bind_int(h, i++, score);
+      sqlite3_bind_double(h, i++, StoredReal(c.STotal()));
+      sqlite3_bind_text(h, i++, rating.constData(), int(rating.size()), SQLITE_TRANSIENT);
+      insert.execute();
+      insert.reset();
+      helper.setTermCount(0);
+      ++FStudents;
+    };
+
+    // Codes are compared as the database keys and sorts them: exactly, so two codes that
+    // differ in letter case stay two students. Term in the order makes "term 1" the year's
+    // first term, so a tie keeps a defined pair.
+    QString current;
+    for (int i = 0; i < FRows; ++i) {
+      const TMergeRow& row = rows[size_t(i)];
+      if (helper.TermCount() > 0 && row.code == current) {
+        helper.setTerm2(row.values);
+        helper.setTermCount(2);
+        continue;
+      }
+      if (helper.TermCount() > 0) finish(current);
+      current = row.code;
+      helper.setSex(row.sex);
+      helper.setGrade(row.grade);
+      helper.setTerm1(row.values);
+      helper.setTermCount(1);
+      report.progress(i + 1);
+    }
+    if (helper.TermCount() > 0) finish(current);
+    transaction.commit();
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+    FStudents = 0;
+    report.end(false, FLastError);
+    return false;
+  }
+  report.end(true, QString());
+  return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "scoring/calc.h"
+#include "scoring/runreport.h"
+
+class TDatabase;
+
+// The measured values of one term row.
+struct TTermValues {
+  float Height = 0;
+  float Weight = 0;
+  std::int16_t Lung = 0;
+  float M50 = 0;
+  float M1000 = 0;  // minutes.seconds
+  float Jump = 0;
+  float QianQu = 0;
+  std::int16_t OneMinute = 0;
+};
+
+// Combines one student's one or two term rows into the year values and scores them.
+class TMergeScoreHelper {
+ public:
+  // Creates the calculator, which loads the standards (TError "加载标准发生错误").
+  TMergeScoreHelper();
+  explicit TMergeScoreHelper(TDatabase& db);
+
+  // TermCount 1: the term-1 values. TermCount 2: item by item the better value (a 0, not
+  // tested, never replaces the other term's value); height and weight as the pair whose
+  // BMI scores higher, term 1 on a tie. Then the calculator's Calc.
+  void Calc();
+  TCalc& CalcResult() { return FCalc; }
+
+  void setTerm1(const TTermValues& v);
+  void setTerm2(const TTermValues& v);
+
+  float Height1() const { return FHeight1; }
+  void setHeight1(float v) { FHeight1 = v; }
+  float Height2() const { return FHeight2; }
+  void setHeight2(float v) { FHeight2 = v; }
+  float Weight1() const { return FWeight1; }
+  void setWeight1(float v) { FWeight1 = v; }
+  float Weight2() const { return FWeight2; }
+  void setWeight2(float v) { FWeight2 = v; }
+  std::int16_t Lung1() const { return FLung1; }
+  void setLung1(std::int16_t v) { FLung1 = v; }
+  std::int16_t Lung2() const { return FLung2; }
+  void setLung2(std::int16_t v) { FLung2 = v; }
+  float Jump1() const { return FJump1; }
+  void setJump1(float v) { FJump1 = v; }
+  float Jump2() const { return FJump2; }
+  void setJump2(float v) { FJump2 = v; }
+  float M501() const { return FM501; }
+  void setM501(float v) { FM501 = v; }
+  float M502() const { return FM502; }
+  void setM502(float v) { FM502 = v; }
+  float M10001() const { return FM10001; }
+  void setM10001(float v) { FM10001 = v; }
+  float M10002() const { return FM10002; }
+  void setM10002(float v) { FM10002 = v; }
+  float QianQu1() const { return FQianQu1; }
+  void setQianQu1(float v) { FQianQu1 = v; }
+  float QianQu2() const { return FQianQu2; }
+  void setQianQu2(float v) { FQianQu2 = v; }
+  std::int16_t OneMinute1() const { return FOneMinute1; }
+  void setOneMinute1(std::int16_t v) { FOneMinute1 = v; }
+  std::int16_t OneMinute2() const { return FOneMinute2; }
+  void setOneMinute2(std::int16_t v) { FOneMinute2 = v; }
+  std::uint8_t TermCount() const { return FTermCount; }
+  void setTermCount(std::uint8_t v) { FTermCount = v; }
+  std::uint8_t Grade() const { return FGrade; }
+  void setGrade(std::uint8_t v) { FGrade = v; }
+  std::uint8_t Sex() const { return FSex; }
+  void setSex(std::uint8_t v) { FSex = v; }
+
+ private:
+  std::int16_t FOneMinute2 = 0;
+  float FM10002 = 0;
+  std::int16_t FOneMinute1 = 0;
+  float FM10001 = 0;
+  std::int16_t FLung2 = 0;
+  std::int16_t FLung1 = 0;
+  float FWeight2 = 0;
+  float FWeight1 = 0;
+  std::uint8_t FTermCount = 0;
+  float FHeight2 = 0;
+  float FJump2 = 0;
+  float FM502 = 0;
+  float FHeight1 = 0;
+  float FJump1 = 0;
+  float FM501 = 0;
+  float FQianQu2 = 0;
+  float FQianQu1 = 0;
+  TCalc FCalc;
+  std::uint8_t FGrade = 0;
+  std::uint8_t FSex = 0;
+};
+
+// The year merge: replaces the year results of every student with a term result in the
+// year's two terms by the merged and scored values. One read, one prepared insert, one
+// transaction; any error rolls the whole run back.
+class TMergeRun {
+ public:
+  // beginTerm, endTerm: the first and second term of the test year.
+  TMergeRun(int year, const QString& beginTerm, const QString& endTerm);
+
+  // Reports start (term rows to read), progress (row position of each new student, from 1)
+  // and end. Returns false on failure, with the message in LastError.
+  bool Execute(TDatabase& db, const TRunReport& report = {});
+
+  const QString& LastError() const { return FLastError; }
+  int Rows() const { return FRows; }          // term rows read
+  int Students() const { return FStudents; }  // year rows written
+
+ private:
+  int FYear;
+  QString FBeginTerm;
+  QString FEndTerm;
+  QString FLastError;
+  int FRows = 0;
+  int FStudents = 0;
+};
+
+// Minutes.seconds kept to two decimals, halves to even.
+double RoundRunTime(float minSec);
