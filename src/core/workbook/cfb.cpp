@@ -121,9 +121,11 @@ QByteArray TCfbReader::readSectors(std::uint32_t start, std::uint64_t size) cons
   if (needed == 0) return {};
   std::vector<std::uint32_t> sectors;
   sectors.reserve(needed);
+  std::vector<bool> seen(FSectorCount, false);
   std::uint32_t sec = start;
   for (std::size_t i = 0; i < needed; ++i) {
-    if (sec >= FSectorCount || sec >= FFat.size()) Damaged();
+    if (sec >= FSectorCount || sec >= FFat.size() || seen[sec]) Damaged();  // out of range, loop
+    seen[sec] = true;
     sectors.push_back(sec);
     sec = FFat[sec];
   }
@@ -173,9 +175,10 @@ QByteArray TCfbReader::stream(const QString& name) const {
   QByteArray out(qsizetype(e.size), Qt::Uninitialized);
   std::uint32_t sec = e.start;
   qint64 done = 0;
-  std::size_t steps = 0;
+  std::vector<bool> seen(FMiniFat.size(), false);
   while (done < out.size()) {
-    if (sec >= FMiniFat.size() || ++steps > FMiniFat.size()) Damaged();
+    if (sec >= FMiniFat.size() || seen[sec]) Damaged();
+    seen[sec] = true;
     const qint64 off = qint64(sec) * miniSize;
     const qint64 n = std::min(miniSize, out.size() - done);
     if (off + n > FMiniStream.size()) Damaged();

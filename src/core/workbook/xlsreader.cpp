@@ -5,6 +5,7 @@
 #include "common/textcodec.h"
 #include "workbook/cfb.h"
 #include "workbook/messages.h"
+#include "workbook/readfile.h"
 #include "workbook/workbook.h"
 
 // BIFF5/7 and BIFF8 workbook streams: the globals (shared strings, sheet list) and the cells
@@ -423,7 +424,8 @@ const char* OldBiffVersion(const QByteArray& b) {
 
 TSheet ReadXlsBytes(const QByteArray& bytes) {
   if (bytes.startsWith("PK\x03\x04"))
-    throw TWorkbookError(QString::fromUtf8(WorkbookText::XmlNamedBinary));
+    throw TWorkbookError(QString::fromUtf8(LooksLikeXlsx(bytes) ? WorkbookText::XmlNamedBinary
+                                                                : WorkbookText::NotWorkbook));
   if (const char* old = OldBiffVersion(bytes))
     throw TWorkbookError(
         QString::fromUtf8(WorkbookText::UnsupportedVersion).arg(QLatin1String(old)));

@@ -8,6 +8,7 @@
 
 #include "workbook/cfb.h"
 #include "workbook/messages.h"
+#include "workbook/readfile.h"
 #include "workbook/workbook.h"
 
 // The XML workbook: the package's relationships lead from the root to workbook.xml, from it to
@@ -115,13 +116,10 @@ class TXlsxReader {
     FZip.reset(z);
   }
 
+  bool hasWorkbookPart() const { return exists(workbookPart()); }
+
   TSheet read() {
-    QString workbook = QStringLiteral("xl/workbook.xml");
-    for (const auto& rel : relationships(QString()))
-      if (rel.type.endsWith(QLatin1String("/officeDocument"))) {
-        workbook = rel.target;
-        break;
-      }
+    const QString workbook = workbookPart();
     if (!exists(workbook)) Fail(WorkbookText::NotWorkbook);
 
     const QStringList sheetIds = sheetRelationshipIds(workbook);
@@ -141,6 +139,12 @@ class TXlsxReader {
   }
 
  private:
+  QString workbookPart() const {
+    for (const auto& rel : relationships(QString()))
+      if (rel.type.endsWith(QLatin1String("/officeDocument"))) return rel.target;
+    return QStringLiteral("xl/workbook.xml");
+  }
+
   bool exists(const QString& part) const {
     return zip_name_locate(FZip.get(), part.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
   }
@@ -379,6 +383,15 @@ class TXlsxReader {
 };
 
 }  // namespace
+
+bool LooksLikeXlsx(const QByteArray& bytes) {
+  try {
+    TXlsxReader reader(bytes);
+    return reader.hasWorkbookPart();
+  } catch (const TWorkbookError&) {
+    return false;
+  }
+}
 
 TSheet ReadXlsxBytes(const QByteArray& bytes) {
   if (TCfbReader::isCompoundFile(bytes)) {

@@ -47,3 +47,17 @@ QStringList SheetTexts(const TSheet& sheet) {
   }
   return out;
 }
+
+void ExpectRows(const QStringList& actual, const QStringList& expected, const char* what) {
+  EXPECT_EQ(actual.size(), expected.size()) << what;
+  for (qsizetype r = 0; r < std::min(actual.size(), expected.size()); ++r) {
+    if (actual[r] == expected[r]) continue;
+    qsizetype at = 0;
+    while (at < actual[r].size() && at < expected[r].size() && actual[r][at] == expected[r][at])
+      ++at;
+    ADD_FAILURE() << what << " row " << r << " differs at " << at << ": got \""
+                  << actual[r].mid(std::max<qsizetype>(0, at - 20), 60).toStdString()
+                  << "\" expected \""
+                  << expected[r].mid(std::max<qsizetype>(0, at - 20), 60).toStdString() << "\"";
+  }
+}

@@ -21,5 +21,8 @@ QJsonObject XlrdRead(const QString& file);
 // The text of every cell of a sheet, rows by columns.
 QStringList SheetTexts(const TSheet& sheet);
 
+// Compares rows of cell texts, reporting only the differing rows (shortened).
+void ExpectRows(const QStringList& actual, const QStringList& expected, const char* what = "");
+
 // Readable QString in test failure output.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

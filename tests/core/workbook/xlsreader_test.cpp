@@ -24,12 +24,12 @@ wb.save(os.path.join(sys.argv[1], "xlwt.xls"))
 )"),
          dir.path());
   const TSheet sheet = ReadWorkbookFirstSheet(dir.filePath(QStringLiteral("xlwt.xls")));
-  EXPECT_EQ(SheetTexts(sheet),
-            QStringList({QStringLiteral("学号|姓名|身份证号"),
-                         QStringLiteral("20250815|张三|1.10101200001011E17"),
-                         QStringLiteral("20250816| 李四 |0.3"),
-                         QStringLiteral("2.5|TRUE"),  // xlwt stores no cached formula result
-                         QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25")}));
+  ExpectRows(SheetTexts(sheet),
+             QStringList({QStringLiteral("学号|姓名|身份证号"),
+                          QStringLiteral("20250815|张三|1.10101200001011E17"),
+                          QStringLiteral("20250816| 李四 |0.3"),
+                          QStringLiteral("2.5|TRUE"),  // xlwt stores no cached formula result
+                          QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25")}));
   EXPECT_EQ(sheet.cell(1, 0).kind, TCell::TKind::Number);
   EXPECT_EQ(sheet.cell(3, 1).kind, TCell::TKind::Bool);
 }

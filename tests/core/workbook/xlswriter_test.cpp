@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -171,4 +172,41 @@ TEST(XlsWriter, SaveFailureLeavesNothingBehind) {
     EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(WorkbookText::SaveFailed)));
   }
   EXPECT_FALSE(QFile::exists(file));
+}
+
+// LibreOffice, where installed, opens what the writer makes and shows the same values.
+TEST(XlsWriter, LibreOfficeReadsIt) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  QTemporaryDir dir;
+  TXlsWriter w;
+  w.setColumnTextFormat(2);
+  w.writeText(0, 0, QStringLiteral("学号"));
+  w.writeText(0, 1, QStringLiteral("姓名"));
+  w.writeText(0, 2, QStringLiteral("身份证号"));
+  w.writeText(0, 3, QStringLiteral("出生日期"));
+  w.writeNumber(1, 0, 20250815);
+  w.writeText(1, 1, QStringLiteral("张三").repeated(3000));  // over one record of strings
+  w.writeText(1, 2, QStringLiteral("110101200001011234"));
+  w.writeDate(1, 3, QDate(2008, 2, 29));
+  w.writeNumber(2, 0, 2.5);
+  w.writeNumber(2, 1, 0.1 + 0.2);
+  w.writeNumber(2, 2, -0.5);
+  w.save(dir.filePath(QStringLiteral("out.xls")));
+
+  const TProcessResult r = RunProcess(
+      soffice,
+      {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+       dir.path(), dir.filePath(QStringLiteral("out.xls"))});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile csv(dir.filePath(QStringLiteral("out.csv")));
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromUtf8(csv.readAll()).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+  ExpectRows(lines, {QStringLiteral("学号,姓名,身份证号,出生日期"),
+                     QStringLiteral("20250815,") + QStringLiteral("张三").repeated(3000) +
+                         QStringLiteral(",110101200001011234,2008-02-29"),
+                     QStringLiteral("2.5,0.3,-0.5,")});
 }

@@ -25,11 +25,11 @@ wb.save(os.path.join(sys.argv[1], "openpyxl.xlsx"))
 )"),
          dir.path());
   const TSheet sheet = ReadWorkbookFirstSheet(dir.filePath(QStringLiteral("openpyxl.xlsx")));
-  EXPECT_EQ(SheetTexts(sheet),
-            QStringList({QStringLiteral("学号|姓名|身份证号"),
-                         QStringLiteral("20250815|张三|1.10101200001011E17"),
-                         QStringLiteral("20250816| 李四 |0.3"),
-                         QStringLiteral("2.5|TRUE"),  // openpyxl stores no cached result
-                         QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25"),
-                         QStringLiteral("||line\r\nbreak")}));
+  ExpectRows(SheetTexts(sheet),
+             QStringList({QStringLiteral("学号|姓名|身份证号"),
+                          QStringLiteral("20250815|张三|1.10101200001011E17"),
+                          QStringLiteral("20250816| 李四 |0.3"),
+                          QStringLiteral("2.5|TRUE"),  // openpyxl stores no cached result
+                          QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25"),
+                          QStringLiteral("||line\r\nbreak")}));
 }
