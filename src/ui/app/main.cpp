@@ -1,10 +1,21 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/singleinstance.h"
+#include "common/dialogs.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("学生体质健康测试管理系统"));
-  w.show();
+  TApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral(BRENLOW_ORGANIZATION));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BRENLOW_VERSION));
+
+  TSingleInstance instance;
+  if (instance.start() == TSingleInstance::TRole::Secondary) return 0;
+
+  InstallDesktopShell();
+  TfrmMain frmMain;
+  QObject::connect(&instance, &TSingleInstance::activateRequested, &frmMain,
+                   &TfrmMain::restoreAndRaise);
+  if (frmMain.terminated()) return 1;
+  frmMain.showMaximized();
   return app.exec();
 }

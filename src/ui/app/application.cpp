@@ -1,0 +1,21 @@
+#include "app/application.h"
+
+#include "common/dialogs.h"
+#include "common/error.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ReportUnhandledError(ErrorText(e));
+  } catch (...) {
+    ReportUnhandledError(QStringLiteral("发生未知错误"));
+  }
+  return false;
+}
+
+void ReportUnhandledError(const QString& text) {
+  ShowError(QApplication::activeWindow(), QStringLiteral("错误"), text);
+}

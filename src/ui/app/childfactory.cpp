@@ -1,0 +1,66 @@
+#include "app/childfactory.h"
+
+#include "app/placeholderchild.h"
+
+namespace {
+
+constexpr TChildKindInfo kKinds[kChildKindCount] = {
+    {TChildKind::ClassManage, "frmClassManage", "班级管理", "班级操作(&O)"},
+    {TChildKind::StudentManage, "frmStudentManage", "学生资料管理", "学生资料操作(&O)"},
+    {TChildKind::TermScore, "frmTermScoreManage", "学期成绩管理", "学期成绩操作(&O)"},
+    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", nullptr},
+    {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)"},
+};
+
+// One function per kind: each returns the kind's window class once it exists.
+QWidget* NewClassManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::ClassManage, parent);
+}
+QWidget* NewStudentManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::StudentManage, parent);
+}
+QWidget* NewTermScoreManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::TermScore, parent);
+}
+QWidget* NewYearScoreManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::YearScore, parent);
+}
+QWidget* NewAnalysis(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::ScoreAnalysis, parent);
+}
+
+QWidget* BuiltInFactory(TChildKind kind, QWidget* parent) {
+  switch (kind) {
+    case TChildKind::ClassManage:
+      return NewClassManage(parent);
+    case TChildKind::StudentManage:
+      return NewStudentManage(parent);
+    case TChildKind::TermScore:
+      return NewTermScoreManage(parent);
+    case TChildKind::YearScore:
+      return NewYearScoreManage(parent);
+    case TChildKind::ScoreAnalysis:
+      return NewAnalysis(parent);
+  }
+  return nullptr;
+}
+
+TChildFactory& CurrentFactory() {
+  static TChildFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+const TChildKindInfo& ChildKindInfo(TChildKind kind) { return kKinds[int(kind)]; }
+
+QWidget* CreateChildWindow(TChildKind kind, QWidget* parent) {
+  const TChildFactory& f = CurrentFactory();
+  return f ? f(kind, parent) : BuiltInFactory(kind, parent);
+}
+
+TChildFactory SetChildFactory(TChildFactory factory) {
+  TChildFactory previous = std::move(CurrentFactory());
+  CurrentFactory() = std::move(factory);
+  return previous;
+}

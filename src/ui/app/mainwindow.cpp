@@ -1,0 +1,256 @@
+#include "app/mainwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/background.h"
+#include "common/apppaths.h"
+#include "common/childwindow.h"
+#include "common/dialogs.h"
+#include "common/linklabel.h"
+#include "common/shell.h"
+#include "common/uiresources.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "maintenance/initdata.h"
+#include "maintenance/setup.h"
+
+namespace {
+
+const char* const kCategory = "category";
+
+QIcon ActionIcon(const char* name) {
+  return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
+QString TfrmMain::HomePageUrl() { return QStringLiteral(BRENLOW_HOMEPAGE); }
+QString TfrmMain::OnlineHelpUrl() { return HomePageUrl() + QStringLiteral("help/"); }
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  EnsureUiResources();
+
+  // The data module comes first; on failure its message is shown and the application ends,
+  // but the frame is still built to its end and the exit path still runs.
+  FDM = std::make_unique<TDM>(AppHome(), [](const QString& caption, const QString& text) {
+    ShowError(nullptr, caption, text);
+  });
+  if (!FDM->isOpen()) {
+    FTerminated = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+
+  FMdiArea = new TMdiArea(this);
+  FMdiArea->setObjectName(QStringLiteral("mdiArea"));
+  FMdiArea->setViewMode(QMdiArea::SubWindowView);
+  setCentralWidget(FMdiArea);
+  connect(FMdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::mergeOperationsMenu);
+
+  createActions();
+  createMenus();
+  createToolBar();
+  createStatusBar();
+
+  FMDIBackground = LoadMdiBackground(AppHome(), PrimaryScreenWidth());
+  FMdiArea->setBackgroundImage(FMDIBackground);
+
+  TConfig config;
+  setWindowTitle(config.AppTitle());
+  SetCurrentImportTerm(config.ImportTerm());
+  resize(1024, 700);
+}
+
+TfrmMain::~TfrmMain() {
+  // Child windows go before the data module that they may still use.
+  for (QMdiSubWindow* sub : FMdiArea->subWindowList()) delete sub;
+  FDM.reset();
+}
+
+QAction* TfrmMain::makeAction(const char* name, const QString& caption, const char* category) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(QLatin1String(name));
+  action->setProperty(kCategory, QLatin1String(category));
+  action->setIcon(ActionIcon(name));
+  action->setIconVisibleInMenu(true);
+  return action;
+}
+
+void TfrmMain::createActions() {
+  actClassManage = makeAction("actClassManage", QStringLiteral("班级管理(&C)"), "BaseInfo");
+  actStudentManage = makeAction("actStudentManage", QStringLiteral("学生基本资料(&S)"), "BaseInfo");
+  actTermScore = makeAction("actTermScore", QStringLiteral("学期成绩管理(&T)"), "ScoreManage");
+  actYearScore = makeAction("actYearScore", QStringLiteral("年度成绩管理(&Y)"), "ScoreManage");
+  actScoreAnalysis =
+      makeAction("actScoreAnalysis", QStringLiteral("成绩综合分析(&A)"), "ScoreManage");
+  actInitData = makeAction("actInitData", QStringLiteral("数据初始化(&I)"), "System");
+  actSetup = makeAction("actSetup", QStringLiteral("系统设置(&O)"), "System");
+  actExit = makeAction("actExit", QStringLiteral("退出程序(&X)"), "System");
+  actHelp = makeAction("actHelp", QStringLiteral("帮助(&H)"), "Help");
+  actHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  actAbout = makeAction("actAbout", QStringLiteral("关于(&A)..."), "Help");
+
+  const std::pair<QAction*, TChildKind> children[] = {
+      {actClassManage, TChildKind::ClassManage},     {actStudentManage, TChildKind::StudentManage},
+      {actTermScore, TChildKind::TermScore},         {actYearScore, TChildKind::YearScore},
+      {actScoreAnalysis, TChildKind::ScoreAnalysis},
+  };
+  for (const auto& [action, kind] : children)
+    connect(action, &QAction::triggered, this, [this, kind = kind] { openChild(kind); });
+  connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
+  connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
+  connect(actExit, &QAction::triggered, this, &QWidget::close);
+  connect(actHelp, &QAction::triggered, this, [] { Shell().open(OnlineHelpUrl()); });
+  connect(actAbout, &QAction::triggered, this, [] { Shell().open(HomePageUrl()); });
+}
+
+void TfrmMain::createMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* system = bar->addMenu(QStringLiteral("系统(&S)"));
+  system->addAction(actInitData);
+  system->addSeparator();
+  system->addAction(actSetup);
+  system->addSeparator();
+  system->addAction(actExit);
+
+  QMenu* base = bar->addMenu(QStringLiteral("基础数据(&B)"));
+  base->addAction(actClassManage);
+  base->addAction(actStudentManage);
+
+  QMenu* scores = bar->addMenu(QStringLiteral("成绩管理(&S)"));
+  scores->addAction(actTermScore);
+  scores->addAction(actYearScore);
+  scores->addSeparator();
+  scores->addAction(actScoreAnalysis);
+
+  // The place of the active child's own operations menu.
+  mnuOperation = bar->addMenu(QStringLiteral("操作(&O)"));
+  mnuOperation->setObjectName(QStringLiteral("mnuOperation"));
+
+  QMenu* help = bar->addMenu(QStringLiteral("系统帮助(&H)"));
+  help->addAction(actHelp);
+  help->addAction(actAbout);
+}
+
+void TfrmMain::createToolBar() {
+  tbMain = addToolBar(QStringLiteral("tbMain"));
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  tbMain->setMovable(false);
+  tbMain->setFloatable(false);
+  tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  tbMain->setIconSize(QSize(32, 32));
+  tbMain->addAction(actClassManage);
+  tbMain->addAction(actStudentManage);
+  tbMain->addSeparator();
+  tbMain->addAction(actTermScore);
+  tbMain->addAction(actYearScore);
+  tbMain->addSeparator();
+  tbMain->addAction(actScoreAnalysis);
+  tbMain->addSeparator();
+  tbMain->addAction(actAbout);
+}
+
+void TfrmMain::createStatusBar() {
+  spVersion = new QLabel(QStringLiteral("主版本:%1").arg(QStringLiteral(BRENLOW_VERSION)), this);
+  spVersion->setObjectName(QStringLiteral("spVersion"));
+  spCompany = new TLinkLabel(
+      QStringLiteral("版权所有:%1").arg(QStringLiteral(BRENLOW_ORGANIZATION)), this, false);
+  spCompany->setObjectName(QStringLiteral("spCompany"));
+  spCompany->setToolTip(HomePageUrl());
+  connect(spCompany, &TLinkLabel::clicked, this, [] { Shell().open(HomePageUrl()); });
+  statusBar()->addPermanentWidget(spVersion);
+  statusBar()->addPermanentWidget(spCompany);
+}
+
+QMdiSubWindow* TfrmMain::childWindow(TChildKind kind) const { return FChildren[int(kind)].data(); }
+
+int TfrmMain::childCount() const {
+  int n = 0;
+  for (const auto& child : FChildren)
+    if (child) ++n;
+  return n;
+}
+
+void TfrmMain::openChild(TChildKind kind) {
+  if (QMdiSubWindow* open = childWindow(kind)) {
+    FMdiArea->setActiveSubWindow(open);
+    open->showMaximized();
+    open->raise();
+    return;
+  }
+  QWidget* widget = CreateChildWindow(kind, this);
+  if (!widget) return;
+  widget->setAttribute(Qt::WA_DeleteOnClose);
+  if (widget->windowTitle().isEmpty())
+    widget->setWindowTitle(QString::fromUtf8(ChildKindInfo(kind).caption));
+  QMdiSubWindow* sub = FMdiArea->addSubWindow(widget);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  FChildren[int(kind)] = sub;
+
+  connect(sub, &QObject::destroyed, this,
+          [this] { QCoreApplication::postEvent(this, new QEvent(kChildClosedEvent)); });
+  // A child that closes or deletes itself takes its frame along.
+  QPointer<QMdiSubWindow> frame(sub);
+  connect(widget, &QObject::destroyed, this, [this, frame] {
+    QMetaObject::invokeMethod(
+        this,
+        [frame] {
+          if (frame) frame->close();
+        },
+        Qt::QueuedConnection);
+  });
+
+  sub->showMaximized();
+  FMdiArea->setActiveSubWindow(sub);
+  mergeOperationsMenu();
+  updateToolBar();
+}
+
+void TfrmMain::customEvent(QEvent* event) {
+  if (event->type() == kChildClosedEvent) {
+    updateToolBar();
+    mergeOperationsMenu();
+    return;
+  }
+  QMainWindow::customEvent(event);
+}
+
+void TfrmMain::updateToolBar() { tbMain->setVisible(childCount() == 0); }
+
+void TfrmMain::mergeOperationsMenu() {
+  QMenu* menu = nullptr;
+  if (QMdiSubWindow* active = FMdiArea->activeSubWindow())
+    if (auto* child = dynamic_cast<TChildWindow*>(active->widget())) menu = child->operationsMenu();
+  if (menu != FMergedMenu) {
+    if (FMergedMenu) menuBar()->removeAction(FMergedMenu->menuAction());
+    FMergedMenu = menu;
+    if (menu) menuBar()->insertMenu(mnuOperation->menuAction(), menu);
+  }
+  mnuOperation->menuAction()->setVisible(!FMergedMenu);
+}
+
+void TfrmMain::restoreAndRaise() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfrmMain::initData() {
+  TfrmInitData dlg(this);
+  if (dlg.exec() == QDialog::Accepted) close();
+}
+
+void TfrmMain::setup() {
+  TfrmSetup dlg(this);
+  // Imports must go to the term just chosen, not to the one read at start.
+  if (dlg.exec() == QDialog::Accepted) SetCurrentImportTerm(TConfig().ImportTerm());
+}

@@ -1,0 +1,91 @@
+#include "maintenance/initdata.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "data/dm.h"
+
+namespace {
+// Dependent rows first.
+const char* const kStatements[] = {
+    "Delete From YearScore",
+    "Delete From TermScore",
+    "Delete From Student",
+    "Delete From SchoolClass",
+};
+}  // namespace
+
+TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmInitData"));
+  setWindowTitle(QStringLiteral("数据初始化"));
+
+  auto* icon = new QLabel(this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+  icon->setAlignment(Qt::AlignTop);
+
+  auto* caution = new QLabel(QStringLiteral("警告:"), this);
+  QFont bold = caution->font();
+  bold.setBold(true);
+  caution->setFont(bold);
+  QPalette red = caution->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  caution->setPalette(red);
+
+  auto* warning =
+      new QLabel(QStringLiteral("数据初始化会将目前系统内的所有数据进行清除操作，一旦进行清除操作，"
+                                "数据将无法再恢复，如果当前已经含有正式数据，建议您不要进行本操作。"
+                                "是否继续操作？"),
+                 this);
+  warning->setWordWrap(true);
+  warning->setFixedWidth(360);
+
+  btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  // Enter must never start the deletion, whichever button has the focus.
+  btnOK->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  btnCancel->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmInitData::initialise);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* text = new QVBoxLayout;
+  text->addWidget(caution);
+  text->addWidget(warning);
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon);
+  top->addLayout(text);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  btnCancel->setFocus();
+}
+
+void TfrmInitData::initialise() {
+  btnOK->setEnabled(false);
+  try {
+    TDatabase& conn = PubConn();
+    TTransaction transaction(conn);
+    for (const char* sql : kStatements) conn.execute(QString::fromLatin1(sql));
+    transaction.commit();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("清空数据发生异常错误:") + ErrorText(e));
+    btnOK->setEnabled(true);
+    return;
+  }
+  ShowInformation(this, QStringLiteral("初始化"),
+                  QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭序后重新运行本程序！"));
+  accept();
+}

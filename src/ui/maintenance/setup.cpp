@@ -1,0 +1,128 @@
+#include "maintenance/setup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/colorpicker.h"
+#include "config/config.h"
+#include "terms/terms.h"
+
+namespace {
+
+struct TColorSetting {
+  const char* label;
+  const char* name;
+  TColor (TConfig::*get)() const;
+  void (TConfig::*set)(TColor);
+  TColor fallback;  // shown when the stored text is not a colour
+};
+
+// In the order of the pickers returned by pickers().
+constexpr TColorSetting kColors[] = {
+    {"优秀颜色:", "ceYouxiu", &TConfig::YouXiuColor, &TConfig::setYouXiuColor, 0x85AD49},
+    {"良好颜色:", "ceLiangHao", &TConfig::LiangHaoColor, &TConfig::setLiangHaoColor, 0x000000},
+    {"及格颜色:", "ceJige", &TConfig::JiGeColor, &TConfig::setJiGeColor, 0x000000},
+    {"不及格颜色:", "ceBuJige", &TConfig::BuJiGeColor, &TConfig::setBuJiGeColor, 0x0000FF},
+    {"未测试颜色:", "ceUnTest", &TConfig::UnTestColor, &TConfig::setUnTestColor, 0x6D6D6D},
+};
+
+}  // namespace
+
+TfrmSetup::TfrmSetup(QWidget* parent, const QDate& today) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmSetup"));
+  setWindowTitle(QStringLiteral("系统设置"));
+
+  auto* school = new QGroupBox(QStringLiteral("学校信息:"), this);
+  edtSchoolName = new QLineEdit(school);
+  edtSchoolName->setObjectName(QStringLiteral("edtSchoolName"));
+  edtSchoolName->setMaxLength(64);
+  auto* schoolForm = new QFormLayout(school);
+  schoolForm->addRow(QStringLiteral("学校名称:"), edtSchoolName);
+
+  auto* data = new QGroupBox(QStringLiteral("数据处理:"), this);
+  cbImportTerm = new QComboBox(data);
+  cbImportTerm->setObjectName(QStringLiteral("cbImportTerm"));
+  cbImportTerm->setPlaceholderText(QStringLiteral("(未设置)"));
+  cbImportTerm->setMinimumWidth(220);
+  auto* dataForm = new QFormLayout(data);
+  dataForm->addRow(QStringLiteral("导入学期:"), cbImportTerm);
+
+  auto* colors = new QGroupBox(QStringLiteral("成绩显示文字颜色:"), this);
+  auto* colorForm = new QFormLayout(colors);
+  TColorPicker** targets[] = {&ceYouxiu, &ceLiangHao, &ceJige, &ceBuJige, &ceUnTest};
+  for (int i = 0; i < 5; ++i) {
+    auto* picker = new TColorPicker(colors);
+    picker->setObjectName(QString::fromLatin1(kColors[i].name));
+    *targets[i] = picker;
+    colorForm->addRow(QString::fromUtf8(kColors[i].label), picker);
+  }
+
+  auto* backup = new QGroupBox(QStringLiteral("数据备份:"), this);
+  cbAutoBackup = new QCheckBox(QStringLiteral("关闭程序时自动备份数据(&B)"), backup);
+  cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
+  auto* backupLayout = new QVBoxLayout(backup);
+  backupLayout->addWidget(cbAutoBackup);
+
+  btnOK = new QPushButton(QStringLiteral("保存(&S)"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSetup::save);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(school);
+  layout->addWidget(data);
+  layout->addWidget(colors);
+  layout->addWidget(backup);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  load(today);
+}
+
+std::array<TColorPicker*, 5> TfrmSetup::pickers() const {
+  return {ceYouxiu, ceLiangHao, ceJige, ceBuJige, ceUnTest};
+}
+
+void TfrmSetup::load(const QDate& today) {
+  TConfig config;
+  const TChoiceList terms = SetupTermChoices(today, config.ImportTerm());
+  for (const TChoice& item : terms.items) cbImportTerm->addItem(item.caption, item.value);
+  cbImportTerm->setCurrentIndex(terms.defaultIndex);
+
+  edtSchoolName->setText(config.SchoolName());
+  cbAutoBackup->setChecked(config.AutoBackup());
+  const auto all = pickers();
+  for (int i = 0; i < 5; ++i) {
+    TColor color = kColors[i].fallback;
+    try {
+      color = (config.*kColors[i].get)();
+    } catch (const std::exception&) {
+      // A hand-edited value that is no colour: offer the default, saving repairs it.
+    }
+    all[i]->setColor(color);
+  }
+}
+
+void TfrmSetup::save() {
+  TConfig config;
+  config.setSchoolName(edtSchoolName->text());
+  config.setImportTerm(cbImportTerm->currentIndex() >= 0 ? cbImportTerm->currentData().toString()
+                                                         : QString());
+  const auto all = pickers();
+  for (int i = 0; i < 5; ++i) (config.*kColors[i].set)(all[i]->color());
+  config.setAutoBackup(cbAutoBackup->isChecked());
+  accept();
+}

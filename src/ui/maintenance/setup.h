@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TColorPicker;
+
+// Edits config.ini: school name, import term, the five rating colours and the automatic
+// backup. 保存 writes every value, changed or not; 取消 writes nothing.
+class TfrmSetup : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmSetup(QWidget* parent = nullptr, const QDate& today = QDate::currentDate());
+
+  QLineEdit* edtSchoolName = nullptr;
+  QComboBox* cbImportTerm = nullptr;
+  TColorPicker* ceYouxiu = nullptr;
+  TColorPicker* ceLiangHao = nullptr;
+  TColorPicker* ceJige = nullptr;
+  TColorPicker* ceBuJige = nullptr;
+  TColorPicker* ceUnTest = nullptr;
+  QCheckBox* cbAutoBackup = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+ private:
+  void load(const QDate& today);
+  void save();
+  std::array<TColorPicker*, 5> pickers() const;
+};

@@ -1,0 +1,344 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/background.h"
+#include "app/mainwindow.h"
+#include "common/childwindow.h"
+#include "common/linklabel.h"
+#include "config/config.h"
+#include "data/database.h"
+#include "maintenance/initdata.h"
+#include "maintenance/setup.h"
+#include "testhome.h"
+#include "uitest.h"
+
+namespace {
+
+// A child window of the kind later windows will be: its own class and operations menu.
+class TTestChild : public QWidget, public TChildWindow {
+ public:
+  TTestChild(const QString& menuCaption, QWidget* parent) : QWidget(parent) {
+    FMenu = new QMenu(menuCaption, this);
+    FMenu->addAction(QStringLiteral("测试操作"));
+  }
+  QMenu* operationsMenu() const override { return FMenu; }
+
+ private:
+  QMenu* FMenu;
+};
+
+QStringList VisibleMenus(QMainWindow& w) {
+  QStringList titles;
+  for (QAction* a : w.menuBar()->actions())
+    if (a->isVisible()) titles << a->text();
+  return titles;
+}
+
+QStringList ToolBarLayout(QToolBar* bar) {
+  QStringList items;
+  for (QAction* a : bar->actions())
+    items << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+  return items;
+}
+
+int Count(TDatabase& db, const char* table) {
+  return db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
+}
+
+void AddSampleData(const QString& dbFile) {
+  TDatabase db(dbFile);
+  db.exec(QStringLiteral(
+      "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('C1', '高一(1)班', 31);"
+      "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S1', '张三', '男', 'C1');"
+      "INSERT INTO TermScore (StudentCode, Term) VALUES ('S1', '2024-2025-2');"
+      "INSERT INTO YearScore (StudentCode, ScoreYear) VALUES ('S1', 2025);"));
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { SetCurrentImportTerm(QString()); }
+
+  void startsComplete() {
+    TTestHome home;
+    TScriptedUi ui;
+    {
+      TConfig config;
+      config.setImportTerm(QStringLiteral("2024-2025-2"));
+    }
+    QFile ini(home.file(QStringLiteral("config.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Application]\nTitle=实验中学体质测试\n");
+    ini.close();
+
+    TfrmMain frm;
+    QVERIFY(!frm.terminated());
+    QCOMPARE(frm.windowTitle(), QStringLiteral("实验中学体质测试"));
+    QCOMPARE(CurrentImportTerm(), QStringLiteral("2024-2025-2"));
+    QVERIFY(ui.messages->shown.empty());
+    QVERIFY(!frm.mdiBackground().isNull());
+
+    QCOMPARE(VisibleMenus(frm),
+             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&S)", "操作(&O)", "系统帮助(&H)"}));
+    QCOMPARE(ToolBarLayout(frm.tbMain),
+             QStringList({"actClassManage", "actStudentManage", "|", "actTermScore", "actYearScore",
+                          "|", "actScoreAnalysis", "|", "actAbout"}));
+    QCOMPARE(frm.tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (QAction* a : frm.tbMain->actions())
+      if (!a->isSeparator()) QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+    QCOMPARE(frm.actHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(frm.spVersion->text(), QStringLiteral("主版本:") + QStringLiteral(BRENLOW_VERSION));
+    QCOMPARE(frm.spCompany->text(),
+             QStringLiteral("版权所有:") + QStringLiteral(BRENLOW_ORGANIZATION));
+  }
+
+  void pagesOpenInBrowser() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QTest::mouseClick(frm.spCompany, Qt::LeftButton);
+    QCOMPARE(ui.shell->opened, QStringLiteral(BRENLOW_HOMEPAGE));
+    frm.actHelp->trigger();
+    QCOMPARE(ui.shell->opened, TfrmMain::OnlineHelpUrl());
+    frm.actAbout->trigger();
+    QCOMPARE(ui.shell->opened, QStringLiteral(BRENLOW_HOMEPAGE));
+    QCOMPARE(ui.shell->count, 3);
+  }
+
+  void oneWindowPerKind() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.show();
+    QAction* actions[] = {frm.actClassManage, frm.actStudentManage, frm.actTermScore,
+                          frm.actYearScore, frm.actScoreAnalysis};
+    const QStringList captions = {"班级管理", "学生资料管理", "学期成绩管理", "年度成绩管理",
+                                  "成绩分析"};
+    for (int i = 0; i < 5; ++i) {
+      actions[i]->trigger();
+      actions[i]->trigger();
+      QCOMPARE(frm.childCount(), i + 1);
+      QMdiSubWindow* sub = frm.childWindow(TChildKind(i));
+      QVERIFY(sub);
+      QCOMPARE(sub->windowTitle(), captions[i]);
+      QVERIFY(sub->isMaximized());
+      QCOMPARE(frm.mdiArea()->activeSubWindow(), sub);
+    }
+    QCOMPARE(frm.mdiArea()->subWindowList().size(), 5);
+
+    // A second choice brings the open window to the front.
+    QMdiSubWindow* classes = frm.childWindow(TChildKind::ClassManage);
+    frm.actClassManage->trigger();
+    QCOMPARE(frm.mdiArea()->activeSubWindow(), classes);
+    QVERIFY(classes->isMaximized());
+    QCOMPARE(frm.childCount(), 5);
+  }
+
+  void toolBarOnlyWithoutChildren() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.show();
+    QVERIFY(frm.tbMain->isVisible());
+    frm.actTermScore->trigger();
+    QVERIFY(!frm.tbMain->isVisible());
+    frm.actYearScore->trigger();
+    frm.childWindow(TChildKind::TermScore)->close();
+    QTRY_COMPARE(frm.childCount(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!frm.tbMain->isVisible());
+    frm.childWindow(TChildKind::YearScore)->close();
+    QTRY_VERIFY(frm.tbMain->isVisible());
+    QCOMPARE(frm.childCount(), 0);
+
+    // A child that closes itself from inside takes its frame along.
+    frm.actClassManage->trigger();
+    QVERIFY(!frm.tbMain->isVisible());
+    frm.childWindow(TChildKind::ClassManage)->widget()->close();
+    QTRY_VERIFY(frm.tbMain->isVisible());
+    QCOMPARE(frm.childCount(), 0);
+    QVERIFY(frm.mdiArea()->subWindowList().isEmpty());
+    // And the kind opens again afterwards.
+    frm.actClassManage->trigger();
+    QCOMPARE(frm.childCount(), 1);
+  }
+
+  void activeChildMenuTakesFourthPlace() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.show();
+    auto fourth = [&frm] { return VisibleMenus(frm).value(3); };
+
+    frm.actClassManage->trigger();
+    QCOMPARE(fourth(), QStringLiteral("班级操作(&O)"));
+    QCOMPARE(VisibleMenus(frm).size(), 5);
+    frm.actYearScore->trigger();  // no menu of its own
+    QCOMPARE(fourth(), QStringLiteral("操作(&O)"));
+    frm.actTermScore->trigger();
+    QCOMPARE(fourth(), QStringLiteral("学期成绩操作(&O)"));
+    frm.actClassManage->trigger();
+    QCOMPARE(fourth(), QStringLiteral("班级操作(&O)"));
+    frm.actStudentManage->trigger();
+    QCOMPARE(fourth(), QStringLiteral("学生资料操作(&O)"));
+    frm.actScoreAnalysis->trigger();
+    QCOMPARE(fourth(), QStringLiteral("综合分析操作(&O)"));
+    QCOMPARE(VisibleMenus(frm).size(), 5);
+
+    // Closing the active child hands the place to the next active one or back to 操作.
+    frm.childWindow(TChildKind::ScoreAnalysis)->close();
+    QTRY_COMPARE(frm.childCount(), 4);
+    QCoreApplication::processEvents();
+    QCOMPARE(VisibleMenus(frm).size(), 5);
+    frm.mdiArea()->closeAllSubWindows();
+    QTRY_COMPARE(frm.childCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(VisibleMenus(frm),
+             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&S)", "操作(&O)", "系统帮助(&H)"}));
+  }
+
+  void childrenComeFromTheFactory() {
+    TTestHome home;
+    TScriptedUi ui;
+    QList<TChildKind> made;
+    const TChildFactory previous = SetChildFactory([&made](TChildKind kind, QWidget* parent) {
+      made << kind;
+      auto* child = new TTestChild(QStringLiteral("自有操作(&O)"), parent);
+      child->setWindowTitle(QStringLiteral("自有窗口"));
+      return child;
+    });
+    {
+      TfrmMain frm;
+      frm.show();
+      frm.actStudentManage->trigger();
+      frm.actStudentManage->trigger();
+      QCOMPARE(made, QList<TChildKind>{TChildKind::StudentManage});
+      QCOMPARE(frm.childWindow(TChildKind::StudentManage)->windowTitle(),
+               QStringLiteral("自有窗口"));
+      QCOMPARE(VisibleMenus(frm).value(3), QStringLiteral("自有操作(&O)"));
+      frm.childWindow(TChildKind::StudentManage)->widget()->deleteLater();
+      QTRY_COMPARE(frm.childCount(), 0);
+      QTRY_VERIFY(frm.tbMain->isVisible());
+      QCOMPARE(VisibleMenus(frm).value(3), QStringLiteral("操作(&O)"));
+    }
+    SetChildFactory(previous);
+  }
+
+  void openFailureEndsTheApplication() {
+    TTestHome home;
+    TScriptedUi ui;
+    QVERIFY(QFile::remove(home.file(QStringLiteral("Brenlow.db"))));
+    TfrmMain frm;
+    QVERIFY(frm.terminated());
+    QCOMPARE(ui.messages->shown.size(), size_t(1));
+    const auto& box = ui.messages->shown[0];
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("错误"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("打开本地数据库异常:")), qPrintable(box.text));
+    // The frame is still complete, and it closes as soon as the event loop runs.
+    QVERIFY(frm.actClassManage && frm.tbMain);
+    frm.show();
+    QTRY_VERIFY(!frm.isVisible());
+  }
+
+  void initialisationEndsTheApplicationThroughCompactionAndBackup() {
+    TTestHome home;
+    TScriptedUi ui;
+    AddSampleData(home.file(QStringLiteral("Brenlow.db")));
+    auto frm = std::make_unique<TfrmMain>();
+    frm->show();
+    frm->actClassManage->trigger();
+
+    // Cancelled: nothing happens.
+    WhenModal([](QWidget* dlg) { qobject_cast<TfrmInitData*>(dlg)->btnCancel->click(); });
+    frm->actInitData->trigger();
+    QVERIFY(frm->isVisible());
+    QVERIFY(ui.messages->shown.empty());
+
+    WhenModal([](QWidget* dlg) { qobject_cast<TfrmInitData*>(dlg)->btnOK->click(); });
+    frm->actInitData->trigger();
+    QVERIFY(!frm->isVisible());
+    QCOMPARE(ui.messages->shown.size(), size_t(1));
+    QCOMPARE(ui.messages->shown[0].caption, QStringLiteral("初始化"));
+    frm.reset();
+
+    const QString backup =
+        home.file(QStringLiteral("Backup/%1.bak")
+                      .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    QVERIFY(QFileInfo::exists(backup));
+    QVERIFY(QDir(home.path()).entryList({QStringLiteral("Brenlow_*.bak")}).isEmpty());
+    TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+    for (const char* table : {"YearScore", "TermScore", "Student", "SchoolClass"})
+      QCOMPARE(Count(db, table), 0);
+    QVERIFY(Count(db, "Grade") > 0);
+    QVERIFY(Count(db, "Standard") > 0);
+  }
+
+  void exitClosesTheWindow() {
+    TTestHome home;
+    TScriptedUi ui;
+    TConfig().setAutoBackup(false);
+    auto frm = std::make_unique<TfrmMain>();
+    frm->show();
+    frm->actExit->trigger();
+    QVERIFY(!frm->isVisible());
+    frm.reset();
+    QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("Backup"))));
+    QVERIFY(QFileInfo::exists(home.file(QStringLiteral("Brenlow.db"))));
+  }
+
+  void settingsChosenThroughTheMenuTakeEffect() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.show();
+    QString chosen;
+    WhenModal([&chosen](QWidget* dlg) {
+      auto* setup = qobject_cast<TfrmSetup*>(dlg);
+      setup->cbImportTerm->setCurrentIndex(2);
+      chosen = setup->cbImportTerm->currentData().toString();
+      setup->btnOK->click();
+    });
+    frm.actSetup->trigger();
+    QVERIFY(!chosen.isEmpty());
+    QCOMPARE(TConfig().ImportTerm(), chosen);
+    QCOMPARE(CurrentImportTerm(), chosen);
+  }
+
+  void restoredWhenAskedByASecondStart() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.showMaximized();
+    frm.showMinimized();
+    QVERIFY(frm.isMinimized());
+    frm.restoreAndRaise();
+    QVERIFY(!frm.isMinimized());
+    QVERIFY(frm.isVisible());
+  }
+};
+
+int RunMainWindowTests(int argc, char** argv) {
+  TestMainWindow t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_mainwindow.moc"

@@ -1,0 +1,16 @@
+#include <QTest>
+
+#include "app/application.h"
+
+int RunInitDataTests(int argc, char** argv);
+int RunSetupTests(int argc, char** argv);
+int RunOnlineHelpTests(int argc, char** argv);
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  int failed = 0;
+  failed += RunInitDataTests(argc, argv);
+  failed += RunSetupTests(argc, argv);
+  failed += RunOnlineHelpTests(argc, argv);
+  return failed;
+}
