@@ -12,6 +12,7 @@
 #include "import/importreader.h"
 #include "import/scorechecker.h"
 #include "import/studentchecker.h"
+#include "scoring/recalc.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ bool IsTermCode(const QString& code) {
 }
 
 // Scores the imported rows, as the term window does after an import.
-void RecalculateImportedScores(TDatabase& /*db*/, TCliContext& /*ctx*/) {
-  // BATCH RECALCULATION CALL SITE: run the scoring engine's batch recalculation here once
-  // it exists in core/scoring.
+int RecalculateImportedScores(TDatabase& db, TCliContext& ctx) {
+  TRecalcRun run;
+  if (!run.Execute(db))
+    return CliFail(ctx, QStringLiteral("成绩已导入,但计算分值发生错误:") + run.LastError());
+  ctx.out << "scored " << run.Rows() << " term results" << Qt::endl;
+  return 0;
 }
 
 int RunImport(TCliContext& ctx) {
@@ -87,8 +91,8 @@ int RunImport(TCliContext& ctx) {
   }
   if (!checker->Storage())
     return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker->LastError());
-  if (kind == QLatin1String("scores")) RecalculateImportedScores(*db, ctx);
   ctx.out << "stored " << reader->Data()->rowCount() << " rows" << Qt::endl;
+  if (kind == QLatin1String("scores")) return RecalculateImportedScores(*db, ctx);
   return 0;
 }
 

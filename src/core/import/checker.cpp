@@ -48,10 +48,22 @@ QString TAbstractChecker::CreateTempTab(const QString& prefix) {
 
     TStatement insert = db().prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                                          .arg(Br(name), columns.join(u','), params.join(u',')));
-    for (int r = 0; r < data.rowCount(); ++r) {
-      for (int c = 0; c < data.columnCount(); ++c) insert.bind(c + 1, data.value(r, c));
-      insert.execute();
-      insert.reset();
+    // The table is temporary, so the savepoint only spares a commit per row; it nests in a
+    // transaction of the caller.
+    db().exec(QStringLiteral("SAVEPOINT staging"));
+    try {
+      for (int r = 0; r < data.rowCount(); ++r) {
+        for (int c = 0; c < data.columnCount(); ++c) insert.bind(c + 1, data.value(r, c));
+        insert.execute();
+        insert.reset();
+      }
+      db().exec(QStringLiteral("RELEASE staging"));
+    } catch (...) {
+      try {
+        db().exec(QStringLiteral("ROLLBACK TO staging; RELEASE staging"));
+      } catch (...) {
+      }
+      throw;
     }
     return name;
   } catch (const std::exception& e) {

@@ -76,7 +76,8 @@ void TImportReader::Execute() {
     }
     auto data = NewImportTable(FLayout);
     const int columns = int(FLayout.columns.size());
-    for (int r = 1; r < sheet.rowCount(); ++r) {
+    data->reserveRows(sheet.rowCount());
+    for (int r = sheet.firstRow() + 1; r < sheet.rowCount(); ++r) {
       if (sheet.text(r, 0).isEmpty()) break;
       const int row = data->appendRow();
       data->setValue(row, 0, r);

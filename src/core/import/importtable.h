@@ -28,6 +28,7 @@ class TImportTable {
   // Appends a row of empty values (0 in integer columns); returns its index.
   int appendRow();
   void clearRows() { FCells.clear(); }
+  void reserveRows(int rows) { FCells.reserve(std::size_t(rows) * FColumns.size()); }
 
   // An integer column gives a qint64, a text column a QString.
   QVariant value(int row, int col) const;

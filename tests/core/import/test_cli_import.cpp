@@ -37,8 +37,12 @@ TEST(CliImport, FaultyFilesStoreNothingCleanFilesStoreEverything) {
 
   r = Cli({"import", "scores", ImportFixture("cli_scores.xlsx"), "--term", "2024-2025-1"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, QStringLiteral("stored 2 rows\n"));
+  EXPECT_EQ(r.out, QStringLiteral("stored 2 rows\nscored 2 term results\n"));
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1'")), 2);
+  // The batch recalculation has scored the imported rows.
+  EXPECT_EQ(
+      h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE ScoreGrade IS NULL OR Score=0")),
+      0);
 
   TConfig(h.home.file(QStringLiteral("config.ini"))).setImportTerm(QStringLiteral("2025-2026-2"));
   r = Cli({"import", "scores", ImportFixture("cli_scores.xlsx")});
