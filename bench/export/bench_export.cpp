@@ -1,5 +1,6 @@
-// The report export of a district-sized year (60,000 students, every column of the upload
-// layout) to .xls, against python3-xlwt writing the same rows from the same query.
+// The report export of a district-sized year (60,000 students with year results, every column
+// of the upload layout) to .xls, against python3-xlwt writing the same rows from the same query.
+// The year is made as the program makes it: generated term results, merged into year results.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,39 +11,17 @@
 #include <cstdio>
 
 #include "common/error.h"
-#include "common/textcodec.h"
 #include "data/database.h"
 #include "export/exportexcel.h"
 #include "export/exportqueries.h"
+#include "generator.h"
+#include "scoring/mergescore.h"
 
 namespace {
 
 constexpr int kStudents = 60000;
 constexpr int kYear = 2024;
 constexpr int kRuns = 3;
-
-// A district's year: 1,200 classes of 50 in three grades, every item measured.
-const char* kDistrict = R"SQL(
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1199)
-INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade)
-SELECT printf('C%04d', i), printf('高%d(%d)班', i % 3 + 1, i / 3 + 1), '00', 31 + i % 3 FROM n;
-
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1)
-INSERT INTO Student (Code, StudentName, Sex, IDCode, Birthday, Nation, Hometown, ClassCode, StudentSource)
-SELECT printf('G11010120%09d', i), '学生' || i, IIF(i % 2 = 0, '男', '女'),
-       printf('1101012007%08d', i), date('2006-09-01', '+' || (i % 1000) || ' days'),
-       (SELECT Nation FROM Nation WHERE Code = 1 + i % 56),
-       printf('某省某市某区幸福路%d号', i % 997), printf('C%04d', i / 50), '110101'
-FROM n;
-
-INSERT INTO YearScore (StudentCode, ScoreYear, Height, Weight, Lung, M50, Jump, QianQu, M8001K, OneMinute,
-                       SHW, SLung, SM5, SJ, SQ, SM8, SO, Score, ScoreGrade, LastModifyTime)
-SELECT Code, %2, 150 + (rowid % 400) / 10.0, 45 + (rowid % 300) / 10.0, 2000 + rowid % 3000,
-       6.5 + (rowid % 40) / 10.0, 1.6 + (rowid % 100) / 100.0, -5 + (rowid % 300) / 10.0,
-       3 + rowid % 2 + (rowid % 60) / 100.0, 1 + rowid % 50,
-       100, 80, 78, 76, 74, 72, 70, 75.5, '及格', '2024-07-01 08:00:00'
-FROM Student;
-)SQL";
 
 // The peer: the same query, the same cells (run times as minutes'seconds, the birthday as a
 // date), written by xlwt; prints its own seconds, interpreter start excluded.
@@ -64,7 +43,7 @@ for r, row in enumerate(rows, 1):
         if v is None:
             continue
         if i in (15, 16):
-            sheet.write(r, i, ("%.2f" % v).rstrip("0").rstrip(".").replace(".", "'"))
+            sheet.write(r, i, str(int(v)) if v == int(v) else ("%.2f" % v).replace(".", "'"))
         elif letter == "D":
             sheet.write(r, i, datetime.date.fromisoformat(v[:10]), date_style)
         elif letter == "I":
@@ -86,20 +65,18 @@ double Seconds(std::chrono::steady_clock::duration d) {
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QTemporaryDir home;
-  const QDir appDir(QStringLiteral(BRENLOW_APP_DIR));
-  for (const char* f : {"Brenlow.db", "exportformat.json"})
-    QFile::copy(appDir.filePath(QString::fromLatin1(f)), home.filePath(QString::fromLatin1(f)));
   qputenv("BRENLOW_HOME", home.path().toLocal8Bit());
   const QString dbFile = home.filePath(QStringLiteral("Brenlow.db"));
-  QFile(dbFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
   try {
+    TGeneratorOptions options;
+    options.students = kStudents;
+    options.year = kYear;
+    options.scored = true;
+    const TGeneratorResult school = GenerateHome(home.path(), BuildAppDir(), options, true);
     TDatabase db(dbFile);
-    {
-      TTransaction t(db);
-      db.exec(QString::fromUtf8(kDistrict).arg(kStudents).arg(kYear));
-      t.commit();
-    }
+    TMergeRun merge(kYear, school.firstTerm, school.secondTerm);
+    if (!merge.Execute(db)) throw TError(merge.LastError());
     const QString name = ReportQueryName(TReportLayout::Report, true);
 
     // Ours: the stored query, the engine with the run-time hook, the saved file.
@@ -143,7 +120,7 @@ int main(int argc, char* argv[]) {
       return 1;
     }
 
-    std::printf("report export, %d rows x 19 columns to .xls (best of %d)\n", rows, kRuns);
+    std::printf("report export, %d rows x 19 columns to .xls (best of %d runs)\n", rows, kRuns);
     std::printf("  brenlow TExportExcel : %.3f s  (query %.3f s; %lld bytes)\n", best, bestQuery,
                 static_cast<long long>(QFileInfo(ours).size()));
     std::printf(
