@@ -77,14 +77,14 @@ TFloatPattern::TFloatPattern(const QString& pattern) {
     }
     if (found) return;  // a second conversion
     ++i;
-    QByteArray spec("%");
+    QByteArray directive("%");
     if (i < n && pattern.at(i) == QLatin1Char('-')) {
-      spec.append('-');
+      directive.append('-');
       ++i;
     }
     int width = 0;
     if (!number(width, kMaxWidth)) return;
-    if (width > 0) spec.append(QByteArray::number(width));
+    if (width > 0) directive.append(QByteArray::number(width));
     int precision = -1;
     if (i < n && pattern.at(i) == QLatin1Char('.')) {
       ++i;
@@ -98,8 +98,8 @@ TFloatPattern::TFloatPattern(const QString& pattern) {
     FConversion = conv == 'F' ? 'f' : char(conv);
     if (precision < 0) precision = FConversion == 'f' ? 2 : 6;
     FPrecision = precision;
-    spec.append('.').append(QByteArray::number(precision)).append(FConversion);
-    FSpec = spec;
+    directive.append('.').append(QByteArray::number(precision)).append(FConversion);
+    FDirective = directive;
     found = true;
   }
   if (!found) return;
@@ -110,6 +110,6 @@ TFloatPattern::TFloatPattern(const QString& pattern) {
 
 QString TFloatPattern::format(double value) const {
   const double rounded = RoundDecimal(value, FPrecision, FConversion);
-  // The spec is rebuilt from checked parts: one conversion, one double argument.
-  return FPrefix + QString::asprintf(FSpec.constData(), rounded) + FSuffix;
+  // The directive was rebuilt from checked parts: one conversion, one double argument.
+  return FPrefix + QString::asprintf(FDirective.constData(), rounded) + FSuffix;
 }

@@ -20,7 +20,7 @@ class TFloatPattern {
   bool FValid = false;
   QString FPrefix;
   QString FSuffix;
-  QByteArray FSpec;  // the conversion rebuilt from its checked parts, e.g. "%8.2f"
+  QByteArray FDirective;  // the conversion rebuilt from its checked parts, e.g. "%8.2f"
   char FConversion = 'f';
   int FPrecision = 2;
 };
