@@ -52,3 +52,9 @@ icon actInitData '#b71c1c' 清
 icon actSetup '#455a64' 设
 icon actExit '#616161' 退
 icon actHelp '#0277bd' ?
+
+# The program's own icon.
+convert -size 64x64 xc:none -fill '#1f8a8a' -stroke 'rgba(0,0,0,0.25)' -strokewidth 1 \
+  -draw "roundrectangle 2,2 61,61 12,12" \
+  -font "$FONT" -fill white -stroke none -pointsize 40 -gravity center \
+  -annotate +0+0 体 -strip ../icons/brenlow.png

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -38,6 +40,7 @@ QString TfrmMain::OnlineHelpUrl() { return HomePageUrl() + QStringLiteral("help/
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   EnsureUiResources();
+  setWindowIcon(QIcon(QStringLiteral(":/icons/brenlow.png")));
 
   // The data module comes first; on failure its message is shown and the application ends,
   // but the frame is still built to its end and the exit path still runs.
@@ -66,7 +69,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   TConfig config;
   setWindowTitle(config.AppTitle());
   SetCurrentImportTerm(config.ImportTerm());
-  resize(1024, 700);
+  // The size a restore returns to; the program starts maximised.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    resize(area.size() * 4 / 5);
+    move(area.center() - rect().center());
+  }
 }
 
 TfrmMain::~TfrmMain() {
@@ -170,6 +178,12 @@ void TfrmMain::createStatusBar() {
   statusBar()->addPermanentWidget(spCompany);
 }
 
+QAction* TfrmMain::childAction(TChildKind kind) const {
+  const std::array<QAction*, kChildKindCount> actions = {
+      actClassManage, actStudentManage, actTermScore, actYearScore, actScoreAnalysis};
+  return actions[int(kind)];
+}
+
 QMdiSubWindow* TfrmMain::childWindow(TChildKind kind) const { return FChildren[int(kind)].data(); }
 
 int TfrmMain::childCount() const {
@@ -193,6 +207,7 @@ void TfrmMain::openChild(TChildKind kind) {
     widget->setWindowTitle(QString::fromUtf8(ChildKindInfo(kind).caption));
   QMdiSubWindow* sub = FMdiArea->addSubWindow(widget);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  if (QAction* action = childAction(kind)) sub->setWindowIcon(action->icon());
   FChildren[int(kind)] = sub;
 
   connect(sub, &QObject::destroyed, this,

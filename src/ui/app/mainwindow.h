@@ -37,6 +37,8 @@ class TfrmMain : public QMainWindow {
   void openChild(TChildKind kind);
   // The open child window of a kind (its frame), or nullptr.
   QMdiSubWindow* childWindow(TChildKind kind) const;
+  // The action that opens a kind.
+  QAction* childAction(TChildKind kind) const;
   int childCount() const;
   TMdiArea* mdiArea() const { return FMdiArea; }
   const QImage& mdiBackground() const { return FMDIBackground; }

@@ -61,6 +61,7 @@ constexpr TNamedColor kStandardColors[] = {
     {0x800000, "深蓝色"}, {0x800080, "紫色"},   {0x808000, "蓝绿色"}, {0x808080, "灰色"},
     {0xC0C0C0, "银色"},   {0x0000FF, "红色"},   {0x00FF00, "亮绿色"}, {0x00FFFF, "黄色"},
     {0xFF0000, "蓝色"},   {0xFF00FF, "紫红色"}, {0xFFFF00, "水绿色"}, {0xFFFFFF, "白色"},
+    {0x85AD49, "草绿色"}, {0x6D6D6D, "深灰色"},
 };
 
 constexpr TNamedColor kSystemColors[] = {
