@@ -106,6 +106,7 @@ TStudentTerm MakeTerm(TRandom& rnd, const TLimits& l, bool male, const TAbility&
   t.oneMinute = std::max(0.0, std::round(AtLevel(l.bodyUp, a.item[1], male ? 2.0 : 2.5)));
   t.jump = std::max(0.5, Round(AtLevel(l.jump, a.item[2], 0.05), 2));
   t.qianQu = Round(AtLevel(l.qianQu, a.item[3], 2.0), 1);
+  if (t.qianQu == 0) t.qianQu = 0.1;  // 0 would read as not tested
   t.m50 = std::max(5.0, Round(AtLevel(l.m50, a.item[4], 0.1), 1));
   const double seconds = std::max(120.0, std::round(AtLevel(l.runSeconds, a.item[5], 8.0)));
   t.run = std::floor(seconds / 60) + std::fmod(seconds, 60) / 100;

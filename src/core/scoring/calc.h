@@ -53,7 +53,8 @@ class TCalc {
   std::uint8_t SM8001K() const { return FSM8001K; }  // bonus included
   std::uint8_t SQianQu() const { return FSQianQu; }
   float STotal() const { return FSTotal; }
-  std::uint8_t SIntTotal() const { return std::uint8_t(FSTotal); }
+  // Truncated toward zero; a byte, so an Award that lifts the total past 255 saturates.
+  std::uint8_t SIntTotal() const { return std::uint8_t(FSTotal < 255 ? FSTotal : 255); }
   const QString& ScoreGrade() const { return FScoreGrade; }
 
   // "优秀" from 90, "良好" from 80, "及格" from 60, else "不及格".
