@@ -172,9 +172,8 @@ TTimes RunImport(TDatabase& db, TImportReader& reader, TAbstractChecker& checker
 void Print(const char* title, const TTimes& t, const QString& peer) {
   const double peerSeconds = peer.split(u' ').value(0).toDouble();
   std::printf("%s: %d rows                 wall      cpu\n", title, t.rows);
-  std::printf(
-      "  read (TImportReader)          %6.3f s %6.3f s  (of it the workbook layer %.3f s)\n",
-      t.read.wall, t.read.cpu, t.sheet.wall);
+  std::printf("  read (TImportReader)          %6.3f s %6.3f s  (workbook layer alone %.3f s)\n",
+              t.read.wall, t.read.cpu, t.sheet.wall);
   std::printf("  check                         %6.3f s %6.3f s\n", t.check.wall, t.check.cpu);
   std::printf("  storage                       %6.3f s %6.3f s\n", t.storage.wall, t.storage.cpu);
   std::printf("  total                         %6.3f s %6.3f s\n",
