@@ -129,6 +129,14 @@ QByteArray TCfbReader::readSectors(std::uint32_t start, std::uint64_t size) cons
     sectors.push_back(sec);
     sec = FFat[sec];
   }
+  // Streams written in one piece need no copy.
+  bool contiguous = (qint64(sectors.back()) + 1) * sectorSize + sectorSize <= FData.size();
+  for (std::size_t i = 1; contiguous && i < sectors.size(); ++i)
+    contiguous = sectors[i] == sectors[i - 1] + 1;
+  if (contiguous)
+    return QByteArray::fromRawData(FData.constData() + (qint64(sectors[0]) + 1) * sectorSize,
+                                   qsizetype(size));
+
   QByteArray out(qsizetype(size), Qt::Uninitialized);
   char* dst = out.data();
   std::uint64_t left = size;

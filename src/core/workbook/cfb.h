@@ -16,6 +16,8 @@ class TCfbReader {
   static bool isCompoundFile(const QByteArray& data);
 
   bool hasStream(const QString& name) const;  // names compare without letter case
+  // The stream's bytes; they may point into the data given to the constructor, so use them
+  // only while that data lives.
   QByteArray stream(const QString& name) const;
 
  private:

@@ -81,30 +81,104 @@ int TSheet::columnCount(int row) const {
   return int(FRows[size_t(row)].size());
 }
 
-const TCell& TSheet::cell(int row, int column) const {
-  static const TCell empty;
-  if (row < 0 || column < 0 || row >= rowCount()) return empty;
+TCell TSheet::cell(int row, int column) const {
+  TCell out;
+  if (row < 0 || column < 0 || row >= rowCount()) return out;
   const auto& cells = FRows[size_t(row)];
-  if (column >= int(cells.size())) return empty;
-  return cells[size_t(column)];
+  if (column >= int(cells.size())) return out;
+  const TSlot& s = cells[size_t(column)];
+  out.kind = s.kind;
+  if (s.kind == TCell::TKind::Text || s.kind == TCell::TKind::Error)
+    out.text = FStrings[s.string];
+  else
+    out.number = s.number;
+  return out;
 }
 
-void TSheet::setCell(int row, int column, TCell value) {
+QString TSheet::text(int row, int column) const {
+  if (row < 0 || column < 0 || row >= rowCount()) return {};
+  const auto& cells = FRows[size_t(row)];
+  if (column >= int(cells.size())) return {};
+  const TSlot& s = cells[size_t(column)];
+  switch (s.kind) {
+    case TCell::TKind::Text:
+    case TCell::TKind::Error:
+      return FStrings[s.string];
+    case TCell::TKind::Number:
+      return NumberToText(s.number);
+    case TCell::TKind::Bool:
+      return s.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case TCell::TKind::Empty:
+      break;
+  }
+  return {};
+}
+
+TSheet::TSlot* TSheet::slot(int row, int column) {
   if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
     throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged));
-  if (value.kind == TCell::TKind::Empty) {
-    if (row < rowCount() && column < int(FRows[size_t(row)].size()))
-      FRows[size_t(row)][size_t(column)] = TCell{};
-    return;
+  if (row >= rowCount()) {
+    if (size_t(row) >= FRows.capacity())
+      FRows.reserve(std::max<size_t>(size_t(row) + 1, FRows.capacity() * 2));
+    FRows.resize(size_t(row) + 1);
   }
-  if (row >= rowCount()) FRows.resize(size_t(row) + 1);
   auto& cells = FRows[size_t(row)];
   if (column >= int(cells.size())) {
     FSlots += column + 1 - qint64(cells.size());
     if (FSlots > kMaxCellSlots) throw TWorkbookError(QString::fromUtf8(WorkbookText::TooLarge));
+    // Rows are mostly as wide as the one before: one allocation per row.
+    if (cells.empty() && row > 0)
+      cells.reserve(std::max<size_t>(size_t(column) + 1, FRows[size_t(row) - 1].size()));
     cells.resize(size_t(column) + 1);
   }
-  cells[size_t(column)] = std::move(value);
+  return &cells[size_t(column)];
+}
+
+int TSheet::addString(const QString& text) {
+  if (qint64(FStrings.size()) >= kMaxCellSlots)
+    throw TWorkbookError(QString::fromUtf8(WorkbookText::TooLarge));
+  FStrings.push_back(text);
+  return int(FStrings.size()) - 1;
+}
+
+void TSheet::setNumber(int row, int column, double value) {
+  TSlot* s = slot(row, column);
+  s->kind = TCell::TKind::Number;
+  s->number = value;
+}
+
+void TSheet::setBool(int row, int column, bool value) {
+  TSlot* s = slot(row, column);
+  s->kind = TCell::TKind::Bool;
+  s->number = value ? 1 : 0;
+}
+
+void TSheet::setString(int row, int column, int stringIndex, bool error) {
+  if (stringIndex < 0 || size_t(stringIndex) >= FStrings.size())
+    throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged));
+  TSlot* s = slot(row, column);
+  s->kind = error ? TCell::TKind::Error : TCell::TKind::Text;
+  s->string = std::uint32_t(stringIndex);
+}
+
+void TSheet::setCell(int row, int column, TCell value) {
+  switch (value.kind) {
+    case TCell::TKind::Empty:
+      if (row >= 0 && column >= 0 && row < rowCount() && column < int(FRows[size_t(row)].size()))
+        FRows[size_t(row)][size_t(column)] = TSlot{};
+      break;
+    case TCell::TKind::Number:
+      setNumber(row, column, value.number);
+      break;
+    case TCell::TKind::Bool:
+      setBool(row, column, value.number != 0);
+      break;
+    case TCell::TKind::Text:
+    case TCell::TKind::Error:
+      slot(row, column);  // range checks before the text is kept
+      setString(row, column, addString(value.text), value.kind == TCell::TKind::Error);
+      break;
+  }
 }
 
 QByteArray ReadWorkbookFile(const QString& fileName) {

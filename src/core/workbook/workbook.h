@@ -41,19 +41,32 @@ class TSheet {
   int rowCount() const { return int(FRows.size()); }  // last used row + 1 (0 when empty)
   int firstRow() const;                               // first row holding a cell (0 when empty)
   int columnCount(int row) const;
-  const TCell& cell(int row, int column) const;  // an empty cell when absent
-  QString text(int row, int column) const { return CellToText(cell(row, column)); }
+  TCell cell(int row, int column) const;    // an empty cell when absent
+  QString text(int row, int column) const;  // CellToText of the cell, without building it
 
   // Building (used by the readers). Empty values are not stored. Throws TWorkbookError
   // when the sheet would need more than kMaxCellSlots cells (counting gaps inside a row),
   // so that no file can make a reader allocate without bound.
   void setCell(int row, int column, TCell value);
+  // Texts live once in the sheet (shared strings are added once and referred to by index).
+  int addString(const QString& text);
+  void setNumber(int row, int column, double value);
+  void setBool(int row, int column, bool value);
+  void setString(int row, int column, int stringIndex, bool error = false);
   static constexpr int kMaxRows = 1048576;
   static constexpr int kMaxColumns = 16384;
   static constexpr qint64 kMaxCellSlots = 16 * 1024 * 1024;
 
  private:
-  std::vector<std::vector<TCell>> FRows;
+  // 16 bytes a cell, so that a large sheet stays small in memory.
+  struct TSlot {
+    double number = 0;
+    std::uint32_t string = 0;
+    TCell::TKind kind = TCell::TKind::Empty;
+  };
+  TSlot* slot(int row, int column);
+  std::vector<std::vector<TSlot>> FRows;
+  std::vector<QString> FStrings;
   qint64 FSlots = 0;
 };
 

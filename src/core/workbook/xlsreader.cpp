@@ -278,40 +278,27 @@ class TXlsParser {
     }
   }
 
+  // The shared strings become the sheet's first strings, so their indices stay the same.
   void readSst(const TRecord& r) {
     gather(r);
     FSegs.u32();
     const std::uint32_t unique = FSegs.u32();
-    FStrings.reserve(std::min<std::uint32_t>(unique, 1u << 20));
-    for (std::uint32_t i = 0; i < unique; ++i) {
+    for (std::uint32_t i = 0; i < unique && FSstCount == 0; ++i) {
       if (FSegs.atEnd()) break;  // fewer strings than announced: the cells will tell
-      FStrings.push_back(FSegs.unicodeString(false));
+      FSheet.addString(FSegs.unicodeString(false));
     }
+    FSstCount = std::uint32_t(FSheet.addString(QString()));  // one past the shared strings
   }
 
-  void put(int row, int col, TCell cell) { FSheet.setCell(row, col, std::move(cell)); }
-  void putNumber(int row, int col, double v) {
-    TCell c;
-    c.kind = TCell::TKind::Number;
-    c.number = v;
-    put(row, col, std::move(c));
-  }
-  void putText(int row, int col, QString text) {
-    TCell c;
-    c.kind = TCell::TKind::Text;
-    c.text = std::move(text);
-    put(row, col, std::move(c));
+  void putNumber(int row, int col, double v) { FSheet.setNumber(row, col, v); }
+  void putText(int row, int col, const QString& text) {
+    FSheet.setString(row, col, FSheet.addString(text));
   }
   void putBoolErr(int row, int col, int value, bool error) {
-    TCell c;
-    if (error) {
-      c.kind = TCell::TKind::Error;
-      c.text = ErrorCode(value);
-    } else {
-      c.kind = TCell::TKind::Bool;
-      c.number = value ? 1 : 0;
-    }
-    put(row, col, std::move(c));
+    if (error)
+      FSheet.setString(row, col, FSheet.addString(ErrorCode(value)), true);
+    else
+      FSheet.setBool(row, col, value != 0);
   }
 
   QString recordString(const TRecord& r, int offset) {
@@ -356,8 +343,8 @@ class TXlsParser {
         case kLabelSst: {
           if (r.size < 10) Damaged();
           const std::uint32_t index = U32(d + 6);
-          if (index >= FStrings.size()) Damaged();
-          putText(U16(d), U16(d + 2), FStrings[index]);
+          if (index >= FSstCount) Damaged();
+          FSheet.setString(U16(d), U16(d + 2), int(index));
           break;
         }
         case kLabel:
@@ -401,7 +388,7 @@ class TXlsParser {
   TSegments FSegs;
   bool FBiff8;
   int FCodePage = 0;
-  std::vector<QString> FStrings;
+  std::uint32_t FSstCount = 0;
   TSheet FSheet;
 };
 

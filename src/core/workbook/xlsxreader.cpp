@@ -2,14 +2,16 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QIODevice>
-#include <QXmlStreamReader>
+#include <charconv>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "workbook/cfb.h"
 #include "workbook/messages.h"
 #include "workbook/readfile.h"
 #include "workbook/workbook.h"
+#include "workbook/xmlscanner.h"
 
 // The XML workbook: the package's relationships lead from the root to workbook.xml, from it to
 // the first worksheet and to the shared strings; cells are streamed out of the zip entry.
@@ -27,34 +29,77 @@ struct TZipCloser {
 };
 using TZip = std::unique_ptr<zip_t, TZipCloser>;
 
-// One zip entry as a device, so that a large sheet never sits in memory as a whole. Reading
-// stops with an error beyond `limit` bytes (a zip bomb).
-class TZipEntryDevice : public QIODevice {
+// One zip entry read in chunks, so that a large sheet never sits in memory as a whole.
+// Reading beyond `limit` bytes fails (a zip bomb). Parts in UTF-16 are turned into UTF-8.
+class TZipEntry {
  public:
-  TZipEntryDevice(zip_file_t* file, qint64 limit) : FFile(file), FLimit(limit) {
-    open(QIODevice::ReadOnly);
-  }
-  ~TZipEntryDevice() override { zip_fclose(FFile); }
-  bool isSequential() const override { return true; }
-  bool failed() const { return FFailed; }
-  bool overLimit() const { return FRead > FLimit; }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const zip_int64_t n = zip_fread(FFile, data, zip_uint64_t(maxSize));
-    if (n < 0 || (FRead += n) > FLimit) {
-      FFailed = true;
-      return -1;
+  TZipEntry(zip_file_t* file, qint64 limit) : FFile(file), FLimit(limit) {
+    char head[2];
+    const qint64 n = readRaw(head, 2);
+    const bool le = n == 2 && head[0] == '\xFF' && head[1] == '\xFE';
+    const bool be = n == 2 && head[0] == '\xFE' && head[1] == '\xFF';
+    if (le || be) {
+      QByteArray raw;
+      char buf[1 << 16];
+      qint64 got;
+      while ((got = readRaw(buf, sizeof buf)) > 0) raw.append(buf, got);
+      if (got < 0) Fail(FRead > FLimit ? WorkbookText::TooLarge : WorkbookText::Damaged);
+      if (be)
+        for (qsizetype i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+      FConverted =
+          QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2)
+              .toUtf8();
+      FHeld = 0;
+      FUseConverted = true;
+    } else {
+      FHead.assign(head, std::size_t(std::max<qint64>(n, 0)));
     }
+  }
+  ~TZipEntry() { zip_fclose(FFile); }
+  TZipEntry(const TZipEntry&) = delete;
+  TZipEntry& operator=(const TZipEntry&) = delete;
+
+  qint64 read(char* data, qint64 size) {
+    if (FUseConverted) {
+      const qint64 n = std::min<qint64>(size, FConverted.size() - FHeld);
+      std::memcpy(data, FConverted.constData() + FHeld, std::size_t(n));
+      FHeld += n;
+      return n;
+    }
+    qint64 n = 0;
+    if (!FHead.empty()) {
+      n = qint64(FHead.size());
+      std::memcpy(data, FHead.data(), FHead.size());
+      FHead.clear();
+      return n;
+    }
+    n = readRaw(data, size);
+    if (n < 0 && FRead > FLimit) Fail(WorkbookText::TooLarge);
     return n;
   }
-  qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
+  qint64 readRaw(char* data, qint64 size) {
+    const zip_int64_t n = zip_fread(FFile, data, zip_uint64_t(size));
+    if (n < 0 || (FRead += n) > FLimit) return -1;
+    return n;
+  }
+
   zip_file_t* FFile;
   qint64 FLimit;
   qint64 FRead = 0;
-  bool FFailed = false;
+  std::string FHead;
+  QByteArray FConverted;
+  qint64 FHeld = 0;
+  bool FUseConverted = false;
+};
+
+// A part's scanner over its zip entry.
+struct TPart {
+  std::unique_ptr<TZipEntry> entry;
+  TXmlScanner xml;
+  explicit TPart(std::unique_ptr<TZipEntry> e)
+      : entry(std::move(e)), xml([this](char* d, qint64 n) { return entry->read(d, n); }) {}
 };
 
 // Decodes the _xHHHH_ escapes that OOXML strings use for characters XML cannot carry.
@@ -149,7 +194,7 @@ class TXlsxReader {
     return zip_name_locate(FZip.get(), part.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
   }
 
-  std::unique_ptr<TZipEntryDevice> openPart(const QString& part, qint64 limit) const {
+  std::unique_ptr<TPart> openPart(const QString& part, qint64 limit) const {
     zip_file_t* f = zip_fopen(FZip.get(), part.toUtf8().constData(), ZIP_FL_NOCASE);
     if (!f) {
       const int code = zip_error_code_zip(zip_get_error(FZip.get()));
@@ -158,12 +203,11 @@ class TXlsxReader {
       if (code == ZIP_ER_NOENT) return nullptr;
       Fail(WorkbookText::Damaged);
     }
-    return std::make_unique<TZipEntryDevice>(f, limit);
+    return std::make_unique<TPart>(std::make_unique<TZipEntry>(f, limit));
   }
 
-  static void check(const QXmlStreamReader& xml, const TZipEntryDevice& dev) {
-    if (dev.overLimit()) Fail(WorkbookText::TooLarge);
-    if (xml.hasError() || dev.failed()) Fail(WorkbookText::Damaged);
+  static QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
   }
 
   // Relationships of a part ("" for the package): id -> type and resolved target.
@@ -172,20 +216,19 @@ class TXlsxReader {
     const QString dir = DirOf(part);
     const QString relsPart =
         dir + QLatin1String("_rels/") + part.mid(dir.size()) + QLatin1String(".rels");
-    auto dev = openPart(relsPart, kMaxSmallPart);
-    if (!dev) return out;
-    QXmlStreamReader xml(dev.get());
-    while (!xml.atEnd()) {
-      if (xml.readNext() != QXmlStreamReader::StartElement ||
-          xml.name() != QLatin1String("Relationship"))
+    auto p = openPart(relsPart, kMaxSmallPart);
+    if (!p) return out;
+    std::string id, type, target, mode;
+    for (auto t = p->xml.next(); t != TXmlScanner::TToken::Done; t = p->xml.next()) {
+      if (t != TXmlScanner::TToken::Start || p->xml.name() != "Relationship") continue;
+      mode.clear();
+      p->xml.attribute("TargetMode", mode);
+      if (mode == "External" || !p->xml.attribute("Id", id) || !p->xml.attribute("Target", target))
         continue;
-      const auto a = xml.attributes();
-      if (a.value(QLatin1String("TargetMode")) == QLatin1String("External")) continue;
-      out.insert(a.value(QLatin1String("Id")).toString(),
-                 {a.value(QLatin1String("Type")).toString(),
-                  ResolvePart(dir, a.value(QLatin1String("Target")).toString())});
+      type.clear();
+      p->xml.attribute("Type", type);
+      out.insert(Text(id), {Text(type), ResolvePart(dir, Text(target))});
     }
-    check(xml, *dev);
     return out;
   }
 
@@ -197,189 +240,198 @@ class TXlsxReader {
 
   // The relationship ids of <sheet> elements, in workbook order.
   QStringList sheetRelationshipIds(const QString& workbook) const {
-    auto dev = openPart(workbook, kMaxSmallPart);
-    if (!dev) Fail(WorkbookText::NotWorkbook);
-    QXmlStreamReader xml(dev.get());
+    auto p = openPart(workbook, kMaxSmallPart);
+    if (!p) Fail(WorkbookText::NotWorkbook);
     QStringList ids;
-    while (!xml.atEnd()) {
-      if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
-        continue;
-      for (const auto& a : xml.attributes())
-        if (a.name() == QLatin1String("id")) ids << a.value().toString();
-    }
-    check(xml, *dev);
+    std::string id;
+    for (auto t = p->xml.next(); t != TXmlScanner::TToken::Done; t = p->xml.next())
+      if (t == TXmlScanner::TToken::Start && p->xml.name() == "sheet" && p->xml.attribute("id", id))
+        ids << Text(id);
     return ids;
   }
 
-  // The text of an <si> or <is> element: every <t>, phonetic runs left out.
-  QString stringItem(QXmlStreamReader& xml) {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-      const auto token = xml.readNext();
-      if (token == QXmlStreamReader::StartElement) {
-        if (xml.name() == QLatin1String("t")) {
-          text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (xml.name() == QLatin1String("rPh")) {
-          xml.skipCurrentElement();
-        } else {
+  // Collects the text of an <si> or <is> element that has just started: every <t>, phonetic
+  // runs (<rPh>) left out.
+  static void StringItem(TXmlScanner& xml, std::string& out) {
+    out.clear();
+    int depth = 1, phonetic = 0;
+    bool inText = false;
+    while (depth > 0) {
+      switch (xml.next()) {
+        case TXmlScanner::TToken::Start:
           ++depth;
-        }
-      } else if (token == QXmlStreamReader::EndElement) {
-        --depth;
+          if (xml.name() == "rPh") ++phonetic;
+          inText = xml.name() == "t" && phonetic == 0;
+          break;
+        case TXmlScanner::TToken::End:
+          --depth;
+          if (xml.name() == "rPh") --phonetic;
+          inText = false;
+          break;
+        case TXmlScanner::TToken::Text:
+          if (inText) out.append(xml.text());
+          break;
+        case TXmlScanner::TToken::Done:
+          Fail(WorkbookText::Damaged);
       }
     }
-    return DecodeEscapes(std::move(text));
   }
 
   void readSharedStrings(const QString& part) {
-    auto dev = openPart(part, kMaxSharedStrings);
-    if (!dev) return;
-    QXmlStreamReader xml(dev.get());
-    while (!xml.atEnd()) {
-      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-        if (qint64(FStrings.size()) >= TSheet::kMaxCellSlots) Fail(WorkbookText::TooLarge);
-        FStrings.push_back(stringItem(xml));
-      }
+    auto p = openPart(part, kMaxSharedStrings);
+    if (!p) return;
+    std::string text;
+    for (auto t = p->xml.next(); t != TXmlScanner::TToken::Done; t = p->xml.next()) {
+      if (t != TXmlScanner::TToken::Start || p->xml.name() != "si") continue;
+      StringItem(p->xml, text);
+      FSheet.addString(DecodeEscapes(Text(text)));
+      ++FSstCount;
     }
-    check(xml, *dev);
   }
 
   // "B12" -> column 1, row 11; false when it is not a cell reference.
-  static bool ParseRef(QStringView ref, int& col, int& row) {
-    qsizetype i = 0;
+  static bool ParseRef(std::string_view ref, int& col, int& row) {
+    std::size_t i = 0;
     int c = 0;
-    while (i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z' && c <= TSheet::kMaxColumns)
-      c = c * 26 + (ref[i++].unicode() - 'A' + 1);
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && c <= TSheet::kMaxColumns)
+      c = c * 26 + (ref[i++] - 'A' + 1);
     int r = 0;
-    const qsizetype digits = i;
-    while (i < ref.size() && ref[i] >= u'0' && ref[i] <= u'9' && r <= TSheet::kMaxRows)
-      r = r * 10 + (ref[i++].unicode() - '0');
+    const std::size_t digits = i;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && r <= TSheet::kMaxRows)
+      r = r * 10 + (ref[i++] - '0');
     if (c == 0 || i != ref.size() || i == digits || r == 0) return false;
     col = c - 1;
     row = r - 1;
     return true;
   }
 
-  TCell makeCell(QStringView type, QString value, bool hasValue) {
-    TCell cell;
-    if (type == QLatin1String("inlineStr")) {
-      cell.kind = TCell::TKind::Text;
-      cell.text = std::move(value);
-      return cell;
+  static std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+      s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+      s.remove_suffix(1);
+    return s;
+  }
+
+  static bool ParseNumber(std::string_view s, double& v) {
+    s = Trimmed(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size();
+  }
+
+  // Stores a cell of type t with the text of its <v> (or <is>).
+  void putCell(int row, int col, std::string_view type, const std::string& value, bool hasValue) {
+    if (type == "inlineStr") {
+      FSheet.setString(row, col, FSheet.addString(DecodeEscapes(Text(value))));
+      return;
     }
-    if (!hasValue) return cell;
-    if (type == QLatin1String("s")) {
-      bool ok = false;
-      const qulonglong index = QStringView(value).trimmed().toULongLong(&ok);
-      if (!ok || index >= FStrings.size()) Fail(WorkbookText::Damaged);
-      cell.kind = TCell::TKind::Text;
-      cell.text = FStrings[index];
-    } else if (type == QLatin1String("str")) {
-      cell.kind = TCell::TKind::Text;
-      cell.text = DecodeEscapes(std::move(value));
-    } else if (type == QLatin1String("b")) {
-      cell.kind = TCell::TKind::Bool;
-      cell.number =
-          value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
-    } else if (type == QLatin1String("e")) {
-      cell.kind = TCell::TKind::Error;
-      cell.text = std::move(value);
-    } else if (type == QLatin1String("d")) {
+    if (!hasValue) return;
+    if (type == "s") {
+      const std::string_view v = Trimmed(value);
+      std::size_t index = 0;
+      const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
+      if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size() ||
+          index >= FSstCount)
+        Fail(WorkbookText::Damaged);
+      FSheet.setString(row, col, int(index));
+    } else if (type == "str") {
+      FSheet.setString(row, col, FSheet.addString(DecodeEscapes(Text(value))));
+    } else if (type == "b") {
+      const std::string_view v = Trimmed(value);
+      FSheet.setBool(row, col, v == "1" || v == "true");
+    } else if (type == "e") {
+      FSheet.setString(row, col, FSheet.addString(Text(value)), true);
+    } else if (type == "d") {
       // Dates as ISO text read as the serial number a spreadsheet program stores.
-      const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+      const QDateTime dt = QDateTime::fromString(Text(Trimmed(value)), Qt::ISODate);
       if (dt.isValid()) {
         const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec());
-        cell.kind = TCell::TKind::Number;
-        cell.number = double(epoch.msecsTo(dt)) / 86400000.0;
+        FSheet.setNumber(row, col, double(epoch.msecsTo(dt)) / 86400000.0);
       } else {
-        cell.kind = TCell::TKind::Text;
-        cell.text = std::move(value);
+        FSheet.setString(row, col, FSheet.addString(Text(value)));
       }
-    } else {
-      bool ok = false;
-      const double v = QStringView(value).trimmed().toDouble(&ok);
-      if (ok) {
-        cell.kind = TCell::TKind::Number;
-        cell.number = v;
-      } else if (!value.trimmed().isEmpty()) {
-        cell.kind = TCell::TKind::Text;
-        cell.text = std::move(value);
-      }
+    } else if (double number = 0; ParseNumber(value, number)) {
+      FSheet.setNumber(row, col, number);
+    } else if (!Trimmed(value).empty()) {
+      FSheet.setString(row, col, FSheet.addString(Text(value)));
     }
-    return cell;
   }
 
   TSheet readSheet(const QString& part) {
-    auto dev = openPart(part, kMaxSheetPart);
-    if (!dev) Fail(WorkbookText::Damaged);
-    QXmlStreamReader xml(dev.get());
-    TSheet sheet;
+    auto p = openPart(part, kMaxSheetPart);
+    if (!p) Fail(WorkbookText::Damaged);
+    TXmlScanner& xml = p->xml;
     int row = -1, col = -1;
     bool inData = false;
-    while (!xml.atEnd()) {
-      const auto token = xml.readNext();
-      if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData")) break;
-      if (token != QXmlStreamReader::StartElement) continue;
-      const QStringView name = xml.name();
+    std::string attr, type, value;
+    for (auto t = xml.next(); t != TXmlScanner::TToken::Done; t = xml.next()) {
+      if (t == TXmlScanner::TToken::End && xml.name() == "sheetData") break;
+      if (t != TXmlScanner::TToken::Start) continue;
+      const std::string_view name = xml.name();
       if (!inData) {
-        inData = name == QLatin1String("sheetData");
+        inData = name == "sheetData";
         continue;
       }
-      if (name == QLatin1String("row")) {
-        bool ok = false;
-        const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
+      if (name == "row") {
+        int r = 0;
+        const bool ok =
+            xml.attribute("r", attr) &&
+            std::from_chars(attr.data(), attr.data() + attr.size(), r).ec == std::errc();
         row = ok && r >= 1 && r <= TSheet::kMaxRows ? r - 1 : row + 1;
         col = -1;
         continue;
       }
-      if (name != QLatin1String("c")) {
-        xml.skipCurrentElement();
-        continue;
-      }
+      if (name != "c") continue;
       if (row < 0) row = 0;
-      QString type = QStringLiteral("n");
       int refCol = -1, refRow = -1;
-      for (const auto& a : xml.attributes()) {
-        if (a.name() == QLatin1String("r")) {
-          if (!ParseRef(a.value(), refCol, refRow)) refCol = refRow = -1;
-        } else if (a.name() == QLatin1String("t")) {
-          type = a.value().toString();
-        }
-      }
+      if (!xml.attribute("r", attr) || !ParseRef(attr, refCol, refRow)) refCol = refRow = -1;
+      if (!xml.attribute("t", type)) type = "n";
       if (refCol >= 0) {
         col = refCol;
         row = refRow;
       } else {
         ++col;
       }
-      QString value;
-      bool hasValue = false;
-      while (!xml.atEnd()) {
-        const auto t = xml.readNext();
-        if (t == QXmlStreamReader::EndElement) break;  // </c>
-        if (t != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QLatin1String("v")) {
-          value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-          hasValue = true;
-        } else if (xml.name() == QLatin1String("is")) {
-          value = stringItem(xml);
-          hasValue = true;
-        } else {
-          xml.skipCurrentElement();
+      // The cell's children: <v> with the value, <is> with an inline string, <f> skipped.
+      value.clear();
+      bool hasValue = false, inValue = false;
+      int depth = 1;
+      while (depth > 0) {
+        switch (xml.next()) {
+          case TXmlScanner::TToken::Start:
+            if (depth == 1 && xml.name() == "is") {
+              StringItem(xml, value);
+              hasValue = true;
+              break;
+            }
+            ++depth;
+            inValue = depth == 2 && xml.name() == "v";
+            hasValue = hasValue || inValue;
+            break;
+          case TXmlScanner::TToken::End:
+            --depth;
+            inValue = false;
+            break;
+          case TXmlScanner::TToken::Text:
+            if (inValue) value.append(xml.text());
+            break;
+          case TXmlScanner::TToken::Done:
+            Fail(WorkbookText::Damaged);
         }
       }
       if (row >= TSheet::kMaxRows || col >= TSheet::kMaxColumns) Fail(WorkbookText::Damaged);
-      TCell cell = makeCell(type, std::move(value), hasValue);
-      if (cell.kind != TCell::TKind::Empty) sheet.setCell(row, col, std::move(cell));
+      putCell(row, col, type, value, hasValue);
     }
-    check(xml, *dev);
-    return sheet;
+    return std::move(FSheet);
   }
 
   const QByteArray FBytes;
   TZip FZip;
-  std::vector<QString> FStrings;
+  TSheet FSheet;
+  std::size_t FSstCount = 0;
 };
 
 }  // namespace

@@ -33,3 +33,28 @@ wb.save(os.path.join(sys.argv[1], "openpyxl.xlsx"))
                           QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25"),
                           QStringLiteral("||line\r\nbreak")}));
 }
+
+// Parts may be stored in UTF-16; the reader turns them into UTF-8 first.
+TEST(XlsxReader, PartsInUtf16) {
+  QTemporaryDir dir;
+  Python(QStringLiteral(R"(
+import sys, os, zipfile
+M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+P = "http://schemas.openxmlformats.org/package/2006/relationships"
+def rels(items):
+    return '<Relationships xmlns="%s">%s</Relationships>' % (P, "".join(
+        '<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % i for i in items))
+with zipfile.ZipFile(os.path.join(sys.argv[1], "utf16.xlsx"), "w") as z:
+    z.writestr("_rels/.rels", rels([("rId1", R, "officeDocument", "xl/workbook.xml")]))
+    z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="a" '
+               'sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
+    z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", R, "worksheet", "s.xml")]))
+    z.writestr("xl/s.xml", ('<?xml version="1.0" encoding="UTF-16"?><worksheet xmlns="%s">'
+               '<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>学号</t></is></c>'
+               '<c r="B1"><v>2.5</v></c></row></sheetData></worksheet>' % M).encode("utf-16"))
+)"),
+         dir.path());
+  ExpectRows(SheetTexts(ReadXlsxFirstSheet(dir.filePath(QStringLiteral("utf16.xlsx")))),
+             {QStringLiteral("学号|2.5")});
+}
