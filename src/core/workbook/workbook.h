@@ -71,7 +71,8 @@ class TSheet {
 };
 
 // Readers: throw TWorkbookError with a clear message for missing, damaged, encrypted
-// or unsupported files. The extension does not matter to these two.
+// or unsupported files (the texts are in workbook/messages.h). The extension does not
+// matter to these two.
 TSheet ReadXlsFirstSheet(const QString& fileName);
 TSheet ReadXlsxFirstSheet(const QString& fileName);
 // By the extension rule of the import: ".xls" in any letter case is the binary format,

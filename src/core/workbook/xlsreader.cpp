@@ -280,14 +280,15 @@ class TXlsParser {
 
   // The shared strings become the sheet's first strings, so their indices stay the same.
   void readSst(const TRecord& r) {
+    if (FSstSeen) return;
+    FSstSeen = true;
     gather(r);
     FSegs.u32();
     const std::uint32_t unique = FSegs.u32();
-    for (std::uint32_t i = 0; i < unique && FSstCount == 0; ++i) {
-      if (FSegs.atEnd()) break;  // fewer strings than announced: the cells will tell
+    for (std::uint32_t i = 0; i < unique && !FSegs.atEnd(); ++i) {  // fewer: the cells tell
       FSheet.addString(FSegs.unicodeString(false));
+      ++FSstCount;
     }
-    FSstCount = std::uint32_t(FSheet.addString(QString()));  // one past the shared strings
   }
 
   void putNumber(int row, int col, double v) { FSheet.setNumber(row, col, v); }
@@ -389,6 +390,7 @@ class TXlsParser {
   bool FBiff8;
   int FCodePage = 0;
   std::uint32_t FSstCount = 0;
+  bool FSstSeen = false;
   TSheet FSheet;
 };
 
