@@ -83,10 +83,10 @@ double StoredReal(float value) {
 }
 
 QString FormatScore(float total) {
-  const long long hundredths = std::llround(double(total) * 100.0);
-  const long long tenths = hundredths / 10;  // toward zero
-  const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
-  const long long a = std::llabs(tenths);
+  // The total is a whole number of hundredths; take the decimal the single stands for.
+  const long long hundredths = std::llround(StoredReal(total) * 100.0);
+  const long long a = (std::llabs(hundredths) + 5) / 10;  // halves away from zero
+  const QString sign = hundredths < 0 && a != 0 ? QStringLiteral("-") : QString();
   return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
 }
 

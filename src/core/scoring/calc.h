@@ -102,6 +102,6 @@ std::int16_t ToSmallInt(double value);
 // same single (82.1f is stored as 82.1, not 82.09999847).
 double StoredReal(float value);
 
-// The total with one decimal for display, cut rather than rounded so that the text never
-// contradicts the rating (59.95 shows 59.9 "不及格", never 60.0 "不及格").
+// The total with one decimal, as "%.1f" writes it: halves away from zero (99.25 shows 99.3).
+// The rating still comes from the unrounded total, so 59.95 shows 60.0 "不及格".
 QString FormatScore(float total);

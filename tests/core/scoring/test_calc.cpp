@@ -352,10 +352,13 @@ TEST(Rating, ThresholdsUseTheSingleTotal) {
     EXPECT_EQ(TCalc::RatingOf(k.total), QString::fromUtf8(k.rating)) << k.total;
 }
 
-TEST(FormatScoreTest, OneDecimalNeverContradictsTheRating) {
+TEST(FormatScoreTest, OneDecimalRoundsHalvesAwayFromZero) {
   EXPECT_EQ(FormatScore(82.1f), QStringLiteral("82.1"));
-  EXPECT_EQ(FormatScore(59.95f), QStringLiteral("59.9"));
-  EXPECT_EQ(FormatScore(89.95f), QStringLiteral("89.9"));
+  EXPECT_EQ(FormatScore(99.25f), QStringLiteral("99.3"));
+  EXPECT_EQ(FormatScore(12.75f), QStringLiteral("12.8"));
+  EXPECT_EQ(FormatScore(82.15f), QStringLiteral("82.2"));
+  EXPECT_EQ(FormatScore(59.95f), QStringLiteral("60.0"));
+  EXPECT_EQ(FormatScore(89.94f), QStringLiteral("89.9"));
   EXPECT_EQ(FormatScore(90.0f), QStringLiteral("90.0"));
   EXPECT_EQ(FormatScore(0.0f), QStringLiteral("0.0"));
   EXPECT_EQ(FormatScore(120.0f), QStringLiteral("120.0"));
