@@ -104,7 +104,6 @@ CREATE TABLE TermScore (
 -- One result per student and term.
 CREATE UNIQUE INDEX UX_TermScore_StudentTerm ON TermScore (StudentCode, Term);
 CREATE INDEX IX_TermScore_Term ON TermScore (Term);
-CREATE INDEX IX_TermScore_CalcTimes ON TermScore (CalcTimes);
 
 CREATE TABLE YearScore (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
