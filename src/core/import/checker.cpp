@@ -154,6 +154,20 @@ void TAbstractChecker::readBack(const QString& table) {
   FHasError = true;
 }
 
+bool TAbstractChecker::storeInTransaction(const std::function<void()>& write) {
+  try {
+    TTransaction tx(db());
+    write();
+    tx.commit();
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+    return false;
+  }
+  dropStagingTable();
+  FStored = true;
+  return true;
+}
+
 bool TAbstractChecker::readyToStore() {
   if (FStored)
     FLastError = QStringLiteral("数据已经导入,不能重复导入");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -63,8 +64,10 @@ class TAbstractChecker {
 
   // Storage runs only after a Check that found nothing; otherwise LastError says so.
   bool readyToStore();
-  // After a successful Storage: the same rows are never stored twice.
-  void markStored() { FStored = true; }
+  // The common end of every Storage: runs write in one transaction; on success drops the
+  // staging table and marks the rows stored (they are never stored twice), on failure rolls
+  // back and keeps the error in LastError.
+  bool storeInTransaction(const std::function<void()>& write);
   void setLastError(const QString& value) { FLastError = value; }
   TDatabase& db() const;
 

@@ -12,12 +12,11 @@ void TClassChecker::runRules(const QString& table) {
 
 bool TClassChecker::Storage() {
   if (!readyToStore()) return false;
-  try {
+  return storeInTransaction([this] {
     const TImportTable& data = *DataSet();
     const int code = data.columnIndex(QStringLiteral("班级编号"));
     const int name = data.columnIndex(QStringLiteral("班级名称"));
     const int grade = data.columnIndex(QStringLiteral("年级"));
-    TTransaction tx(db());
     TStatement insert = db().prepare(
         QStringLiteral("INSERT INTO SchoolClass(Code,ClassName,ParentCode,Grade,DisplayOrder) "
                        "VALUES(:Code,:Name,:Parent,:Grade,0)"));
@@ -32,11 +31,5 @@ bool TClassChecker::Storage() {
       insert.execute();
       insert.reset();
     }
-    tx.commit();
-    markStored();
-    return true;
-  } catch (const std::exception& e) {
-    setLastError(ErrorText(e));
-    return false;
-  }
+  });
 }

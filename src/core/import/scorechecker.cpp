@@ -56,10 +56,9 @@ bool TScoreChecker::Storage() {
     setLastError(QStringLiteral("未设置成绩导入的学期"));
     return false;
   }
-  try {
+  return storeInTransaction([this, &term] {
     const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
     const QString t = Br(FTempTab);
-    TTransaction tx(db());
     db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
                                 "(SELECT [学号] FROM %1)")
                      .arg(t),
@@ -70,12 +69,5 @@ bool TScoreChecker::Storage() {
                                 "[坐位体前屈],[800米跑/1000米跑],[仰卧起坐/引体向上],:Now FROM %1")
                      .arg(t),
                  params);
-    tx.commit();
-    dropStagingTable();
-    markStored();
-    return true;
-  } catch (const std::exception& e) {
-    setLastError(ErrorText(e));
-    return false;
-  }
+  });
 }

@@ -105,8 +105,7 @@ void TStudentChecker::derive(const QString& table) {
 
 bool TStudentChecker::Storage() {
   if (!readyToStore()) return false;
-  try {
-    TTransaction tx(db());
+  return storeInTransaction([this] {
     db().execute(
         QStringLiteral("INSERT INTO Student(Code,StudentName,Sex,IDCode,Birthday,Nation,Hometown,"
                        "ClassCode,StudentSource,InputTime) "
@@ -114,12 +113,5 @@ bool TStudentChecker::Storage() {
                        "[班级代码],[StudentSource],:Now FROM %1")
             .arg(Br(FTempTab)),
         {{QStringLiteral(":Now"), NowText()}});
-    tx.commit();
-    dropStagingTable();
-    markStored();
-    return true;
-  } catch (const std::exception& e) {
-    setLastError(ErrorText(e));
-    return false;
-  }
+  });
 }
