@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "import/importreader.h"
+#include "importtables.h"
 #include "testhome.h"
 
 // A temporary application folder with its own copy of the delivered database, opened.
@@ -25,18 +26,6 @@ struct TImportHome {
   }
   qint64 count(const QString& sql) const { return db->scalar(sql).toLongLong(); }
 };
-
-// A reader's table as a reader would fill it: "行号" 1, 2, ... and the given cell texts.
-inline std::unique_ptr<TImportTable> MakeTable(const TImportLayout& layout,
-                                               const std::vector<QStringList>& rows) {
-  auto table = NewImportTable(layout);
-  for (const QStringList& cells : rows) {
-    const int r = table->appendRow();
-    table->setValue(r, 0, r + 1);
-    for (int c = 0; c < cells.size(); ++c) table->setText(r, c + 1, cells.at(c));
-  }
-  return table;
-}
 
 // A workbook written by make_fixtures.py (xlwt and openpyxl), made once per test run.
 inline QString ImportFixture(const QString& name) {

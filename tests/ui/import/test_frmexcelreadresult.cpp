@@ -14,20 +14,10 @@
 #include "import/importreader.h"
 #include "import/importtablemodel.h"
 #include "import/studentchecker.h"
+#include "importtables.h"
 #include "testhome.h"
 
 namespace {
-
-std::unique_ptr<TImportTable> MakeTable(const TImportLayout& layout,
-                                        const std::vector<QStringList>& rows) {
-  auto table = NewImportTable(layout);
-  for (const QStringList& cells : rows) {
-    const int r = table->appendRow();
-    table->setValue(r, 0, r + 1);
-    for (int c = 0; c < cells.size(); ++c) table->setText(r, c + 1, cells.at(c));
-  }
-  return table;
-}
 
 // Marks every row with an error text far past the table's 1024-byte limit.
 class TLongErrorChecker : public TClassChecker {
