@@ -66,15 +66,6 @@ void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field fiel
 
 std::uint8_t SexNumber(const QString& sex) { return sex == QStringLiteral("男") ? 1 : 0; }
 
-std::int16_t ToSmallInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= std::numeric_limits<std::int16_t>::max())
-    return std::numeric_limits<std::int16_t>::max();
-  if (value <= std::numeric_limits<std::int16_t>::min())
-    return std::numeric_limits<std::int16_t>::min();
-  return std::int16_t(std::lround(value));
-}
-
 double StoredReal(float value) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf - 1, value);

@@ -95,9 +95,6 @@ class TCalc {
 // 1 for "男", 0 for anything else.
 std::uint8_t SexNumber(const QString& sex);
 
-// A 16-bit measured value from a stored number, saturated instead of wrapped.
-std::int16_t ToSmallInt(double value);
-
 // A single-precision value as the stored real: the shortest decimal that reads back as the
 // same single (82.1f is stored as 82.1, not 82.09999847).
 double StoredReal(float value);

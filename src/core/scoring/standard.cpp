@@ -5,14 +5,6 @@
 
 namespace {
 
-std::int16_t ToInt16(double v) {
-  if (v >= std::numeric_limits<std::int16_t>::max())
-    return std::numeric_limits<std::int16_t>::max();
-  if (v <= std::numeric_limits<std::int16_t>::min())
-    return std::numeric_limits<std::int16_t>::min();
-  return std::int16_t(v);
-}
-
 std::uint8_t AddBonus(const std::vector<TIntStandard>& rows, std::uint8_t score,
                       std::int16_t margin, std::uint8_t sex) {
   if (margin <= 0) return score;
@@ -23,6 +15,15 @@ std::uint8_t AddBonus(const std::vector<TIntStandard>& rows, std::uint8_t score,
 }
 
 }  // namespace
+
+std::int16_t ToSmallInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= std::numeric_limits<std::int16_t>::max())
+    return std::numeric_limits<std::int16_t>::max();
+  if (value <= std::numeric_limits<std::int16_t>::min())
+    return std::numeric_limits<std::int16_t>::min();
+  return std::int16_t(std::lround(value));
+}
 
 double MinSecToSeconds(double minSec) {
   const double hundredths = std::round(minSec * 10000.0) / 100.0;  // minutes * 100 + seconds
@@ -75,7 +76,7 @@ std::uint8_t TM8001KScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t p
     // The matching row is the 100-point row: its Min is the 100-point limit.
     const double margin = MinSecToSeconds(it->Min()) - MinSecToSeconds(pResult);
     // Whole seconds; the small allowance keeps 35 s from reading as 34.999999 s.
-    return AddBonus(FAddition, it->Score(), ToInt16(std::trunc(margin + 1e-6)), pSex);
+    return AddBonus(FAddition, it->Score(), ToSmallInt(std::trunc(margin + 1e-6)), pSex);
   }
   return 0;
 }

@@ -144,3 +144,6 @@ class TBMIScore final : public TBaseScore<float> {
 // Seconds of a time written minutes.seconds (3.45 is 225 s). The value is taken to 1/100 s
 // first, so that a single-precision 3.45 (3.4500000477) does not become 224.99 s.
 double MinSecToSeconds(double minSec);
+
+// A 16-bit measured value from a stored number, saturated instead of wrapped.
+std::int16_t ToSmallInt(double value);
