@@ -16,7 +16,8 @@ QString gImportTerm;
 }  // namespace
 
 QString ColorToString(TColor color) {
-  return QLatin1Char('$') + QString::number(color, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+  return QLatin1Char('$') +
+         QString::number(color, 16).toUpper().rightJustified(6, QLatin1Char('0'));
 }
 
 TColor StringToColor(const QString& text) {
@@ -41,10 +42,16 @@ QString TConfig::FullHelpUrl() const {
                          QString::fromUtf8(kDefaultFullHelpUrl));
 }
 
-bool TConfig::AutoBackup() const { return readBool(kApplication, QStringLiteral("AutoBackup"), true); }
-void TConfig::setAutoBackup(bool value) { writeBool(kApplication, QStringLiteral("AutoBackup"), value); }
+bool TConfig::AutoBackup() const {
+  return readBool(kApplication, QStringLiteral("AutoBackup"), true);
+}
+void TConfig::setAutoBackup(bool value) {
+  writeBool(kApplication, QStringLiteral("AutoBackup"), value);
+}
 
-QString TConfig::ImportTerm() const { return FIni.readString(kData, QStringLiteral("ImportTerm"), {}); }
+QString TConfig::ImportTerm() const {
+  return FIni.readString(kData, QStringLiteral("ImportTerm"), {});
+}
 void TConfig::setImportTerm(const QString& value) {
   FIni.writeString(kData, QStringLiteral("ImportTerm"), value);
 }
@@ -68,7 +75,9 @@ void TConfig::setBuJiGeColor(TColor v) { writeColor(QStringLiteral("BuJiGe"), v)
 TColor TConfig::UnTestColor() const { return readColor(QStringLiteral("UnTest"), 0x6D6D6D); }
 void TConfig::setUnTestColor(TColor v) { writeColor(QStringLiteral("UnTest"), v); }
 
-bool TConfig::TipDisabled(const QString& tipKey) const { return readBool(kDisableTip, tipKey, false); }
+bool TConfig::TipDisabled(const QString& tipKey) const {
+  return readBool(kDisableTip, tipKey, false);
+}
 void TConfig::DisableTip(const QString& tipKey) { writeBool(kDisableTip, tipKey, true); }
 
 bool TConfig::readBool(const QString& section, const QString& key, bool def) const {
@@ -84,8 +93,8 @@ void TConfig::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 TColor TConfig::readColor(const QString& key, TColor def) const {
-  if (!FIni.valueExists(kColor, key)) return def;
-  return StringToColor(FIni.readString(kColor, key, {}));
+  const std::optional<QString> text = FIni.value(kColor, key);
+  return text ? StringToColor(*text) : def;
 }
 
 void TConfig::writeColor(const QString& key, TColor value) {

@@ -37,8 +37,7 @@ QStringList TIniFile::readLines() const {
   return lines;
 }
 
-QString TIniFile::readString(const QString& section, const QString& key,
-                             const QString& def) const {
+std::optional<QString> TIniFile::value(const QString& section, const QString& key) const {
   QString current;
   bool inSection = false;
   for (const QString& line : readLines()) {
@@ -47,15 +46,9 @@ QString TIniFile::readString(const QString& section, const QString& key,
       continue;
     }
     QString k, v;
-    if (inSection && SplitKey(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
-      return v;
+    if (inSection && SplitKey(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) return v;
   }
-  return def;
-}
-
-bool TIniFile::valueExists(const QString& section, const QString& key) const {
-  const QString marker = QStringLiteral("\x01missing");
-  return readString(section, key, marker) != marker;
+  return std::nullopt;
 }
 
 bool TIniFile::writeString(const QString& section, const QString& key, const QString& value) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A plain INI file read and written with exactly the texts given: "[Section]" lines and
 // "Key=Value" lines, UTF-8, keys compared without regard to letter case.
@@ -10,8 +11,11 @@ class TIniFile {
   explicit TIniFile(const QString& fileName);
   const QString& fileName() const { return FFileName; }
 
-  QString readString(const QString& section, const QString& key, const QString& def) const;
-  bool valueExists(const QString& section, const QString& key) const;
+  // The key's value, or nothing when the section or key is absent.
+  std::optional<QString> value(const QString& section, const QString& key) const;
+  QString readString(const QString& section, const QString& key, const QString& def) const {
+    return value(section, key).value_or(def);
+  }
   // Rewrites the file; false when it cannot be written.
   bool writeString(const QString& section, const QString& key, const QString& value);
 
