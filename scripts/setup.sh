@@ -7,7 +7,8 @@ PKGS=(
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
-  xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip
+  qt6-translations-l10n poppler-utils
+  xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip
 )
 missing=()
 for p in "${PKGS[@]}"; do
