@@ -54,40 +54,45 @@ CREATE TABLE AdditionStandard (
   EndRange INTEGER NOT NULL
 );
 
+-- Codes compare without regard to ASCII letter case, as the keys of the original database did.
+-- Text sizes count characters; the checks are the last line of defence behind the import checkers
+-- and the editors.
 CREATE TABLE SchoolClass (
-  Code VARCHAR(24) NOT NULL PRIMARY KEY,
-  ClassName VARCHAR(64),
-  ParentCode VARCHAR(24),
-  Grade INTEGER,
+  Code VARCHAR(24) COLLATE NOCASE NOT NULL PRIMARY KEY CHECK (length(Code) <= 24),
+  ClassName VARCHAR(64) CHECK (length(ClassName) <= 64),
+  ParentCode VARCHAR(24) COLLATE NOCASE CHECK (length(ParentCode) <= 24),
+  Grade INTEGER CHECK (Grade BETWEEN 0 AND 255),
   DisplayOrder INTEGER DEFAULT 0
 );
 
 CREATE TABLE Student (
-  Code VARCHAR(24) NOT NULL PRIMARY KEY,
-  StudentName VARCHAR(24),
-  Sex VARCHAR(1),
-  IDCode VARCHAR(18),
+  Code VARCHAR(24) COLLATE NOCASE NOT NULL PRIMARY KEY CHECK (length(Code) <= 24),
+  StudentName VARCHAR(24) CHECK (length(StudentName) <= 24),
+  Sex VARCHAR(1) CHECK (Sex IN ('男', '女')),
+  IDCode VARCHAR(18) CHECK (length(IDCode) <= 18),
   Birthday DATE,
-  Nation VARCHAR(24),
-  Hometown VARCHAR(255),
-  ClassCode VARCHAR(24) REFERENCES SchoolClass (Code) ON DELETE CASCADE ON UPDATE CASCADE,
-  StudentSource VARCHAR(24),
+  Nation VARCHAR(24) CHECK (length(Nation) <= 24),
+  Hometown VARCHAR(255) CHECK (length(Hometown) <= 255),
+  ClassCode VARCHAR(24) COLLATE NOCASE CHECK (length(ClassCode) <= 24)
+    REFERENCES SchoolClass (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  StudentSource VARCHAR(24) CHECK (length(StudentSource) <= 24),
   InputTime DATETIME
 );
 CREATE INDEX IX_Student_ClassCode ON Student (ClassCode);
 
 CREATE TABLE TermScore (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  StudentCode VARCHAR(24) NOT NULL REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
-  Term VARCHAR(11) NOT NULL,
-  Height REAL DEFAULT 0,
-  Weight REAL DEFAULT 0,
-  Lung INTEGER DEFAULT 0,
-  M50 REAL DEFAULT 0,
-  Jump REAL DEFAULT 0,
-  QianQu REAL DEFAULT 0,
-  M8001K REAL DEFAULT 0,
-  OneMinute INTEGER DEFAULT 0,
+  StudentCode VARCHAR(24) COLLATE NOCASE NOT NULL CHECK (length(StudentCode) <= 24)
+    REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  Term VARCHAR(11) NOT NULL CHECK (length(Term) <= 11),
+  Height REAL DEFAULT 0 CHECK (typeof(Height) IN ('real', 'integer', 'null')),
+  Weight REAL DEFAULT 0 CHECK (typeof(Weight) IN ('real', 'integer', 'null')),
+  Lung INTEGER DEFAULT 0 CHECK (typeof(Lung) IN ('integer', 'null') AND Lung BETWEEN -32768 AND 32767),
+  M50 REAL DEFAULT 0 CHECK (typeof(M50) IN ('real', 'integer', 'null')),
+  Jump REAL DEFAULT 0 CHECK (typeof(Jump) IN ('real', 'integer', 'null')),
+  QianQu REAL DEFAULT 0 CHECK (typeof(QianQu) IN ('real', 'integer', 'null')),
+  M8001K REAL DEFAULT 0 CHECK (typeof(M8001K) IN ('real', 'integer', 'null')),
+  OneMinute INTEGER DEFAULT 0 CHECK (typeof(OneMinute) IN ('integer', 'null') AND OneMinute BETWEEN 0 AND 255),
   SHW INTEGER DEFAULT 0,
   SLung INTEGER DEFAULT 0,
   SM5 INTEGER DEFAULT 0,
@@ -97,7 +102,7 @@ CREATE TABLE TermScore (
   SO INTEGER DEFAULT 0,
   AWard INTEGER DEFAULT 0,
   Score REAL DEFAULT 0,
-  ScoreGrade VARCHAR(3),
+  ScoreGrade VARCHAR(3) CHECK (length(ScoreGrade) <= 3),
   CalcTimes INTEGER DEFAULT 0,
   LastModifyTime DATETIME
 );
@@ -107,16 +112,17 @@ CREATE INDEX IX_TermScore_Term ON TermScore (Term);
 
 CREATE TABLE YearScore (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  StudentCode VARCHAR(24) NOT NULL REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  StudentCode VARCHAR(24) COLLATE NOCASE NOT NULL CHECK (length(StudentCode) <= 24)
+    REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
   ScoreYear INTEGER NOT NULL,
-  Height REAL DEFAULT 0,
-  Weight REAL DEFAULT 0,
-  Lung INTEGER DEFAULT 0,
-  M50 REAL DEFAULT 0,
-  Jump REAL DEFAULT 0,
-  QianQu REAL DEFAULT 0,
-  M8001K REAL DEFAULT 0,
-  OneMinute INTEGER DEFAULT 0,
+  Height REAL DEFAULT 0 CHECK (typeof(Height) IN ('real', 'integer', 'null')),
+  Weight REAL DEFAULT 0 CHECK (typeof(Weight) IN ('real', 'integer', 'null')),
+  Lung INTEGER DEFAULT 0 CHECK (typeof(Lung) IN ('integer', 'null') AND Lung BETWEEN -32768 AND 32767),
+  M50 REAL DEFAULT 0 CHECK (typeof(M50) IN ('real', 'integer', 'null')),
+  Jump REAL DEFAULT 0 CHECK (typeof(Jump) IN ('real', 'integer', 'null')),
+  QianQu REAL DEFAULT 0 CHECK (typeof(QianQu) IN ('real', 'integer', 'null')),
+  M8001K REAL DEFAULT 0 CHECK (typeof(M8001K) IN ('real', 'integer', 'null')),
+  OneMinute INTEGER DEFAULT 0 CHECK (typeof(OneMinute) IN ('integer', 'null') AND OneMinute BETWEEN 0 AND 255),
   SHW INTEGER DEFAULT 0,
   SLung INTEGER DEFAULT 0,
   SM5 INTEGER DEFAULT 0,
@@ -125,7 +131,7 @@ CREATE TABLE YearScore (
   SM8 INTEGER DEFAULT 0,
   SO INTEGER DEFAULT 0,
   Score REAL DEFAULT 0,
-  ScoreGrade VARCHAR(3),
+  ScoreGrade VARCHAR(3) CHECK (length(ScoreGrade) <= 3),
   LastModifyTime DATETIME
 );
 CREATE INDEX IX_YearScore_StudentYear ON YearScore (StudentCode, ScoreYear);
