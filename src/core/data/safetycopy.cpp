@@ -1,0 +1,64 @@
+#include "data/safetycopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "data/zipwriter.h"
+
+namespace {
+
+const QString kFailure = QStringLiteral("写安全副本失败:");
+
+// The tag lands in a file name; keep it from naming another folder.
+QString SafeTag(const QString& tag) {
+  QString r;
+  for (const QChar c : tag) {
+    const bool bad = c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+                     c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20;
+    r.append(bad ? QChar(u'_') : c);
+  }
+  while (r.startsWith(u'.')) r.remove(0, 1);
+  return r;
+}
+
+QString FreeName(const QDir& dir, const QString& base) {
+  QString name = base + QStringLiteral(".zip");
+  for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("%1-%2.zip").arg(base).arg(n);
+  return dir.filePath(name);
+}
+
+}  // namespace
+
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag) {
+  return WriteSafetyCopy(db, backupDir, tag, QDateTime::currentDateTime());
+}
+
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
+                        const QDateTime& when) {
+  if (db.inTransaction()) throw TError(kFailure + QStringLiteral("事务尚未结束"));
+  QDir dir(backupDir);
+  if (!dir.mkpath(QStringLiteral(".")))
+    throw TError(kFailure +
+                 QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(backupDir)));
+
+  QString base = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString safeTag = SafeTag(tag);
+  if (!safeTag.isEmpty()) base += u'-' + safeTag;
+  const QString archive = FreeName(dir, base);
+  const QString snapshot = archive + QStringLiteral(".db.tmp");
+
+  // A copy of the live file could catch a half-written page; VACUUM INTO reads one snapshot.
+  QFile::remove(snapshot);
+  try {
+    db.execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), snapshot}});
+    WriteZipFile(archive, snapshot, QFileInfo(db.fileName()).fileName());
+  } catch (const std::exception& e) {
+    QFile::remove(snapshot);
+    throw TError(kFailure + ErrorText(e));
+  }
+  QFile::remove(snapshot);
+  return archive;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class TDatabase;
+
+// Writes a consistent ZIP copy of the open database into backupDir (created if missing), named
+// "yyyyMMdd-HHmmss-<tag>.zip" (a counter added when the name is taken), so it never replaces a
+// daily backup "yyyyMMdd.bak". The entry carries the database file's own name. Returns the
+// archive's path; throws TError with a Chinese message and leaves no partial file on failure.
+// Must be called outside a transaction.
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag);
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
+                        const QDateTime& when);
