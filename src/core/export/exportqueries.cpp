@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/error.h"
+#include "scores/scoregrid.h"
 #include "terms/terms.h"
 #include "workbook/workbook.h"
 
@@ -18,23 +19,13 @@ QString StudentExportSql() {
 }
 
 QString TermExportSql(TTermExport kind, int year) {
-  const auto [begin, end] = TermsOfYear(year);
-  const QString terms = QuotedStr(begin) + QLatin1Char(',') + QuotedStr(end);
-  const QString join =
-      kind == TTermExport::HasScore ? QStringLiteral("INNER JOIN") : QStringLiteral("LEFT JOIN");
   QString sql = QStringLiteral(
                     "SELECT A.Code, A.StudentName,A.Sex,  B.ClassName,C.Term, C.Height, C.Weight,  "
                     "C.Lung, C.M50,  C.Jump,  C.QianQu, C.M8001K,  C.OneMinute,  "
-                    "C.Score,C.ScoreGrade"
-                    " FROM SchoolClass AS B INNER JOIN (Student As A %1 (Select * From TermScore "
-                    "Where TermScore.Term In (%2))  AS C ON A.Code = C.StudentCode) ON B.Code = "
-                    "A.ClassCode")
-                    .arg(join, terms);
-  if (kind == TTermExport::NoScore)
-    sql += QStringLiteral(
-               " WHERE (((A.Code) Not In (Select StudentCode From TermScore Where Term in (%1))))")
-               .arg(terms);
-  return sql;
+                    "C.Score,C.ScoreGrade") +
+                ScoreSource(TScoreTable::Term, year, kind == TTermExport::HasScore);
+  if (kind == TTermExport::NoScore) sql += QStringLiteral(" WHERE ") + ScoreNoResultCondition();
+  return sql + ScoreOrder(TScoreTable::Term);
 }
 
 QString ReportQueryName(TReportLayout layout, bool onlyWithResult) {

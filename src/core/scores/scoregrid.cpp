@@ -1,0 +1,96 @@
+#include "scores/scoregrid.h"
+
+#include <QStringList>
+
+#include "terms/terms.h"
+
+namespace {
+
+// What differs between the term and the year grid.
+struct TScoreTableDef {
+  const char* table;
+  const char* period;   // the column naming the term or the year
+  const char* results;  // the result columns after the student's own
+};
+
+const TScoreTableDef& Def(TScoreTable table) {
+  static const TScoreTableDef kTerm = {
+      "TermScore", "Term",
+      "C.ID, C.Term, C.Height, C.Weight, C.SHW, C.Lung, C.SLung, C.M50, C.SM5, C.Jump, C.SJ, "
+      "C.QianQu, C.SQ, C.M8001K, C.SM8, C.OneMinute, C.SO, C.AWard, C.Score, C.ScoreGrade, "
+      "C.LastModifyTime"};
+  static const TScoreTableDef kYear = {
+      "YearScore", "ScoreYear",
+      "C.ID, C.ScoreYear, C.Height, C.Weight, C.SHW, C.Lung, C.SLung, C.M50, C.SM5, C.Jump, "
+      "C.SJ, C.QianQu, C.SQ, C.M8001K, C.SM8, C.OneMinute, C.SO, C.Score, C.ScoreGrade, "
+      "C.LastModifyTime"};
+  return table == TScoreTable::Term ? kTerm : kYear;
+}
+
+// The results of the test year; the year is a number and the terms are made from it.
+QString PeriodCondition(TScoreTable table, int year) {
+  if (table == TScoreTable::Year) return QStringLiteral("ScoreYear=%1").arg(year);
+  const auto [begin, end] = TermsOfYear(year);
+  return QStringLiteral("Term In (%1,%2)").arg(QuotedStr(begin), QuotedStr(end));
+}
+
+QString SelectList(TScoreTable table) {
+  return QStringLiteral("SELECT A.Code, A.StudentName, A.Sex, A.ClassCode, B.ClassName, ") +
+         QLatin1String(Def(table).results);
+}
+
+TScoreQuery Compose(TScoreTable table, int year, bool inner, QStringList conditions,
+                    TParams params) {
+  QString sql = SelectList(table) + ScoreSource(table, year, inner);
+  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(" AND ");
+  sql += ScoreOrder(table);
+  return {sql, std::move(params)};
+}
+
+}  // namespace
+
+QString ScoreSource(TScoreTable table, int year, bool inner) {
+  return QStringLiteral(
+             " FROM SchoolClass AS B INNER JOIN (Student AS A %1 (SELECT * FROM %2 "
+             "WHERE %3) AS C ON A.Code = C.StudentCode) ON B.Code = A.ClassCode")
+      .arg(inner ? QStringLiteral("INNER JOIN") : QStringLiteral("LEFT JOIN"),
+           QLatin1String(Def(table).table), PeriodCondition(table, year));
+}
+
+QString ScoreNoResultCondition() { return QStringLiteral("C.ID IS NULL"); }
+
+QString ScoreOrder(TScoreTable table) {
+  return QStringLiteral(" ORDER BY A.ClassCode, A.Code, C.%1")
+      .arg(QLatin1String(Def(table).period));
+}
+
+TScoreQuery ScoreGridQuery(TScoreTable table, int year, TScoreScope scope, const QString& code,
+                           TScoreFilter filter) {
+  QStringList conditions;
+  TParams params;
+  if (filter == TScoreFilter::NoScore) conditions << ScoreNoResultCondition();
+  const QString trimmed = code.trimmed();
+  if (scope == TScoreScope::Grade) {
+    conditions << QStringLiteral("B.Grade=:Grade");
+    bool isNumber = false;
+    const int grade = trimmed.toInt(&isNumber);
+    params.emplace_back(QStringLiteral(":Grade"), isNumber ? QVariant(grade) : QVariant(trimmed));
+  } else if (scope == TScoreScope::Class) {
+    conditions << QStringLiteral("A.ClassCode=:ClassCode");
+    params.emplace_back(QStringLiteral(":ClassCode"), trimmed);
+  }
+  return Compose(table, year, filter == TScoreFilter::HasScore, conditions, std::move(params));
+}
+
+TScoreQuery ScoreFindQuery(TScoreTable table, int year, const QString& studentCode) {
+  return Compose(table, year, false, {QStringLiteral("A.Code=:Code")},
+                 {{QStringLiteral(":Code"), studentCode.trimmed()}});
+}
+
+int TermTestYear(const QString& termCode) {
+  const QStringList parts = termCode.trimmed().split(QLatin1Char('-'));
+  if (parts.size() != 3) return 0;
+  bool ok = false;
+  const int year = (parts[2] == QLatin1String("1") ? parts[0] : parts[1]).toInt(&ok);
+  return ok ? year : 0;
+}

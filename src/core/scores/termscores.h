@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "scoring/mergescore.h"
+
+class TCalc;
+class TDatabase;
+
+// The student shown by the entry dialog.
+struct TScoreStudent {
+  QString code;
+  QString name;
+  QString sex;
+  QString className;
+  std::uint8_t grade = 0;
+};
+
+// The student with this code (trimmed), when exactly one is found.
+std::optional<TScoreStudent> LookupScoreStudent(TDatabase& db, const QString& code);
+
+// The stored measured values of a student's term result, when exactly one row is stored.
+std::optional<TTermValues> LoadTermValues(TDatabase& db, const QString& code, const QString& term);
+
+// The row a save updates: its ID and bonus points (0 when empty).
+struct TTermRow {
+  qint64 id = 0;
+  std::uint8_t award = 0;
+};
+std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term);
+
+// The measured values as they are stored: one or two decimals, integers as they are.
+TTermValues StoredTermValues(const TTermValues& values);
+
+// Scores values (as stored) with the student's grade and sex and the bonus of row, then
+// updates row or, without one, inserts a new row scored at entry (CalcTimes 1). The update
+// keeps AWard, CalcTimes, StudentCode and Term. Both write LastModifyTime.
+void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
+                    std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+                    const std::optional<TTermRow>& row,
+                    const QDateTime& now = QDateTime::currentDateTime());
+
+// What deleting a term result did to the student's year result of that test year.
+enum class TYearAfterDelete {
+  None,     // there was no year result
+  Removed,  // no term result of the year remained: the year result went with it
+  Stale,    // one term result remains: the year result should be merged again
+};
+struct TDeleteOutcome {
+  int deleted = 0;  // term rows removed (0 when none matched)
+  int year = 0;     // the term's test year
+  TYearAfterDelete yearResult = TYearAfterDelete::None;
+};
+// Deletes the student's result of one term and, in the same transaction, the year result of
+// that test year when no term result of the year remains.
+TDeleteOutcome DeleteTermScore(TDatabase& db, const QString& code, const QString& term);
+
+// The test years that hold year results, ascending.
+std::vector<int> StoredScoreYears(TDatabase& db);
+
+// The plausible-range items (as named in ScoreCheckRange) that refuse these values; the
+// same conditions the score import applies.
+QStringList OutOfRangeItems(TDatabase& db, const TTermValues& values);
+// The item names of the eight measured values, in TTermValues order.
+const QStringList& MeasuredItemNames();
