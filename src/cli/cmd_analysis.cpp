@@ -1,0 +1,56 @@
+// analysis (--term CODE | --year Y) [--by-class] [--csv FILE]: the rating counts of the analysis
+// window, as its data export writes them.
+#include <QFileInfo>
+
+#include "analysis/analysis.h"
+#include "analysis/analysiscsv.h"
+#include "command.h"
+#include "common/apppaths.h"
+#include "data/database.h"
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("analysis (--term CODE | --year Y) [--by-class] [--csv FILE]");
+
+int RunAnalysis(TCliContext& ctx) {
+  QStringList args = ctx.args;
+  bool hasTerm = false, hasYear = false, hasCsv = false;
+  const QString term = TakeOption(args, QStringLiteral("--term"), {}, &hasTerm);
+  const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear);
+  const QString csv = TakeOption(args, QStringLiteral("--csv"), {}, &hasCsv);
+  const bool byClass = args.removeAll(QStringLiteral("--by-class")) > 0;
+  if (!args.isEmpty())
+    return CliFail(ctx,
+                   QStringLiteral("unknown argument '%1'; usage: %2").arg(args.first(), kUsage));
+  if (hasTerm == hasYear)
+    return CliFail(ctx, QStringLiteral("give either --term or --year; usage: ") + kUsage);
+  if (hasCsv && csv.isEmpty()) return CliFail(ctx, QStringLiteral("--csv needs a file name"));
+
+  TAnalysisSubject subject = TAnalysisSubject::Term(term.trimmed());
+  if (hasYear) {
+    bool ok = false;
+    const int year = yearText.toInt(&ok);
+    if (!ok) return CliFail(ctx, QStringLiteral("--year needs a year such as 2024"));
+    subject = TAnalysisSubject::Year(year);
+  }
+
+  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
+  if (!QFileInfo::exists(dbFile))
+    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase db(dbFile);
+  if (!HasAnalysisData(db, subject)) return CliFail(ctx, NoAnalysisDataText(subject.by));
+
+  const QStringList lines = byClass ? ClassCsvLines(AnalysisByClass(db, subject))
+                                    : GradeCsvLines(AnalysisGrade(db, subject));
+  if (hasCsv) {
+    WriteAnalysisCsv(QFileInfo(csv).absoluteFilePath(), lines);
+    return 0;
+  }
+  for (const QString& line : lines) ctx.out << line << '\n';
+  return 0;
+}
+
+const TCliRegistration kAnalysis(QStringLiteral("analysis"), kUsage, RunAnalysis);
+
+}  // namespace

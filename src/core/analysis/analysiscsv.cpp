@@ -1,0 +1,41 @@
+#include "analysis/analysiscsv.h"
+
+#include <QSaveFile>
+
+#include "common/error.h"
+#include "common/textcodec.h"
+
+QString CsvField(const QString& value) {
+  if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
+      !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+    return value;
+  QString quoted = value;
+  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList GradeCsvLines(const TGradeDistribution& distribution) {
+  QStringList lines{QStringLiteral("等级,人数,百分比")};
+  for (const TGradeRow& row : distribution.rows)
+    lines << QStringLiteral("%1,%2,%3").arg(CsvField(row.grade)).arg(row.count).arg(row.share);
+  return lines;
+}
+
+QStringList ClassCsvLines(const std::vector<TClassInfo>& classes) {
+  QStringList lines{ClassTableColumns().join(QLatin1Char(','))};
+  for (const TClassInfo& info : classes) {
+    const QVariantList row = ClassTableRow(info);
+    QStringList fields{CsvField(row.first().toString())};
+    for (qsizetype i = 1; i < row.size(); ++i) fields << row.at(i).toString();
+    lines << fields.join(QLatin1Char(','));
+  }
+  return lines;
+}
+
+void WriteAnalysisCsv(const QString& fileName, const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += EncodeGbk(line) + "\r\n";
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw TError(QStringLiteral("保存文件%1失败:%2").arg(fileName, file.errorString()));
+}
