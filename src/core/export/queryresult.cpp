@@ -60,6 +60,18 @@ TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams
   return result;
 }
 
+int TQueryResult::fieldIndex(const QString& name) const {
+  for (int i = 0; i < FFieldNames.size(); ++i)
+    if (FFieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant TQueryResult::value(int record, const QString& fieldName) const {
+  const int field = fieldIndex(fieldName);
+  if (field < 0) throw TError(QStringLiteral("查询结果中没有字段 %1").arg(fieldName));
+  return value(record, field);
+}
+
 QVariant TQueryResult::value(int record, int field) const {
   const TSlot& s = slot(record, field);
   switch (s.kind) {

@@ -26,7 +26,11 @@ class TQueryResult {
   const QString& fieldName(int field) const { return FFieldNames.at(field); }
   const QStringList& fieldNames() const { return FFieldNames; }
   int recordCount() const { return FRecords; }
+  // Index of a field by name, letter case ignored; -1 when the result has no such field.
+  int fieldIndex(const QString& name) const;
   QVariant value(int record, int field) const;
+  // Value of a named field; throws when the result has no such field.
+  QVariant value(int record, const QString& fieldName) const;
   bool isNull(int record, int field) const { return slot(record, field).kind == TKind::Null; }
 
   // One value per field, in field order (for results built by hand).
