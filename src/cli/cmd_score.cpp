@@ -71,14 +71,16 @@ std::optional<std::uint8_t> SexOf(const QJsonValue& v) {
 void Score(TCalc& calc, const TInputs& in) {
   calc.setSex(in.sex);
   calc.setGrade(in.grade);
-  calc.setHeight(float(in.height));
-  calc.setWeight(float(in.weight));
-  calc.setLung(ToSmallInt(in.lung));
-  calc.setM50(float(in.m50));
-  calc.setJump(float(in.jump));
-  calc.setQianQu(float(in.qianQu));
-  calc.setM8001K(float(in.run));
-  calc.setOneMinute(ToSmallInt(in.oneMinute));
+  TMeasured m;
+  m.height = float(in.height);
+  m.weight = float(in.weight);
+  m.lung = ToSmallInt(in.lung);
+  m.m50 = float(in.m50);
+  m.jump = float(in.jump);
+  m.qianQu = float(in.qianQu);
+  m.m8001K = float(in.run);
+  m.oneMinute = ToSmallInt(in.oneMinute);
+  calc.setMeasured(m);
   calc.setAward(std::uint8_t(in.award));
   calc.Calc();
 }

@@ -73,11 +73,19 @@ double StoredReal(float value) {
   return std::strtod(buf, nullptr);
 }
 
-QString FormatScore(float total) {
-  // The total is a whole number of hundredths; take the decimal the single stands for.
-  const long long hundredths = std::llround(StoredReal(total) * 100.0);
-  const long long a = (std::llabs(hundredths) + 5) / 10;  // halves away from zero
-  const QString sign = hundredths < 0 && a != 0 ? QStringLiteral("-") : QString();
+long long ShownTotalTenths(double total) {
+  double v = total;
+  const float single = float(total);
+  if (std::isfinite(total) && double(single) == total) v = StoredReal(single);
+  // The allowance absorbs the binary error of a decimal like 0.15 times ten.
+  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
+  return std::llround(std::copysign(tenths, v));
+}
+
+QString FormatScore(double total) {
+  const long long t = ShownTotalTenths(total);
+  const long long a = std::llabs(t);
+  const QString sign = t < 0 ? QStringLiteral("-") : QString();
   return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
 }
 
@@ -97,14 +105,15 @@ TCalc::TCalc(TDatabase& db) : FScoreGrade(RatingOf(0)) {
   }
 }
 
-const QString& TCalc::RatingOf(float total) {
+const QString& TCalc::RatingOf(double total) {
   static const QString kYouXiu = QStringLiteral("优秀");
   static const QString kLiangHao = QStringLiteral("良好");
   static const QString kJiGe = QStringLiteral("及格");
   static const QString kBuJiGe = QStringLiteral("不及格");
-  if (total >= 90) return kYouXiu;
-  if (total >= 80) return kLiangHao;
-  if (total >= 60) return kJiGe;
+  const long long tenths = ShownTotalTenths(total);
+  if (tenths >= 900) return kYouXiu;
+  if (tenths >= 800) return kLiangHao;
+  if (tenths >= 600) return kJiGe;
   return kBuJiGe;
 }
 
@@ -163,6 +172,21 @@ void TCalc::LoadStandards(TDatabase& db) {
   };
   loadAdditions(0, FM8001KScore);
   loadAdditions(1, FOneMinuteScore);
+}
+
+void TCalc::setMeasured(const TMeasured& m) {
+  FHeight = m.height;
+  FWeight = m.weight;
+  FLung = m.lung;
+  FM50 = m.m50;
+  FJump = m.jump;
+  FQianQu = m.qianQu;
+  FM8001K = m.m8001K;
+  FOneMinute = m.oneMinute;
+}
+
+TMeasured TCalc::Measured() const {
+  return {FHeight, FWeight, FLung, FM50, FJump, FQianQu, FM8001K, FOneMinute};
 }
 
 void TCalc::CalcBMI() {

@@ -7,6 +7,18 @@
 
 class TDatabase;
 
+// The eight measured values of one term (or of a merged year), filled by name; 0 is not tested.
+struct TMeasured {
+  float height = 0;       // cm
+  float weight = 0;       // kg
+  std::int16_t lung = 0;  // ml
+  float m50 = 0;          // s
+  float jump = 0;         // m
+  float qianQu = 0;       // cm
+  float m8001K = 0;       // minutes.seconds: 3.45 is 3'45"
+  std::int16_t oneMinute = 0;
+};
+
 // Turns one student's measured values into the seven item scores, the total and the rating.
 // Reads the standard tables once, when created; then scores any number of students.
 // One calculator is used by one thread.
@@ -20,6 +32,10 @@ class TCalc {
   void Calc();
   // The BMI score alone, from Height, Weight, Sex and Grade.
   void CalcBMI();
+
+  // Sets all eight measured values at once, so no caller can forget one.
+  void setMeasured(const TMeasured& m);
+  TMeasured Measured() const;
 
   std::uint8_t Grade() const { return FGrade; }
   void setGrade(std::uint8_t v) { FGrade = v; }
@@ -52,13 +68,18 @@ class TCalc {
   std::uint8_t SM50() const { return FSM50; }
   std::uint8_t SM8001K() const { return FSM8001K; }  // bonus included
   std::uint8_t SQianQu() const { return FSQianQu; }
+  // The points above 100 in SM8001K and SOneMinute.
+  std::uint8_t M8001KBonus() const { return FSM8001K > 100 ? FSM8001K - 100 : 0; }
+  std::uint8_t OneMinuteBonus() const { return FSOneMinute > 100 ? FSOneMinute - 100 : 0; }
   float STotal() const { return FSTotal; }
   // Truncated toward zero; a byte, so an Award that lifts the total past 255 saturates.
   std::uint8_t SIntTotal() const { return std::uint8_t(FSTotal < 255 ? FSTotal : 255); }
   const QString& ScoreGrade() const { return FScoreGrade; }
 
-  // "优秀" from 90, "良好" from 80, "及格" from 60, else "不及格".
-  static const QString& RatingOf(float total);
+  // The rating of a total as it is shown, rounded to one decimal with halves up (see
+  // ShownTotalTenths): "优秀" from 90.0, "良好" from 80.0, "及格" from 60.0, else "不及格".
+  // So 79.95 is "良好" beside its "80.0", and 89.9 stays "良好".
+  static const QString& RatingOf(double total);
 
  private:
   void LoadStandards(TDatabase& db);
@@ -99,6 +120,11 @@ std::uint8_t SexNumber(const QString& sex);
 // same single (82.1f is stored as 82.1, not 82.09999847).
 double StoredReal(float value);
 
+// A total in tenths as it is shown: one decimal, halves away from zero (99.25 is 993). A value
+// that is exactly a single is taken as the decimal it stands for (79.95f is 79.95, not
+// 79.9499969), so a stored or computed single total rounds as it was meant.
+long long ShownTotalTenths(double total);
+
 // The total with one decimal, as "%.1f" writes it: halves away from zero (99.25 shows 99.3).
-// The rating still comes from the unrounded total, so 59.95 shows 60.0 "不及格".
-QString FormatScore(float total);
+// The rating is taken from this same value.
+QString FormatScore(double total);

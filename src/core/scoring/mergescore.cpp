@@ -64,34 +64,31 @@ void TMergeScoreHelper::setTerm2(const TTermValues& v) {
 void TMergeScoreHelper::Calc() {
   FCalc.setGrade(FGrade);
   FCalc.setSex(FSex);
+  TMeasured m;
   if (FTermCount == 2) {
-    FCalc.setHeight(FHeight1);
-    FCalc.setWeight(FWeight1);
+    TMeasured pair;
+    pair.height = FHeight2;
+    pair.weight = FWeight2;
+    FCalc.setMeasured(pair);
     FCalc.CalcBMI();
-    const std::uint8_t first = FCalc.BMI();
-    FCalc.setHeight(FHeight2);
-    FCalc.setWeight(FWeight2);
+    const std::uint8_t second = FCalc.BMI();
+    pair.height = FHeight1;
+    pair.weight = FWeight1;
+    FCalc.setMeasured(pair);
     FCalc.CalcBMI();
-    if (FCalc.BMI() <= first) {
-      FCalc.setHeight(FHeight1);
-      FCalc.setWeight(FWeight1);
-    }
-    FCalc.setLung(Better(FLung1, FLung2, false));
-    FCalc.setJump(Better(FJump1, FJump2, false));
-    FCalc.setQianQu(Better(FQianQu1, FQianQu2, false));
-    FCalc.setOneMinute(Better(FOneMinute1, FOneMinute2, false));
-    FCalc.setM50(Better(FM501, FM502, true));
-    FCalc.setM8001K(Better(FM10001, FM10002, true));
+    const bool takeSecond = second > FCalc.BMI();
+    m.height = takeSecond ? FHeight2 : FHeight1;
+    m.weight = takeSecond ? FWeight2 : FWeight1;
+    m.lung = Better(FLung1, FLung2, false);
+    m.jump = Better(FJump1, FJump2, false);
+    m.qianQu = Better(FQianQu1, FQianQu2, false);
+    m.oneMinute = Better(FOneMinute1, FOneMinute2, false);
+    m.m50 = Better(FM501, FM502, true);
+    m.m8001K = Better(FM10001, FM10002, true);
   } else {
-    FCalc.setHeight(FHeight1);
-    FCalc.setWeight(FWeight1);
-    FCalc.setLung(FLung1);
-    FCalc.setJump(FJump1);
-    FCalc.setM50(FM501);
-    FCalc.setM8001K(FM10001);
-    FCalc.setQianQu(FQianQu1);
-    FCalc.setOneMinute(FOneMinute1);
+    m = {FHeight1, FWeight1, FLung1, FM501, FJump1, FQianQu1, FM10001, FOneMinute1};
   }
+  FCalc.setMeasured(m);
   FCalc.Calc();
 }
 

@@ -16,14 +16,7 @@ struct TRecalcRow {
   qint64 rowId;
   std::uint8_t sex;
   std::uint8_t grade;
-  float height;
-  float weight;
-  std::int16_t lung;
-  float jump;
-  float m50;
-  float m8001k;
-  std::int16_t oneMinute;
-  float qianQu;
+  TMeasured measured;
 };
 
 int Column(const TStatement& st, const QString& name) {
@@ -71,11 +64,12 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
                 oneMinute = Column(st, QStringLiteral("OneMinute")),
                 qianQu = Column(st, QStringLiteral("QianQu"));
       while (st.step()) {
-        rows.push_back({st.integer(rowId), std::uint8_t(st.integer(sex)),
-                        std::uint8_t(st.integer(grade)), float(st.real(height)),
-                        float(st.real(weight)), ToSmallInt(st.real(lung)), float(st.real(jump)),
-                        float(st.real(m50)), float(st.real(m8001k)), ToSmallInt(st.real(oneMinute)),
-                        float(st.real(qianQu))});
+        rows.push_back({st.integer(rowId),
+                        std::uint8_t(st.integer(sex)),
+                        std::uint8_t(st.integer(grade)),
+                        {float(st.real(height)), float(st.real(weight)), ToSmallInt(st.real(lung)),
+                         float(st.real(m50)), float(st.real(jump)), float(st.real(qianQu)),
+                         float(st.real(m8001k)), ToSmallInt(st.real(oneMinute))}});
       }
     }
     FRows = int(rows.size());
@@ -90,14 +84,7 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     for (const TRecalcRow& r : rows) {
       calc.setSex(r.sex);
       calc.setGrade(r.grade);
-      calc.setHeight(r.height);
-      calc.setWeight(r.weight);
-      calc.setLung(r.lung);
-      calc.setJump(r.jump);
-      calc.setM50(r.m50);
-      calc.setM8001K(r.m8001k);
-      calc.setOneMinute(r.oneMinute);
-      calc.setQianQu(r.qianQu);
+      calc.setMeasured(r.measured);
       calc.Calc();
       // Bound directly: this loop runs once per imported result.
       const QByteArray rating = calc.ScoreGrade().toUtf8();

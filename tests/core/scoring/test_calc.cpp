@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "boundarytotals.h"
 #include "common/error.h"
 #include "data/database.h"
 #include "scoring/calc.h"
@@ -342,14 +343,48 @@ TEST_F(CalcTest, BonusesEnterTheTotalUnweighted) {
   EXPECT_EQ(d.ScoreGrade(), QStringLiteral("优秀"));
 }
 
-TEST(Rating, ThresholdsUseTheSingleTotal) {
+TEST_F(CalcTest, RatingFollowsTheTotalAsShown) {
+  for (const TBoundaryTotal& k : kBoundaryTotals) {
+    TCalc& c = Blank(1, 31);
+    c.setMeasured(k.measured);
+    c.Calc();
+    EXPECT_EQ(FormatScore(c.STotal()), QString::fromUtf8(k.shown)) << k.shown;
+    EXPECT_EQ(c.ScoreGrade(), QString::fromUtf8(k.rating)) << k.shown << " " << c.STotal();
+    EXPECT_EQ(TCalc::RatingOf(StoredReal(c.STotal())), c.ScoreGrade()) << k.shown;
+  }
+}
+
+TEST(Rating, BandsOnTheOneDecimalTotal) {
   struct Case {
-    float total;
+    double total;
     const char* rating;
-  } cases[] = {{90, "优秀"}, {89.9f, "良好"},   {80, "良好"},  {79.95f, "及格"},
-               {60, "及格"}, {59.9f, "不及格"}, {0, "不及格"}, {120, "优秀"}};
+  } cases[] = {{90, "优秀"},         {89.95, "优秀"},   {89.95f, "优秀"}, {89.9f, "良好"},
+               {89.9, "良好"},       {89.9466, "良好"}, {80, "良好"},     {79.95f, "良好"},
+               {79.94, "及格"},      {60, "及格"},      {59.95f, "及格"}, {59.9f, "不及格"},
+               {59.94999, "不及格"}, {0, "不及格"},     {120, "优秀"}};
   for (const Case& k : cases)
     EXPECT_EQ(TCalc::RatingOf(k.total), QString::fromUtf8(k.rating)) << k.total;
+}
+
+TEST_F(CalcTest, SetMeasuredSetsEveryValue) {
+  TCalc& c = Blank(1, 31);
+  const TMeasured m{170, 60, 3800, 7.7f, 2.43f, 19.4f, 4.15f, 11};
+  c.setMeasured(m);
+  EXPECT_EQ((std::vector<double>{c.Height(), c.Weight(), double(c.Lung()), c.M50(), c.Jump(),
+                                 c.QianQu(), c.M8001K(), double(c.OneMinute())}),
+            (std::vector<double>{170, 60, 3800, 7.7f, 2.43f, 19.4f, 4.15f, 11}));
+  const TMeasured back = c.Measured();
+  EXPECT_EQ(back.lung, 3800);
+  EXPECT_EQ(back.m8001K, 4.15f);
+  // The bonus points above 100 are readable apart.
+  c.setMeasured({0, 0, 0, 0, 0, 0, 2.55f, 26});
+  c.Calc();
+  EXPECT_EQ(c.M8001KBonus(), 10);
+  EXPECT_EQ(c.OneMinuteBonus(), 10);
+  c.setMeasured({0, 0, 0, 0, 0, 0, 3.30f, 16});
+  c.Calc();
+  EXPECT_EQ(c.M8001KBonus(), 0);
+  EXPECT_EQ(c.OneMinuteBonus(), 0);
 }
 
 TEST(FormatScoreTest, OneDecimalRoundsHalvesAwayFromZero) {
@@ -362,6 +397,8 @@ TEST(FormatScoreTest, OneDecimalRoundsHalvesAwayFromZero) {
   EXPECT_EQ(FormatScore(90.0f), QStringLiteral("90.0"));
   EXPECT_EQ(FormatScore(0.0f), QStringLiteral("0.0"));
   EXPECT_EQ(FormatScore(120.0f), QStringLiteral("120.0"));
+  EXPECT_EQ(FormatScore(79.95), QStringLiteral("80.0"));  // a stored real
+  EXPECT_EQ(FormatScore(0.15), QStringLiteral("0.2"));
 }
 
 TEST(StoredRealTest, ShortestDecimalOfTheSingle) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "boundarytotals.h"
 #include "data/database.h"
 #include "scoring/calc.h"
 #include "scoring/mergescore.h"
@@ -273,6 +274,32 @@ TEST_F(RunTest, RecalcWithNothingToScoreAndAFailure) {
   EXPECT_EQ(TermScores(id), (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_temp_master"), 0);
   EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(RunTest, RecalcAndMergeRateTheTotalAsShown) {
+  std::vector<qint64> ids;
+  for (size_t i = 0; i < std::size(kBoundaryTotals); ++i) {
+    const TMeasured& m = kBoundaryTotals[i].measured;
+    const QString code = QStringLiteral("B%1").arg(i);
+    Student(code, "男", "C31");
+    ids.push_back(Term(code, kB,
+                       {m.height, m.weight, double(m.lung), m.m50, m.jump, m.qianQu, m.m8001K,
+                        double(m.oneMinute)}));
+  }
+  TRecalcRun recalc;
+  ASSERT_TRUE(recalc.Execute(db)) << qPrintable(recalc.LastError());
+  TMergeRun merge(2016, kB, kE);
+  ASSERT_TRUE(merge.Execute(db)) << qPrintable(merge.LastError());
+  for (size_t i = 0; i < std::size(kBoundaryTotals); ++i) {
+    const TBoundaryTotal& k = kBoundaryTotals[i];
+    const QString term = QStringLiteral("SELECT %2 FROM TermScore WHERE ID=%1").arg(ids[i]);
+    const QString year = QStringLiteral("SELECT %2 FROM YearScore WHERE StudentCode='B%1'").arg(i);
+    for (const QString& sql : {term, year}) {
+      EXPECT_EQ(FormatScore(db.scalar(sql.arg("Score")).toDouble()), QString::fromUtf8(k.shown))
+          << qPrintable(sql);
+      EXPECT_EQ(Text(sql.arg("ScoreGrade")), QString::fromUtf8(k.rating)) << qPrintable(sql);
+    }
+  }
 }
 
 }  // namespace
