@@ -1,10 +1,14 @@
 // brenlow-cli: the core's jobs from the command line.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "command.h"
+#include "common/apppaths.h"
 #include "common/error.h"
+#include "data/database.h"
+#include "data/schemaupgrade.h"
 
 std::vector<TCliCommand>& CliCommands() {
   static std::vector<TCliCommand> commands;
@@ -31,6 +35,19 @@ int CliFail(TCliContext& ctx, const QString& text, int code) {
 }
 
 namespace {
+
+// Commands that make or ignore the application folder's database.
+const QStringList kWithoutDatabase = {QStringLiteral("init"), QStringLiteral("version"),
+                                      QStringLiteral("make-templates")};
+
+// Every command meets the database at the delivered schema: an older file is upgraded here,
+// once, and a newer one refused before the command touches it.
+void UpgradeAppDatabase() {
+  const QString file = AppFile(QStringLiteral("Brenlow.db"));
+  if (!QFileInfo::exists(file)) return;
+  TDatabase db(file);
+  UpgradeOnOpen(db);
+}
 
 void PrintUsage(QTextStream& s) {
   s << "usage: brenlow-cli [--home DIR] COMMAND [ARGS]\n\ncommands:\n";
@@ -65,6 +82,7 @@ int main(int argc, char* argv[]) {
     if (c.name != name) continue;
     TCliContext ctx{args, out, err};
     try {
+      if (!kWithoutDatabase.contains(name)) UpgradeAppDatabase();
       const int rc = c.run(ctx);
       out.flush();
       err.flush();

@@ -7,9 +7,11 @@
 #include "terms/terms.h"
 #include "workbook/workbook.h"
 
+// Academy rows (grade 41, ParentCode "00" like every class) never reach the authority's list.
 QString ClassExportSql() {
   return QStringLiteral(
-      "Select Grade,Code,ClassName From SchoolClass Where ParentCode='00' Order By Grade,Code");
+      "Select Grade,Code,ClassName From SchoolClass Where Grade In (Select Code From Grade) "
+      "Order By Grade,Code");
 }
 
 QString StudentExportSql() {

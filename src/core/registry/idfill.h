@@ -1,0 +1,24 @@
+#pragma once
+
+// What the student editor fills in from an identity number when the field is left:
+//   const TIdFill f = FillFromIDCode(db, id);
+//   if (f.applies) { if (f.birthday.isValid()) ...; source = f.source; if (!f.hometown.isEmpty())
+//   ... }
+
+#include <QDate>
+#include <QString>
+
+#include "data/database.h"
+
+struct TIdFill {
+  bool applies = false;  // the text is 15 or 18 characters long
+  QDate birthday;        // invalid when the date part is no date: keep the old one
+  QString source;        // the first six characters, the region code
+  QString hometown;      // empty when neither the region nor its city is known: keep the old one
+};
+
+// The place of a region code: the code itself, else its first four characters + "00" (the
+// city); empty when neither is known or the lookup fails.
+QString LookupHometown(TDatabase& db, const QString& regionCode);
+
+TIdFill FillFromIDCode(TDatabase& db, const QString& idCode);
