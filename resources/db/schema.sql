@@ -1,5 +1,8 @@
 -- The delivered database: tables, indexes, views and stored queries.
 PRAGMA foreign_keys = ON;
+-- Recorded in each database file; raise it with any change below, and the program upgrades older
+-- files when it opens them.
+PRAGMA user_version = 2;
 
 CREATE TABLE Grade (
   Code INTEGER NOT NULL PRIMARY KEY,

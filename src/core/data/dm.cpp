@@ -9,6 +9,7 @@
 
 #include "common/apppaths.h"
 #include "config/config.h"
+#include "data/schemaupgrade.h"
 
 namespace {
 TDM* gInstance = nullptr;
@@ -24,7 +25,9 @@ bool TFileOps::copyFile(const QString& from, const QString& to) {
 
 bool TFileOps::removeFile(const QString& name) { return QFile::remove(name); }
 
-bool TFileOps::renameFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
+bool TFileOps::renameFile(const QString& from, const QString& to) {
+  return QFile::rename(from, to);
+}
 
 TDM::TDM(const QString& appDir, TErrorNotifier notifier)
     : FAppDir(appDir.isEmpty() ? AppHome() : appDir),
@@ -41,7 +44,11 @@ TDM::TDM(const QString& appDir, TErrorNotifier notifier)
     if (!QFileInfo::exists(databaseFile()))
       throw TDbError(QStringLiteral("数据库文件 %1 不存在").arg(databaseFile()));
     FConn = std::make_unique<TDatabase>(databaseFile());
+    UpgradeOnOpen(*FConn);
   } catch (const std::exception& e) {
+    // A file this program cannot bring to its schema is left exactly as it is.
+    if (FConn) FLeaveFileAlone = true;
+    FConn.reset();
     FOpenError = ErrorText(e);
     FNotifier(QStringLiteral("错误"), kOpenFailure + FOpenError);
   }
@@ -59,7 +66,9 @@ TDatabase& TDM::PubConn() {
   return *FConn;
 }
 
-QString TDM::databaseFile() const { return QDir(FAppDir).filePath(QString::fromUtf8(kDatabaseName)); }
+QString TDM::databaseFile() const {
+  return QDir(FAppDir).filePath(QString::fromUtf8(kDatabaseName));
+}
 
 void TDM::setFileOps(std::unique_ptr<TFileOps> ops) { FFileOps = std::move(ops); }
 void TDM::setClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
@@ -68,6 +77,7 @@ void TDM::shutdown() {
   if (FShutDown) return;
   FShutDown = true;
   FConn.reset();
+  if (FLeaveFileAlone) return;
   compact();
   bool autoBackup = true;
   try {
@@ -130,7 +140,8 @@ bool WriteZipWithFile(const QString& archive, const QString& file) {
     return false;
   }
   const QByteArray entry = QFileInfo(file).fileName().toUtf8();
-  const zip_int64_t idx = zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  const zip_int64_t idx =
+      zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
   if (idx < 0) {
     zip_source_free(src);
     zip_discard(za);

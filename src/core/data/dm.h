@@ -26,8 +26,10 @@ class TDM {
  public:
   static constexpr const char* kDatabaseName = "Brenlow.db";
 
-  // Opens the database of the application folder (or appDir). A failure is reported through
-  // the notifier ("打开本地数据库异常:" + error) and kept in openError(); the object stays.
+  // Opens the database of the application folder (or appDir) and upgrades an older file to the
+  // delivered schema. A failure is reported through the notifier ("打开本地数据库异常:" + error)
+  // and kept in openError(); the object stays. A file that could not be upgraded (newer, or rows
+  // the new schema refuses) is neither compacted nor backed up on exit.
   explicit TDM(const QString& appDir = QString(), TErrorNotifier notifier = {});
   ~TDM();
   TDM(const TDM&) = delete;
@@ -61,6 +63,7 @@ class TDM {
   TErrorNotifier FNotifier;
   std::function<QDateTime()> FClock;
   bool FShutDown = false;
+  bool FLeaveFileAlone = false;
 };
 
 // The shared connection of the process' data module; throws when there is none.

@@ -1,0 +1,265 @@
+#include "data/schemaupgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <vector>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "data/safetycopy.h"
+
+namespace {
+
+const QString kFailure = QStringLiteral("数据库升级失败:");
+
+struct TSchemaObject {
+  QString type;
+  QString name;
+  QString table;
+  QString sql;
+};
+
+QString Normalised(const QString& sql) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  return QString(sql).replace(space, QStringLiteral(" ")).trimmed();
+}
+
+QString Quoted(const QString& identifier) {
+  return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+std::vector<TSchemaObject> SchemaObjects(TDatabase& db) {
+  std::vector<TSchemaObject> objects;
+  TStatement st = db.prepare(QStringLiteral(
+      "SELECT type, name, tbl_name, sql FROM sqlite_master "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+  while (st.step()) objects.push_back({st.text(0), st.text(1), st.text(2), st.text(3)});
+  return objects;
+}
+
+const TSchemaObject* Find(const std::vector<TSchemaObject>& objects, const QString& type,
+                          const QString& name) {
+  for (const auto& o : objects)
+    if (o.type == type && o.name.compare(name, Qt::CaseInsensitive) == 0) return &o;
+  return nullptr;
+}
+
+QStringList Columns(TDatabase& db, const QString& table) {
+  QStringList names;
+  TStatement st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:Table)"));
+  st.bind(QStringLiteral(":Table"), table);
+  while (st.step()) names << st.text(0);
+  return names;
+}
+
+// The reference definition under another table name, for the copy that replaces the table.
+QString RenamedTableSql(const QString& sql, const QString& name, const QString& newName) {
+  const QRegularExpression head(
+      QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:\"%1\"|\\[%1\\]|`%1`|%1)(?=[\\s(])")
+          .arg(QRegularExpression::escape(name)),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = head.match(sql);
+  if (!m.hasMatch()) throw TError(kFailure + QStringLiteral("无法识别表%1的定义").arg(name));
+  return QStringLiteral("CREATE TABLE ") + Quoted(newName) + sql.mid(m.capturedEnd());
+}
+
+class TUpgrade {
+ public:
+  TUpgrade(TDatabase& db, const TSchemaDefinition& target)
+      : FDb(db), FReference(QStringLiteral(":memory:"), TDatabase::TOpenMode::Create) {
+    FReference.exec(target.sql);
+    FOld = SchemaObjects(FDb);
+    FNew = SchemaObjects(FReference);
+  }
+
+  void run() {
+    dropViews();
+    for (const auto& table : FNew) {
+      if (table.type != QLatin1String("table")) continue;
+      const TSchemaObject* old = Find(FOld, table.type, table.name);
+      if (!old)
+        FDb.exec(table.sql);
+      else if (Normalised(old->sql) != Normalised(table.sql))
+        rebuild(*old, table);
+    }
+    restoreIndexesAndTriggers();
+    restoreViews();
+    addStoredQueries();
+    checkForeignKeys();
+  }
+
+ private:
+  void dropViews() {
+    for (const auto& o : FOld)
+      if (o.type == QLatin1String("view")) FDb.exec(QStringLiteral("DROP VIEW ") + Quoted(o.name));
+  }
+
+  void rebuild(const TSchemaObject& old, const TSchemaObject& table) {
+    const QString temp = table.name + QStringLiteral("__upgrade");
+    FDb.exec(RenamedTableSql(table.sql, table.name, temp));
+    const QStringList oldColumns = Columns(FDb, old.name);
+    QStringList into, from;
+    for (const QString& c : Columns(FReference, table.name)) {
+      for (const QString& o : oldColumns) {
+        if (o.compare(c, Qt::CaseInsensitive) != 0) continue;
+        into << Quoted(c);
+        from << Quoted(o);
+      }
+    }
+    const QVariant sequence =
+        FDb.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :Name"),
+                   {{QStringLiteral(":Name"), old.name}});
+    try {
+      FDb.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                   .arg(Quoted(temp), into.join(u','), from.join(u','), Quoted(old.name)));
+    } catch (const std::exception& e) {
+      throw TError(kFailure +
+                   QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
+                       .arg(table.name, ErrorText(e)));
+    }
+    FDb.exec(QStringLiteral("DROP TABLE ") + Quoted(old.name));
+    FDb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quoted(temp), Quoted(table.name)));
+    // Copying rows with their IDs resets the counter to the largest; keep the old one, so an
+    // AUTOINCREMENT key is never reused.
+    if (sequence.isValid())
+      FDb.execute(
+          QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, :Seq) WHERE name = :Name"),
+          {{QStringLiteral(":Seq"), sequence}, {QStringLiteral(":Name"), table.name}});
+    FRebuilt.insert(table.name.toLower());
+  }
+
+  bool exists(const QString& type, const QString& name) {
+    return FDb
+        .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = :Type AND name = :Name"),
+                {{QStringLiteral(":Type"), type}, {QStringLiteral(":Name"), name}})
+        .isValid();
+  }
+
+  void restoreIndexesAndTriggers() {
+    for (const QString& type : {QStringLiteral("index"), QStringLiteral("trigger")}) {
+      for (const auto& o : FNew) {
+        if (o.type != type) continue;
+        const TSchemaObject* old = Find(FOld, type, o.name);
+        const bool same = old && Normalised(old->sql) == Normalised(o.sql);
+        if (same && exists(type, o.name)) continue;
+        FDb.exec(QStringLiteral("DROP %1 IF EXISTS %2").arg(type.toUpper(), Quoted(o.name)));
+        FDb.exec(o.sql);
+      }
+      // The file's own, gone with a rebuilt table.
+      for (const auto& o : FOld) {
+        if (o.type != type || Find(FNew, type, o.name) || exists(type, o.name)) continue;
+        if (FRebuilt.contains(o.table.toLower())) FDb.exec(o.sql);
+      }
+    }
+  }
+
+  void restoreViews() {
+    for (const auto& o : FNew)
+      if (o.type == QLatin1String("view")) FDb.exec(o.sql);
+    for (const auto& o : FOld)
+      if (o.type == QLatin1String("view") && !Find(FNew, o.type, o.name)) FDb.exec(o.sql);
+  }
+
+  // The report queries are the program's own; a file keeps its texts and gains new ones.
+  void addStoredQueries() {
+    if (!Find(FNew, QStringLiteral("table"), QStringLiteral("StoredQuery"))) return;
+    TStatement read = FReference.prepare(QStringLiteral("SELECT Name, SqlText FROM StoredQuery"));
+    TStatement add = FDb.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO StoredQuery (Name, SqlText) VALUES (:Name, :SqlText)"));
+    while (read.step()) {
+      add.reset();
+      add.bind(QStringLiteral(":Name"), read.text(0));
+      add.bind(QStringLiteral(":SqlText"), read.text(1));
+      add.execute();
+    }
+  }
+
+  void checkForeignKeys() {
+    TStatement st =
+        FDb.prepare(QStringLiteral("SELECT \"table\", \"parent\" FROM pragma_foreign_key_check"));
+    if (st.step())
+      throw TError(kFailure +
+                   QStringLiteral("表%1中有记录在表%2中找不到对应的记录,数据库未作改动。")
+                       .arg(st.text(0), st.text(1)));
+  }
+
+  TDatabase& FDb;
+  TDatabase FReference;
+  std::vector<TSchemaObject> FOld;
+  std::vector<TSchemaObject> FNew;
+  QSet<QString> FRebuilt;
+};
+
+// Foreign keys must be off while tables are swapped; the pragma only works outside a transaction.
+class TForeignKeysOff {
+ public:
+  explicit TForeignKeysOff(TDatabase& db) : FDb(db) {
+    FDb.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+  }
+  ~TForeignKeysOff() {
+    try {
+      FDb.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } catch (...) {
+    }
+  }
+
+ private:
+  TDatabase& FDb;
+};
+
+}  // namespace
+
+const TSchemaDefinition& DeliveredSchema() {
+  static const TSchemaDefinition schema = [] {
+    TSchemaDefinition s;
+    s.sql = QString::fromUtf8(DeliveredSchemaText());
+    s.version = SchemaVersionOf(s.sql);
+    return s;
+  }();
+  return schema;
+}
+
+int SchemaVersionOf(const QString& sql) {
+  static const QRegularExpression pragma(
+      QStringLiteral("^\\s*PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = pragma.match(sql);
+  return m.hasMatch() ? m.captured(1).toInt() : 1;
+}
+
+int DatabaseVersion(TDatabase& db) {
+  const int v = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+  return v < 1 ? 1 : v;
+}
+
+QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir) {
+  const int version = DatabaseVersion(db);
+  if (version > target.version)
+    throw TError(
+        QStringLiteral("数据库文件的版本为%1,本程序只能打开版本%2及以前的数据库,请使用新版程序。")
+            .arg(version)
+            .arg(target.version));
+  if (version == target.version) return {};
+
+  const QString copy = WriteSafetyCopy(
+      db, backupDir, QStringLiteral("upgrade-v%1-v%2").arg(version).arg(target.version));
+  TForeignKeysOff keysOff(db);
+  TTransaction tx(db);
+  try {
+    TUpgrade(db, target).run();
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(target.version));
+  } catch (const TError& e) {
+    if (e.message().startsWith(kFailure)) throw;
+    throw TError(kFailure + e.message() + QStringLiteral(",数据库未作改动。"));
+  }
+  tx.commit();
+  return copy;
+}
+
+QString UpgradeOnOpen(TDatabase& db) {
+  const QString backupDir =
+      QFileInfo(db.fileName()).absoluteDir().filePath(QStringLiteral("Backup"));
+  return UpgradeDatabase(db, DeliveredSchema(), backupDir);
+}

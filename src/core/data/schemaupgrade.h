@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class TDatabase;
+
+// A schema as SQL text whose "PRAGMA user_version = N;" names its version.
+struct TSchemaDefinition {
+  QString sql;
+  int version = 1;
+};
+
+// The schema the program was built with (schema.sql and the report queries).
+const TSchemaDefinition& DeliveredSchema();
+// The version a schema text sets, 1 when it sets none.
+int SchemaVersionOf(const QString& sql);
+// The version recorded in a database file; files from before versioning read as 1.
+int DatabaseVersion(TDatabase& db);
+
+// Brings an open database up to `target`: tables whose definition changed are rebuilt with
+// their rows, new tables, indexes and views are made, other indexes, views and stored queries
+// are kept; foreign keys are checked before the commit. One transaction, after a safety copy
+// in backupDir. Returns the safety copy's path, or an empty string when the file is current.
+// Throws TError, leaving the file as it was, when the file is newer than `target` or its rows
+// break a rule of the new schema.
+QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir);
+
+// The open path of the program and the command-line tool: upgrades to the delivered schema
+// with the safety copy in "Backup" beside the database file.
+QString UpgradeOnOpen(TDatabase& db);
+
+// The generated text of the delivered schema.
+const char* DeliveredSchemaText();

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/error.h"
+#include "data/database.h"
+#include "data/dm.h"
+#include "data/schemaupgrade.h"
+#include "testhome.h"
+
+namespace {
+
+QString ReadText(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+QByteArray ReadBytes(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+const QString kSchemaV1 = ReadText(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v1.sql");
+
+// A database file as the first delivered schema made it, with a little of everything.
+void MakeVersion1(const QString& file, const QString& extra = {}) {
+  QFile::remove(file);
+  TDatabase db(file, TDatabase::TOpenMode::Create);
+  db.exec(kSchemaV1);
+  db.exec(
+      "BEGIN;"
+      "INSERT INTO Grade (Code, GradeName) VALUES (31, '高一');"
+      "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('C01', '高一1班', 31);"
+      "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S01', '张三', '男', 'C01');"
+      "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S02', '李四', '女', 'C01');"
+      "INSERT INTO TermScore (ID, StudentCode, Term, Height, Lung) VALUES (5, 'S01', "
+      "'2024-2025-1', 170.5, 3000);"
+      "INSERT INTO TermScore (ID, StudentCode, Term) VALUES (10, 'S02', '2024-2025-1');"
+      "DELETE FROM TermScore WHERE ID = 10;"
+      "INSERT INTO YearScore (StudentCode, ScoreYear, Score) VALUES ('S01', 2024, 88.5);"
+      "CREATE INDEX IX_Own ON Student (StudentName);"
+      "COMMIT;");
+  if (!extra.isEmpty()) db.exec(extra);
+}
+
+// The first schema after a change that adds a column and an index.
+TSchemaDefinition AddedColumnAndIndex() {
+  QString sql = kSchemaV1;
+  sql.replace("PRAGMA foreign_keys = ON;", "PRAGMA foreign_keys = ON;\nPRAGMA user_version = 2;");
+  const QString tail = "  InputTime DATETIME\n);";
+  EXPECT_TRUE(sql.contains(tail));
+  sql.replace(tail,
+              "  InputTime DATETIME,\n  Remark VARCHAR(64) DEFAULT '无'\n);\n"
+              "CREATE INDEX IX_Student_Remark ON Student (Remark);");
+  return {sql, SchemaVersionOf(sql)};
+}
+
+bool Exists(TDatabase& db, const QString& type, const QString& name) {
+  return db
+      .scalar("SELECT 1 FROM sqlite_master WHERE type = :T AND name = :N",
+              {{":T", type}, {":N", name}})
+      .isValid();
+}
+
+QString UpgradeError(TDatabase& db, const TSchemaDefinition& target, const QString& backup) {
+  try {
+    UpgradeDatabase(db, target, backup);
+  } catch (const TError& e) {
+    return e.message();
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(SchemaUpgrade, AddedColumnAndIndexKeepRowsKeysAndViews) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Brenlow.db");
+  MakeVersion1(file);
+  TDatabase db(file);
+  EXPECT_EQ(DatabaseVersion(db), 1);
+
+  const QString copy = UpgradeDatabase(db, AddedColumnAndIndex(), dir.filePath("Backup"));
+  EXPECT_TRUE(QFile::exists(copy));
+  EXPECT_EQ(DatabaseVersion(db), 2);
+  EXPECT_EQ(db.scalar("SELECT Remark FROM Student WHERE Code = 'S02'").toString(), "无");
+  EXPECT_TRUE(Exists(db, "index", "IX_Student_Remark"));
+  EXPECT_TRUE(Exists(db, "index", "IX_Student_ClassCode"));
+  EXPECT_TRUE(Exists(db, "index", "IX_Own"));
+  EXPECT_EQ(db.scalar("SELECT StudentName FROM View_Student WHERE Code = 'S01'").toString(),
+            "张三");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM StoredQuery").toInt(), 4);
+  EXPECT_EQ(db.scalar("PRAGMA foreign_keys").toInt(), 1);
+  // The rebuilt Student still cascades to the results, and no deleted ID comes back.
+  db.exec("DELETE FROM Student WHERE Code = 'S01'");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TermScore").toInt(), 0);
+  db.exec("INSERT INTO TermScore (StudentCode, Term) VALUES ('S02', '2024-2025-2')");
+  EXPECT_EQ(db.lastInsertId(), 11);
+
+  EXPECT_EQ(UpgradeDatabase(db, AddedColumnAndIndex(), dir.filePath("Backup")), QString());
+}
+
+TEST(SchemaUpgrade, DeliveredSchemaEnforcesItsRulesOnOldRows) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Brenlow.db");
+  MakeVersion1(file);
+  TDatabase db(file);
+  ASSERT_GT(DeliveredSchema().version, 1);
+  UpgradeOnOpen(db);
+  EXPECT_EQ(DatabaseVersion(db), DeliveredSchema().version);
+  EXPECT_DOUBLE_EQ(db.scalar("SELECT Height FROM TermScore WHERE ID = 5").toDouble(), 170.5);
+  EXPECT_EQ(db.scalar("SELECT Score FROM View_YearScore WHERE Code = 'S01'").toDouble(), 88.5);
+  EXPECT_THROW(db.exec("INSERT INTO Student (Code, Sex) VALUES ('S03', '男性')"), TDbError);
+  EXPECT_THROW(db.exec("INSERT INTO SchoolClass (Code) VALUES ('c01')"), TDbError);
+  EXPECT_EQ(QDir(dir.filePath("Backup")).entryList(QDir::Files).size(), 1);
+}
+
+TEST(SchemaUpgrade, RefusesAndLeavesTheFileAsItWas) {
+  struct TCase {
+    const char* extra;
+    const char* expected;  // in the message
+    bool copyWritten;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO Student (Code, Sex, ClassCode) VALUES ('S09', '男性', 'C01')", "Student", true},
+      {"INSERT INTO SchoolClass (Code, ClassName) VALUES ('c01', '小写')", "SchoolClass", true},
+      {"PRAGMA user_version = 7", "7", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.extra);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Brenlow.db");
+    MakeVersion1(file, c.extra);
+    const QByteArray before = ReadBytes(file);
+    {
+      TDatabase db(file);
+      const QString message = UpgradeError(db, DeliveredSchema(), dir.filePath("Backup"));
+      EXPECT_TRUE(message.contains(c.expected)) << qPrintable(message);
+      EXPECT_FALSE(db.inTransaction());
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(QDir(dir.filePath("Backup")).exists(), c.copyWritten);
+  }
+  // A newer file names both versions.
+  QTemporaryDir dir;
+  MakeVersion1(dir.filePath("Brenlow.db"), "PRAGMA user_version = 7");
+  TDatabase db(dir.filePath("Brenlow.db"));
+  const QString message = UpgradeError(db, DeliveredSchema(), dir.filePath("Backup"));
+  EXPECT_TRUE(message.contains("7") &&
+              message.contains(QString::number(DeliveredSchema().version)));
+}
+
+TEST(SchemaUpgrade, ProgramAndCommandLineUpgradeOnOpen) {
+  {
+    TTestHome home;
+    MakeVersion1(home.file("Brenlow.db"));
+    TDM dm(home.path());
+    ASSERT_TRUE(dm.isOpen()) << qPrintable(dm.openError());
+    EXPECT_EQ(DatabaseVersion(dm.PubConn()), DeliveredSchema().version);
+  }
+  {
+    TTestHome home;
+    MakeVersion1(home.file("Brenlow.db"));
+    const TProcessResult r = RunProcess(CliPath(), {"--home", home.path(), "recalc"});
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    TDatabase db(home.file("Brenlow.db"));
+    EXPECT_EQ(DatabaseVersion(db), DeliveredSchema().version);
+  }
+  {
+    TTestHome home;
+    MakeVersion1(home.file("Brenlow.db"), "PRAGMA user_version = 7");
+    const QByteArray before = ReadBytes(home.file("Brenlow.db"));
+    const TProcessResult r = RunProcess(CliPath(), {"--home", home.path(), "recalc"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("7")) << qPrintable(r.err);
+    QStringList seen;
+    {
+      TDM dm(home.path(), [&](const QString&, const QString& text) { seen << text; });
+      EXPECT_FALSE(dm.isOpen());
+    }
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(ReadBytes(home.file("Brenlow.db")), before);
+  }
+}
