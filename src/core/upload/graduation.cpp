@@ -1,5 +1,6 @@
 #include "upload/graduation.h"
 
+#include <QStringEncoder>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -101,7 +102,7 @@ TGraduationScore ComputeGraduation(std::optional<double> yearTotal,
   const std::int64_t tenths =
       n > 0 ? RoundDiv(n * g + otherSum, 2 * n * kUnitsPerTenth) : RoundDiv(g, kUnitsPerTenth);
   r.score = FromTenths(tenths);
-  r.rating = TCalc::RatingOf(float(*r.score));
+  r.rating = TCalc::RatingOf(*r.score);
   if (n == 0) AddNote(r.note, kOnlyGraduationYear);
   if (tenths < std::int64_t(kGraduationPass * 10)) AddNote(r.note, kBelowStandard);
   return r;
@@ -147,4 +148,44 @@ TQueryResult GraduationTable(const std::vector<TGraduationScore>& rows) {
                         number(r.otherMean), number(r.score),
                         r.rating.isEmpty() ? QVariant() : QVariant(r.rating), r.note});
   return table;
+}
+
+QList<QStringList> GraduationLines(const std::vector<TGraduationScore>& rows) {
+  QList<QStringList> lines;
+  lines.reserve(qsizetype(rows.size()) + 1);
+  lines << GraduationTitles();
+  for (const auto& r : rows)
+    lines << QStringList{r.studentCode,
+                         r.studentName,
+                         r.className,
+                         GraduationNumberText(r.yearTotal),
+                         GraduationNumberText(r.otherMean),
+                         GraduationNumberText(r.score),
+                         r.rating,
+                         r.note};
+  return lines;
+}
+
+QByteArray CsvGbk(const QList<QStringList>& lines) {
+  QString text;
+  for (const QStringList& line : lines) {
+    QStringList cells;
+    cells.reserve(line.size());
+    for (const QString& cell : line) {
+      if (cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char(',')) ||
+          cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('\n'))) {
+        QString quoted = cell;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        cells << QLatin1Char('"') + quoted + QLatin1Char('"');
+      } else {
+        cells << cell;
+      }
+    }
+    text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+  }
+  QStringEncoder gbk("GBK");
+  QByteArray bytes = gbk.encode(text);
+  if (!gbk.hasError()) return bytes;
+  QStringEncoder gb18030("GB18030");
+  return gb18030.encode(text);
 }

@@ -47,3 +47,10 @@ const QStringList& GraduationTitles();
 // The rows as a table with those columns (fields Code, StudentName, ClassName, YearTotal,
 // OtherMean, Score, ScoreGrade, Note); numbers as reals, none as null.
 TQueryResult GraduationTable(const std::vector<TGraduationScore>& rows);
+
+// The rows as text cells, one decimal for numbers, with the titles first.
+QList<QStringList> GraduationLines(const std::vector<TGraduationScore>& rows);
+
+// Lines as CSV (RFC 4180 quoting) in GBK with CR LF; a character that GBK lacks makes the whole
+// file GB18030, which writes GBK's characters the same way, so no name turns into "?".
+QByteArray CsvGbk(const QList<QStringList>& lines);

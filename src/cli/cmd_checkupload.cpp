@@ -1,0 +1,41 @@
+// check-upload --year Y [--all]: every row of the upload report that the authority would
+// refuse, with the reason.
+#include <QFileInfo>
+
+#include "command.h"
+#include "common/apppaths.h"
+#include "data/database.h"
+#include "upload/uploadcheck.h"
+
+namespace {
+
+const QString kUsage = QStringLiteral("check-upload --year Y [--all]");
+
+int RunCheckUpload(TCliContext& ctx) {
+  QStringList args = ctx.args;
+  const bool all = args.removeAll(QStringLiteral("--all")) > 0;
+  bool hasYear = false;
+  const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear);
+  bool ok = false;
+  const int year = yearText.toInt(&ok);
+  if (!hasYear || !ok || year < 1901 || year > 9998 || !args.isEmpty())
+    return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
+  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
+  if (!QFileInfo::exists(dbFile))
+    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase db(dbFile);
+  if (!HasYearResults(db, year))
+    return CliFail(ctx, QStringLiteral("%1年度没有年度成绩").arg(year), 2);
+
+  const TUploadCheck check = CheckUpload(db, year, all);
+  for (const TUploadProblem& p : check.problems)
+    ctx.out << p.studentCode << '\t' << p.studentName << '\t' << p.className << '\t' << p.text
+            << '\n';
+  ctx.out.flush();
+  ctx.err << check.problems.size() << " problems in " << check.students << " students" << Qt::endl;
+  return check.errors > 0 ? 1 : 0;
+}
+
+const TCliRegistration kCheckUpload(QStringLiteral("check-upload"), kUsage, RunCheckUpload);
+
+}  // namespace

@@ -1,0 +1,44 @@
+// graduation --year Y [--csv FILE]: the graduation scores of the leavers (grade 33).
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "command.h"
+#include "common/apppaths.h"
+#include "data/database.h"
+#include "upload/graduation.h"
+
+namespace {
+
+const QString kUsage = QStringLiteral("graduation --year Y [--csv FILE]");
+
+int RunGraduation(TCliContext& ctx) {
+  QStringList args = ctx.args;
+  bool hasYear = false;
+  bool hasCsv = false;
+  const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear);
+  const QString csvFile = TakeOption(args, QStringLiteral("--csv"), {}, &hasCsv);
+  bool ok = false;
+  const int year = yearText.toInt(&ok);
+  if (!hasYear || !ok || year < 1901 || year > 9998 || (hasCsv && csvFile.isEmpty()) ||
+      !args.isEmpty())
+    return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
+  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
+  if (!QFileInfo::exists(dbFile))
+    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase db(dbFile);
+  const QList<QStringList> lines = GraduationLines(GraduationOfLeavers(db, year));
+
+  if (!hasCsv) {
+    for (const QStringList& line : lines) ctx.out << line.join(QLatin1Char('\t')) << '\n';
+    return 0;
+  }
+  // Written whole or not at all: an old file of that name survives a failed write.
+  QSaveFile file(QFileInfo(csvFile).absoluteFilePath());
+  if (!file.open(QIODevice::WriteOnly) || file.write(CsvGbk(lines)) < 0 || !file.commit())
+    return CliFail(ctx, QStringLiteral("写入文件%1失败:%2").arg(csvFile, file.errorString()));
+  return 0;
+}
+
+const TCliRegistration kGraduation(QStringLiteral("graduation"), kUsage, RunGraduation);
+
+}  // namespace
