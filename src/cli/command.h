@@ -18,13 +18,15 @@ struct TCliCommand {
   QString name;
   QString usage;
   std::function<int(TCliContext&)> run;
+  bool needsGui = false;  // paints text: runs under a QGuiApplication (fonts)
 };
 
 std::vector<TCliCommand>& CliCommands();
 
 struct TCliRegistration {
-  TCliRegistration(const QString& name, const QString& usage, std::function<int(TCliContext&)> run) {
-    CliCommands().push_back({name, usage, std::move(run)});
+  TCliRegistration(const QString& name, const QString& usage, std::function<int(TCliContext&)> run,
+                   bool needsGui = false) {
+    CliCommands().push_back({name, usage, std::move(run), needsGui});
   }
 };
 

@@ -2,7 +2,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "command.h"
 #include "common/apppaths.h"
@@ -55,10 +58,37 @@ void PrintUsage(QTextStream& s) {
   s.flush();
 }
 
+// The command named on the command line, looked up before the application object exists.
+const TCliCommand* CommandOf(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--home") == 0) {
+      ++i;
+      continue;
+    }
+    const QString name = QString::fromLocal8Bit(argv[i]);
+    for (const auto& c : CliCommands())
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Commands that paint text need fonts, which come with a GUI application; without a
+// display it runs on the offscreen platform.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+  const TCliCommand* command = CommandOf(argc, argv);
+  if (!command || !command->needsGui) return std::make_unique<QCoreApplication>(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+  QCoreApplication& app = *application;
   QTextStream out(stdout);
   QTextStream err(stderr);
   QStringList args = app.arguments().mid(1);

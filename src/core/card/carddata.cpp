@@ -1,0 +1,261 @@
+#include "card/carddata.h"
+
+#include <QDate>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+
+#include "data/database.h"
+#include "data/sqlfunctions.h"
+#include "export/exportqueries.h"
+#include "upload/graduation.h"
+
+namespace {
+
+// One decimal, halves away from zero; the allowance absorbs the error of the division.
+double RoundOneDecimal(double v) {
+  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
+  return std::copysign(tenths / 10.0, v);
+}
+
+QString BirthdayText(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return {};
+  QDate d = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
+                ? value.toDate()
+                : JetCDate(value.toString()).toDate();
+  return d.isValid() ? d.toString(QStringLiteral("yyyy年MM月dd日")) : QString();
+}
+
+// The statement's condition on View_Student (alias V) and its parameters.
+struct TFilter {
+  QString where;
+  TParams params;
+};
+
+TFilter FilterOf(const TCardSelection& s) {
+  switch (s.kind) {
+    case TCardSelection::TKind::All:
+      return {QStringLiteral("1=1"), {}};
+    case TCardSelection::TKind::Grade:
+      return {QStringLiteral("V.Grade=:Grade"), {{QStringLiteral(":Grade"), s.grade}}};
+    case TCardSelection::TKind::Class:
+      return {QStringLiteral("V.ClassCode=:ClassCode"),
+              {{QStringLiteral(":ClassCode"), s.classCode.trimmed()}}};
+    case TCardSelection::TKind::Students: {
+      // Any number of codes through one bound value.
+      QJsonArray codes;
+      for (const QString& c : s.studentCodes) codes.append(c);
+      return {QStringLiteral("V.Code In (Select value From json_each(:Codes))"),
+              {{QStringLiteral(":Codes"),
+                QString::fromUtf8(QJsonDocument(codes).toJson(QJsonDocument::Compact))}}};
+    }
+  }
+  return {};
+}
+
+// The highest BMI of the normal band per sex number: a BMI scoring 80 below it is
+// underweight, above it overweight.
+QHash<int, double> NormalBmiTops(TDatabase& db) {
+  QHash<int, double> tops;
+  TStatement st = db.prepare(
+      QStringLiteral("Select Sex, Min(EndWeight) From BMIStandard Where Score=100 Group By Sex"));
+  while (st.step()) tops.insert(int(st.integer(0)), st.real(1));
+  return tops;
+}
+
+QString BmiRating(int score, double bmi, double normalTop) {
+  if (score >= 100) return QStringLiteral("正常");
+  if (score >= 80) return bmi < normalTop ? QStringLiteral("低体重") : QStringLiteral("超重");
+  if (score > 0) return QStringLiteral("肥胖");
+  return {};
+}
+
+TCardItem Measured(double value, qint64 score) {
+  TCardItem item;
+  if (value == 0) return item;
+  item.tested = true;
+  item.value = value;
+  item.score = int(std::clamp<qint64>(score, 0, 100));
+  item.rating = ItemRating(item.score);
+  return item;
+}
+
+constexpr int kLeaverGrade = 33;
+
+// The leavers' graduation score from the year totals already read: the graduation year's
+// total and those of the years before it.
+void AddGraduation(TDatabase& db, std::vector<TCardData>& cards, int year) {
+  const bool anyLeaver = std::any_of(cards.begin(), cards.end(),
+                                     [](const TCardData& c) { return c.grade == kLeaverGrade; });
+  if (!anyLeaver) return;
+  if (year == 0) {
+    const QVariant latest = db.scalar(QStringLiteral("Select Max(ScoreYear) From YearScore"));
+    if (latest.isNull() || !latest.isValid()) return;
+    year = latest.toInt();
+  }
+  for (TCardData& card : cards) {
+    if (card.grade != kLeaverGrade) continue;
+    std::optional<double> yearTotal;
+    std::vector<double> others;
+    for (const TCardYear& y : card.years) {
+      if (y.year == year) yearTotal = y.total;
+      if (y.year < year) others.push_back(y.total);
+    }
+    const TGraduationScore g = ComputeGraduation(yearTotal, others);
+    card.graduation = TCardGraduation{year, GraduationNumberText(g.score), g.rating, g.note};
+  }
+}
+
+}  // namespace
+
+bool TCardData::male() const { return sex == QStringLiteral("男"); }
+
+TCardSelection TCardSelection::OfGrade(int grade) {
+  TCardSelection s;
+  s.kind = TKind::Grade;
+  s.grade = grade;
+  return s;
+}
+
+TCardSelection TCardSelection::OfClass(const QString& classCode) {
+  TCardSelection s;
+  s.kind = TKind::Class;
+  s.classCode = classCode;
+  return s;
+}
+
+TCardSelection TCardSelection::OfStudents(const QStringList& codes) {
+  TCardSelection s;
+  s.kind = TKind::Students;
+  s.studentCodes = codes;
+  return s;
+}
+
+QStringList CardItemTitles(bool male) {
+  return {QStringLiteral("体重指数(BMI)"),
+          QStringLiteral("肺活量(毫升)"),
+          QStringLiteral("50米跑(秒)"),
+          QStringLiteral("坐位体前屈(厘米)"),
+          QStringLiteral("立定跳远(米)"),
+          male ? QStringLiteral("1000米跑(分·秒)") : QStringLiteral("800米跑(分·秒)"),
+          male ? QStringLiteral("引体向上(次)") : QStringLiteral("一分钟仰卧起坐(次)")};
+}
+
+QString CardValueText(TCardItemKind kind, const TCardItem& item) {
+  if (!item.tested) return {};
+  switch (kind) {
+    case TCardItemKind::BMI:
+    case TCardItemKind::M50:
+    case TCardItemKind::QianQu:
+      return QString::number(RoundOneDecimal(item.value), 'f', 1);
+    case TCardItemKind::Jump:
+      return QString::number(item.value, 'f', 2);
+    case TCardItemKind::Run:
+      return RunTimeText(item.value);
+    case TCardItemKind::Lung:
+    case TCardItemKind::OneMinute:
+      return QString::number(std::llround(item.value));
+  }
+  return {};
+}
+
+QString CardScoreText(const TCardItem& item) {
+  return item.tested ? QString::number(item.score) : QString();
+}
+
+QString ItemRating(int score) {
+  if (score >= 90) return QStringLiteral("优秀");
+  if (score >= 80) return QStringLiteral("良好");
+  if (score >= 60) return QStringLiteral("及格");
+  return QStringLiteral("不及格");
+}
+
+QString CardYearTitle(int year) { return QStringLiteral("%1年度").arg(year); }
+
+QString TenthsText(int tenths) {
+  const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+  const int a = std::abs(tenths);
+  return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
+}
+
+std::vector<TCardData> LoadCards(TDatabase& db, const TCardSelection& selection,
+                                 const QString& schoolName, int graduationYear) {
+  const TFilter filter = FilterOf(selection);
+  std::vector<TCardData> cards;
+  QHash<QString, std::size_t> byCode;
+  {
+    TStatement st = db.prepare(
+        QStringLiteral("Select V.Code, V.StudentName, V.Sex, V.Nation, V.Birthday, V.ClassCode, "
+                       "V.ClassName, V.Grade From View_Student V Where %1 "
+                       "Order By V.ClassCode, V.Code")
+            .arg(filter.where));
+    st.bindAll(filter.params);
+    while (st.step()) {
+      TCardData c;
+      c.schoolName = schoolName;
+      c.code = st.text(0);
+      c.name = st.text(1);
+      c.sex = st.text(2);
+      c.nation = st.text(3);
+      c.birthday = BirthdayText(st.value(4));
+      c.classCode = st.text(5);
+      c.className = st.text(6);
+      c.grade = int(st.integer(7));
+      byCode.insert(c.code, cards.size());
+      cards.push_back(std::move(c));
+    }
+  }
+  if (cards.empty()) return cards;
+
+  const QHash<int, double> normalTops = NormalBmiTops(db);
+  TStatement st = db.prepare(
+      QStringLiteral("Select Y.StudentCode, Y.ScoreYear, Y.Height, Y.Weight, Y.Lung, Y.M50, "
+                     "Y.Jump, Y.QianQu, Y.M8001K, Y.OneMinute, Y.SHW, Y.SLung, Y.SM5, Y.SJ, "
+                     "Y.SQ, Y.SM8, Y.SO, Y.Score, Y.ScoreGrade From YearScore Y "
+                     "Inner Join View_Student V On V.Code=Y.StudentCode Where %1 "
+                     "Order By Y.StudentCode, Y.ScoreYear, Y.ID")
+          .arg(filter.where));
+  st.bindAll(filter.params);
+  while (st.step()) {
+    const auto it = byCode.constFind(st.text(0));
+    if (it == byCode.cend()) continue;
+    TCardData& card = cards[*it];
+    TCardYear y;
+    y.year = int(st.integer(1));
+    y.height = st.real(2);
+    y.weight = st.real(3);
+    const qint64 shw = st.integer(10), sLung = st.integer(11), sm5 = st.integer(12),
+                 sj = st.integer(13), sq = st.integer(14), sm8 = st.integer(15),
+                 so = st.integer(16);
+    TCardItem& bmi = y.items[std::size_t(TCardItemKind::BMI)];
+    if (y.height > 0 && y.weight > 0) {
+      const double metres = y.height / 100.0;
+      bmi.tested = true;
+      bmi.value = RoundOneDecimal(y.weight / (metres * metres));
+      bmi.score = int(std::clamp<qint64>(shw, 0, 100));
+      bmi.rating = BmiRating(bmi.score, bmi.value, normalTops.value(card.male() ? 1 : 0, 0));
+    }
+    y.items[std::size_t(TCardItemKind::Lung)] = Measured(st.real(4), sLung);
+    y.items[std::size_t(TCardItemKind::M50)] = Measured(st.real(5), sm5);
+    y.items[std::size_t(TCardItemKind::Jump)] = Measured(st.real(6), sj);
+    y.items[std::size_t(TCardItemKind::QianQu)] = Measured(st.real(7), sq);
+    y.items[std::size_t(TCardItemKind::Run)] = Measured(st.real(8), sm8);
+    y.items[std::size_t(TCardItemKind::OneMinute)] = Measured(st.real(9), so);
+    // In hundredths, exactly as the calculator weighs them; halves away from zero.
+    const qint64 hundredths = 15 * shw + 15 * sLung + 20 * sm5 + 10 * sj + 10 * sq +
+                              20 * std::min<qint64>(sm8, 100) + 10 * std::min<qint64>(so, 100);
+    y.standardTenths = int((hundredths + (hundredths >= 0 ? 5 : -5)) / 10);
+    y.bonus = int(std::max<qint64>(sm8 - 100, 0) + std::max<qint64>(so - 100, 0));
+    y.total = st.real(17);
+    y.rating = st.text(18);
+    // A repeated year keeps the newest row.
+    if (!card.years.empty() && card.years.back().year == y.year)
+      card.years.back() = std::move(y);
+    else
+      card.years.push_back(std::move(y));
+  }
+  AddGraduation(db, cards, graduationYear);
+  return cards;
+}

@@ -1,0 +1,329 @@
+#include "card/cardrenderer.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "common/error.h"
+#include "scoring/calc.h"
+
+namespace {
+
+// The card is laid out in points on the A4 page inside 12 mm margins.
+constexpr double kMarginMm = 12.0;
+constexpr double kPageWidth = 595.28 - 2 * kMarginMm * 72.0 / 25.4;
+constexpr double kPageHeight = 841.89 - 2 * kMarginMm * 72.0 / 25.4;
+
+constexpr double kLabelWidth = 108;
+constexpr double kValueWidth = 38;
+constexpr double kScoreWidth = 28;
+constexpr double kYearWidth = (kPageWidth - kLabelWidth) / kCardYearsPerPage;
+constexpr double kRatingWidth = kYearWidth - kValueWidth - kScoreWidth;
+constexpr double kPadding = 3;
+constexpr double kSmallestFont = 5;
+
+const QString kTitle = QStringLiteral("《国家学生体质健康标准》登记卡");
+const QString kNote = QStringLiteral(
+    "说明：单项等级 优秀90~100分，良好80~89分，及格60~79分，不及格59分及以下；体重指数 "
+    "正常100分，低体重、超重80分，肥胖60分。标准分为各单项得分按权重相加之和，附加分为"
+    "1000米跑(800米跑)与引体向上(一分钟仰卧起坐)超过100分的加分，学年总分为标准分与附加分"
+    "之和。");
+
+QFont BaseFont() {
+  QFont f;
+  f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                 QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans SC")});
+  f.setStyleStrategy(QFont::PreferOutline);
+  return f;
+}
+
+class TCardPainter {
+ public:
+  explicit TCardPainter(QPagedPaintDevice& device) : FDevice(device), FFont(BaseFont()) {}
+
+  void begin() {
+    if (!FPainter.begin(&FDevice)) throw TError(QStringLiteral("无法开始绘制登记卡"));
+    FScale = std::min(FDevice.width() / kPageWidth, FDevice.height() / kPageHeight);
+    // Point sizes follow the device's resolution already; only a smaller page shrinks them.
+    FFontScale = FScale / (FDevice.logicalDpiY() / 72.0);
+    FPainter.setPen(QPen(Qt::black, 0.6 * FScale));
+  }
+
+  bool end() { return FPainter.end(); }
+
+  void newPage() {
+    if (!FDevice.newPage()) throw TError(QStringLiteral("无法添加新页"));
+  }
+
+  void paintPage(const TCardData& card, int firstYear, int page, int pages);
+
+ private:
+  QRectF Rect(double x, double y, double w, double h) const {
+    return QRectF(x * FScale, y * FScale, w * FScale, h * FScale);
+  }
+  QFont Font(double pt, bool bold) const {
+    QFont f = FFont;
+    f.setPointSizeF(pt * FFontScale);
+    f.setBold(bold);
+    return f;
+  }
+  // Draws the text inside the rectangle; a text too wide for it gets a smaller font, then a
+  // second line, never a cut.
+  void Text(const QRectF& r, const QString& text, double pt, int align = Qt::AlignCenter,
+            bool bold = false);
+  void Cell(double x, double y, double w, double h, const QString& text, double pt = 10,
+            int align = Qt::AlignCenter, bool shaded = false, bool bold = false);
+
+  void Header(const TCardData& card, bool continued, double& y);
+  void Scores(const TCardData& card, int firstYear, double& y);
+  void Graduation(const TCardGraduation& g, double& y);
+  void Footer(int page, int pages, double y);
+
+  QPagedPaintDevice& FDevice;
+  QPainter FPainter;
+  QFont FFont;
+  double FScale = 1;
+  double FFontScale = 1;
+};
+
+void TCardPainter::Text(const QRectF& r, const QString& text, double pt, int align, bool bold) {
+  if (text.isEmpty()) return;
+  const QRectF inner = r.adjusted(kPadding * FScale, 0, -kPadding * FScale, 0);
+  const bool paragraph = (align & Qt::TextWordWrap) != 0;
+  const int wrapped =
+      (align & ~Qt::TextWordWrap) | (paragraph ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
+  for (double size = pt;; size -= 0.5) {
+    const QFont f = Font(size, bold);
+    const QFontMetricsF fm(f, &FDevice);
+    const bool smallest = size - 0.5 < kSmallestFont;
+    if (!paragraph && fm.horizontalAdvance(text) <= inner.width()) {
+      FPainter.setFont(f);
+      FPainter.drawText(inner, align | Qt::TextSingleLine, text);
+      return;
+    }
+    // A long class name may take two lines once a smaller font alone does not do.
+    if (paragraph || size <= pt - 2 || smallest) {
+      const QRectF need = fm.boundingRect(inner, wrapped, text);
+      if (smallest || (need.height() <= inner.height() && need.width() <= inner.width())) {
+        FPainter.setFont(f);
+        FPainter.drawText(inner, wrapped, text);
+        return;
+      }
+    }
+  }
+}
+
+void TCardPainter::Cell(double x, double y, double w, double h, const QString& text, double pt,
+                        int align, bool shaded, bool bold) {
+  const QRectF r = Rect(x, y, w, h);
+  if (shaded) FPainter.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
+  FPainter.drawRect(r);
+  Text(r, text, pt, align | Qt::AlignVCenter, bold);
+}
+
+void TCardPainter::Header(const TCardData& card, bool continued, double& y) {
+  Text(Rect(0, y, kPageWidth, 34), continued ? kTitle + QStringLiteral("（续）") : kTitle, 19,
+       Qt::AlignCenter, true);
+  y += 34;
+  Text(Rect(0, y, kPageWidth, 22), card.schoolName, 12, Qt::AlignCenter);
+  y += 30;
+
+  constexpr double label = 56;
+  constexpr double value = kPageWidth / 3 - label;
+  const QString cells[2][6] = {{QStringLiteral("学号"), card.code, QStringLiteral("姓名"),
+                                card.name, QStringLiteral("性别"), card.sex},
+                               {QStringLiteral("民族"), card.nation, QStringLiteral("出生日期"),
+                                card.birthday, QStringLiteral("班级"), card.className}};
+  for (const auto& row : cells) {
+    double x = 0;
+    for (int i = 0; i < 6; ++i) {
+      const bool isLabel = i % 2 == 0;
+      const double w = isLabel ? label : value;
+      Cell(x, y, w, 24, row[i], 10.5, Qt::AlignCenter, isLabel);
+      x += w;
+    }
+    y += 24;
+  }
+  y += 14;
+}
+
+void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
+  constexpr double yearRow = 24, subRow = 22, itemRow = 34, sumRow = 30;
+  Cell(0, y, kLabelWidth, yearRow + subRow, QStringLiteral("项目"), 11, Qt::AlignCenter, true,
+       true);
+  const int lastYear = std::min<int>(firstYear + kCardYearsPerPage, int(card.years.size()));
+  for (int g = 0; g < kCardYearsPerPage; ++g) {
+    const double x = kLabelWidth + g * kYearWidth;
+    const int i = firstYear + g;
+    Cell(x, y, kYearWidth, yearRow, i < lastYear ? CardYearTitle(card.years[i].year) : QString(),
+         10.5, Qt::AlignCenter, true, true);
+    Cell(x, y + yearRow, kValueWidth, subRow, QStringLiteral("成绩"), 9, Qt::AlignCenter, true);
+    Cell(x + kValueWidth, y + yearRow, kScoreWidth, subRow, QStringLiteral("得分"), 9,
+         Qt::AlignCenter, true);
+    Cell(x + kValueWidth + kScoreWidth, y + yearRow, kRatingWidth, subRow, QStringLiteral("等级"),
+         9, Qt::AlignCenter, true);
+  }
+  y += yearRow + subRow;
+
+  const QStringList titles = CardItemTitles(card.male());
+  for (int k = 0; k < kCardItemCount; ++k) {
+    Cell(0, y, kLabelWidth, itemRow, titles.at(k), 10, Qt::AlignLeft, true);
+    for (int g = 0; g < kCardYearsPerPage; ++g) {
+      const double x = kLabelWidth + g * kYearWidth;
+      const int i = firstYear + g;
+      QString value, score, rating;
+      if (i < lastYear) {
+        const TCardItem& item = card.years[i].items[std::size_t(k)];
+        value = CardValueText(TCardItemKind(k), item);
+        score = CardScoreText(item);
+        rating = item.rating;
+      }
+      Cell(x, y, kValueWidth, itemRow, value, 10);
+      Cell(x + kValueWidth, y, kScoreWidth, itemRow, score, 10);
+      Cell(x + kValueWidth + kScoreWidth, y, kRatingWidth, itemRow, rating, 10);
+    }
+    y += itemRow;
+  }
+
+  const QString sums[4] = {QStringLiteral("标准分"), QStringLiteral("附加分"),
+                           QStringLiteral("学年总分"), QStringLiteral("等级评定")};
+  for (int s = 0; s < 4; ++s) {
+    Cell(0, y, kLabelWidth, sumRow, sums[s], 10.5, Qt::AlignLeft, true, true);
+    for (int g = 0; g < kCardYearsPerPage; ++g) {
+      const int i = firstYear + g;
+      QString text;
+      if (i < lastYear) {
+        const TCardYear& year = card.years[i];
+        switch (s) {
+          case 0:
+            text = TenthsText(year.standardTenths);
+            break;
+          case 1:
+            text = QString::number(year.bonus);
+            break;
+          case 2:
+            text = FormatScore(year.total);
+            break;
+          default:
+            text = year.rating;
+            break;
+        }
+      }
+      Cell(kLabelWidth + g * kYearWidth, y, kYearWidth, sumRow, text, 11, Qt::AlignCenter, false,
+           s >= 2);
+    }
+    y += sumRow;
+  }
+  y += 16;
+}
+
+void TCardPainter::Graduation(const TCardGraduation& g, double& y) {
+  constexpr double h = 30;
+  constexpr double widths[6] = {kLabelWidth, 100, 50, 80, 50, kPageWidth - kLabelWidth - 280};
+  const QString texts[6] = {QStringLiteral("毕业成绩"), g.score, QStringLiteral("等级"), g.rating,
+                            QStringLiteral("备注"),     g.note};
+  double x = 0;
+  for (int i = 0; i < 6; ++i) {
+    const bool isLabel = i % 2 == 0;
+    Cell(x, y, widths[i], h, texts[i], isLabel ? 10.5 : 11, Qt::AlignCenter, isLabel, isLabel);
+    x += widths[i];
+  }
+  y += h + 16;
+}
+
+void TCardPainter::Footer(int page, int pages, double y) {
+  constexpr double h = 24;
+  y += 14;
+  Text(Rect(0, y, 90, h), QStringLiteral("体育教师签字:"), 10.5, Qt::AlignLeft | Qt::AlignBottom);
+  FPainter.drawLine(QPointF(90 * FScale, (y + h - 3) * FScale),
+                    QPointF(240 * FScale, (y + h - 3) * FScale));
+  Text(Rect(280, y, 80, h), QStringLiteral("班主任签字:"), 10.5, Qt::AlignLeft | Qt::AlignBottom);
+  FPainter.drawLine(QPointF(360 * FScale, (y + h - 3) * FScale),
+                    QPointF(kPageWidth * FScale, (y + h - 3) * FScale));
+  y += h + 24;
+  Text(Rect(0, y, kPageWidth, 44), kNote, 8.5, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+  if (pages > 1)
+    Text(Rect(0, kPageHeight - 16, kPageWidth, 16),
+         QStringLiteral("第%1页 共%2页").arg(page).arg(pages), 8.5, Qt::AlignCenter);
+}
+
+void TCardPainter::paintPage(const TCardData& card, int firstYear, int page, int pages) {
+  double y = 0;
+  Header(card, page > 1, y);
+  Scores(card, firstYear, y);
+  const bool last = page == pages;
+  if (last && card.graduation) Graduation(*card.graduation, y);
+  if (last)
+    Footer(page, pages, y);
+  else
+    Text(Rect(0, kPageHeight - 16, kPageWidth, 16),
+         QStringLiteral("第%1页 共%2页").arg(page).arg(pages), 8.5, Qt::AlignCenter);
+}
+
+}  // namespace
+
+int CardPageCount(const TCardData& card) {
+  const int years = int(card.years.size());
+  return years <= kCardYearsPerPage ? 1 : (years + kCardYearsPerPage - 1) / kCardYearsPerPage;
+}
+
+int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
+               const TCardProgress& progress) {
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                           QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                           QPageLayout::Millimeter);
+  if (!device.setPageLayout(layout)) {
+    // A printer with wider unprintable edges: keep A4 portrait, the card shrinks to fit.
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(QPageLayout::Portrait);
+  }
+  TCardPainter painter(device);
+  painter.begin();
+  int pages = 0;
+  const int total = int(cards.size());
+  for (int c = 0; c < total; ++c) {
+    const TCardData& card = cards[std::size_t(c)];
+    const int cardPages = CardPageCount(card);
+    for (int p = 0; p < cardPages; ++p) {
+      if (pages > 0) painter.newPage();
+      painter.paintPage(card, p * kCardYearsPerPage, p + 1, cardPages);
+      ++pages;
+    }
+    if (progress && !progress(c + 1, total)) break;
+  }
+  if (!painter.end()) throw TError(QStringLiteral("登记卡写入失败"));
+  return pages;
+}
+
+int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
+                  const TCardProgress& progress) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
+  bool stopped = false;
+  int pages = 0;
+  {
+    QPdfWriter writer(&file);
+    writer.setTitle(kTitle);
+    writer.setCreator(QStringLiteral("Brenlow"));
+    writer.setResolution(600);
+    pages = PaintCards(writer, cards, [&](int done, int total) {
+      if (progress && !progress(done, total)) stopped = true;
+      return !stopped;
+    });
+  }
+  if (stopped) {
+    file.cancelWriting();
+    return 0;
+  }
+  if (!file.commit())
+    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
+  return pages;
+}
