@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -29,6 +30,23 @@ void IsNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return;
     default:
       sqlite3_result_int(ctx, JetIsNumeric(ArgText(argv[0])) ? 1 : 0);
+  }
+}
+
+void CDblFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+      return;
+    case SQLITE_NULL:
+      sqlite3_result_error(ctx, "无效使用 Null", -1);
+      return;
+    default:
+      if (const auto n = JetNumber(ArgText(argv[0])))
+        sqlite3_result_double(ctx, *n);
+      else
+        sqlite3_result_error(ctx, "类型不匹配: 不是有效的数字", -1);
   }
 }
 
@@ -113,15 +131,26 @@ void Register(sqlite3* db, const char* name, int argc,
 
 }  // namespace
 
-bool JetIsNumeric(const QString& text) {
+std::optional<double> JetNumber(const QString& text) {
+  // ASCII digits only after the width is folded: other scripts' digits are not numbers here.
   static const QRegularExpression re(
-      QStringLiteral(R"(^\s*[+-]?\s*(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*$)"));
-  return re.match(text).hasMatch();
+      QStringLiteral(R"(^\s*([+-]?)\s*([0-9]+\.?[0-9]*|\.[0-9]+)(?:[eEdD]([+-]?[0-9]+))?\s*$)"));
+  const auto m = re.match(text.normalized(QString::NormalizationForm_KC));
+  if (!m.hasMatch()) return std::nullopt;
+  QString plain = m.captured(1) + m.captured(2);
+  if (m.hasCaptured(3)) plain += QLatin1Char('e') + m.captured(3);
+  bool ok = false;
+  const double v = QLocale::c().toDouble(plain, &ok);
+  // Beyond the range of a double is no number, as for Jet.
+  if (!ok) return std::nullopt;
+  return v;
 }
 
+bool JetIsNumeric(const QString& text) { return JetNumber(text).has_value(); }
+
 QVariant JetCDate(const QString& text) {
-  static const QRegularExpression re(
-      QStringLiteral(R"(^\s*(\d{1,4})[-/.](\d{1,2})[-/.](\d{1,2})(\s+\d{1,2}:\d{1,2}(:\d{1,2})?)?\s*$)"));
+  static const QRegularExpression re(QStringLiteral(
+      R"(^\s*(\d{1,4})[-/.](\d{1,2})[-/.](\d{1,2})(\s+\d{1,2}:\d{1,2}(:\d{1,2})?)?\s*$)"));
   const auto m = re.match(text);
   if (!m.hasMatch()) return QVariant();
   int year = m.captured(1).toInt();
@@ -131,13 +160,13 @@ QVariant JetCDate(const QString& text) {
 }
 
 QString JetNumberText(double value) {
-  if (value == std::floor(value) && std::fabs(value) < 1e15)
-    return QString::number(qint64(value));
+  if (value == std::floor(value) && std::fabs(value) < 1e15) return QString::number(qint64(value));
   return QString::number(value, 'g', 15);
 }
 
 void RegisterJetFunctions(sqlite3* db) {
   Register(db, "IsNumeric", 1, IsNumericFn);
+  Register(db, "CDbl", 1, CDblFn);
   Register(db, "CDate", 1, CDateFn);
   Register(db, "CSTR", 1, CStrFn);
   Register(db, "Mid", 2, MidFn);

@@ -106,9 +106,14 @@ int TAbstractChecker::markDuplicates(const QString& table, const QString& column
                                      const QString& text) {
   const QString c = Br(column);
   return markRows(table, text,
-                  QStringLiteral("%1 IN (SELECT %1 FROM (SELECT %1,Count(%1) FROM %2 GROUP BY %1 "
-                                 "HAVING Count(%1)>1))")
+                  QStringLiteral("%1 COLLATE NOCASE IN (SELECT %1 FROM (SELECT %1,Count(%1) FROM "
+                                 "%2 GROUP BY %1 COLLATE NOCASE HAVING Count(%1)>1))")
                       .arg(c, Br(table)));
+}
+
+int TAbstractChecker::markTooLong(const QString& table, const QString& column, int characters) {
+  return markRows(table, column + QStringLiteral("超过最大长度;"),
+                  QStringLiteral("Len(%1)>%2").arg(Br(column)).arg(characters));
 }
 
 bool TAbstractChecker::Check() {

@@ -59,8 +59,12 @@ class TAbstractChecker {
   // The same over the staging table A joined with table B.
   int markJoined(const QString& table, const QString& text, const QString& other,
                  const QString& condition);
-  // Marks every row whose column value occurs more than once in the staging table.
+  // Marks every row whose column value occurs more than once in the staging table; ASCII
+  // letter case does not tell codes apart.
   int markDuplicates(const QString& table, const QString& column, const QString& text);
+  // Marks the rows whose text is longer than the characters its database column holds, with
+  // the column name + "超过最大长度;".
+  int markTooLong(const QString& table, const QString& column, int characters);
 
   // Storage runs only after a Check that found nothing; otherwise LastError says so.
   bool readyToStore();

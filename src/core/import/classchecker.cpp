@@ -5,9 +5,11 @@
 void TClassChecker::runRules(const QString& table) {
   markDuplicates(table, QStringLiteral("班级编号"), QStringLiteral("本批名单中编号重复;"));
   markJoined(table, QStringLiteral("编号已存在;"), QStringLiteral("SchoolClass"),
-             QStringLiteral("A.[班级编号]=B.Code"));
+             QStringLiteral("A.[班级编号] COLLATE NOCASE=B.Code"));
   markRows(table, QStringLiteral("年级代码不合法;"),
            QStringLiteral("[年级] not in ('31','32','33')"));
+  markTooLong(table, QStringLiteral("班级编号"), 24);
+  markTooLong(table, QStringLiteral("班级名称"), 64);
 }
 
 bool TClassChecker::Storage() {

@@ -28,7 +28,7 @@ void TScoreChecker::loadCheckRanges() {
 void TScoreChecker::runRules(const QString& table) {
   loadCheckRanges();
   markRows(table, QStringLiteral("学号不存在;"),
-           QStringLiteral("[学号] not In (SELECT Code FROM Student)"));
+           QStringLiteral("[学号] COLLATE NOCASE not In (SELECT Code FROM Student)"));
   // One result per student and term: the file may name a student only once.
   markDuplicates(table, QStringLiteral("学号"), QStringLiteral("本批名单中学号重复;"));
   const QString t = Br(table);
@@ -39,6 +39,11 @@ void TScoreChecker::runRules(const QString& table) {
   for (const QString& item : ItemColumns())
     markRows(table, item + QStringLiteral("不是有效的数字;"),
              QStringLiteral("not IsNumeric(%1)").arg(Br(item)));
+  // What passed is written in the plain form of its number, so that the range rules and the
+  // store read the number that IsNumeric accepted ("+ 170", "1.7D2", full-width digits).
+  for (const QString& item : ItemColumns())
+    db().execute(
+        QStringLiteral("UPDATE %1 SET %2=CSTR(CDbl(%2)) WHERE IsNumeric(%2)").arg(t, Br(item)));
   for (const QString& item : ItemColumns()) {
     const auto range = FCheckRange.find(item);
     if (range == FCheckRange.end()) continue;
@@ -47,27 +52,59 @@ void TScoreChecker::runRules(const QString& table) {
     condition.replace(QStringLiteral("{0}"), item);
     markRows(table, item + QStringLiteral("不在有效的范围内;"), condition);
   }
+  for (const QString& item : WholeNumberColumns())
+    markRows(table, item + QStringLiteral("必须是整数;"),
+             QStringLiteral("CASE WHEN IsNumeric(%1) THEN CDbl(%1)<>Round(CDbl(%1)) ELSE 0 END")
+                 .arg(Br(item)));
+  markTooLong(table, QStringLiteral("学号"), 24);
+}
+
+const QStringList& TScoreChecker::WholeNumberColumns() {
+  static const QStringList columns = {QStringLiteral("肺活量"),
+                                      QStringLiteral("仰卧起坐/引体向上")};
+  return columns;
+}
+
+int TScoreChecker::ResultsToReplace() {
+  const QString term = storeTerm();
+  if (FTempDeleted || term.isEmpty()) return 0;
+  return db()
+      .scalar(QStringLiteral("SELECT Count(*) FROM TermScore WHERE Term=:Term AND StudentCode IN "
+                             "(SELECT [学号] FROM %1)")
+                  .arg(Br(FTempTab)),
+              {{QStringLiteral(":Term"), term}})
+      .toInt();
+}
+
+QString TScoreChecker::storeTerm() const {
+  return (FImportTerm.isEmpty() ? CurrentImportTerm() : FImportTerm).trimmed();
 }
 
 bool TScoreChecker::Storage() {
   if (!readyToStore()) return false;
-  const QString term = FImportTerm.isEmpty() ? CurrentImportTerm() : FImportTerm;
-  if (term.trimmed().isEmpty()) {
+  const QString term = storeTerm();
+  if (term.isEmpty()) {
     setLastError(QStringLiteral("未设置成绩导入的学期"));
     return false;
   }
-  return storeInTransaction([this, &term] {
+  FReplaced = 0;
+  const bool stored = storeInTransaction([this, &term] {
     const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
     const QString t = Br(FTempTab);
-    db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
-                                "(SELECT [学号] FROM %1)")
-                     .arg(t),
-                 {params.front()});
+    FReplaced =
+        db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
+                                    "(SELECT [学号] FROM %1)")
+                         .arg(t),
+                     {params.front()});
     db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,Height,Weight,Lung,M50,"
                                 "Jump,QianQu,M8001K,OneMinute,LastModifyTime) "
-                                "SELECT [学号],:Term,[身高],[体重],[肺活量],[50米跑],[立定跳远],"
-                                "[坐位体前屈],[800米跑/1000米跑],[仰卧起坐/引体向上],:Now FROM %1")
+                                "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,"
+                                "CDbl([身高]),CDbl([体重]),CDbl([肺活量]),CDbl([50米跑]),"
+                                "CDbl([立定跳远]),CDbl([坐位体前屈]),CDbl([800米跑/1000米跑]),"
+                                "CDbl([仰卧起坐/引体向上]),:Now FROM %1")
                      .arg(t),
                  params);
   });
+  if (!stored) FReplaced = 0;
+  return stored;
 }

@@ -16,8 +16,16 @@ class TScoreChecker : public TAbstractChecker {
 
   bool Storage() override;
 
+  // After a Check: how many students of the file already have a result for the import term,
+  // which Storage replaces (the caller asks first).
+  int ResultsToReplace();
+  // After a successful Storage: how many results it replaced.
+  int Replaced() const { return FReplaced; }
+
   // The eight measured columns of the result layout, in rule order.
   static const QStringList& ItemColumns();
+  // The measured columns that hold whole numbers (counts, millilitres).
+  static const QStringList& WholeNumberColumns();
 
  protected:
   QString prefix() const override { return QStringLiteral("tmpscore_"); }
@@ -26,6 +34,8 @@ class TScoreChecker : public TAbstractChecker {
 
  private:
   void loadCheckRanges();
+  QString storeTerm() const;
   QString FImportTerm;
+  int FReplaced = 0;
   std::map<QString, QString> FCheckRange;
 };

@@ -34,15 +34,22 @@ void TStudentChecker::runRules(const QString& table) {
   int hits = 0;
   hits += markDuplicates(table, QStringLiteral("学号"), QStringLiteral("本批名单中编号重复;"));
   hits += markJoined(table, QStringLiteral("编号已存在;"), QStringLiteral("Student"),
-                     QStringLiteral("A.[学号]=B.Code"));
-  hits += markRows(table, QStringLiteral("班级代码不存在;"),
-                   QStringLiteral("[班级代码] not in (SELECT Code FROM SchoolClass)"));
+                     QStringLiteral("A.[学号] COLLATE NOCASE=B.Code"));
+  hits +=
+      markRows(table, QStringLiteral("班级代码不存在;"),
+               QStringLiteral("[班级代码] COLLATE NOCASE not in (SELECT Code FROM SchoolClass)"));
   hits += markDuplicates(table, kIdCode, QStringLiteral("本批名单中身份证有重复;"));
   hits += markRows(table, QStringLiteral("身份证长度有误;"),
                    QStringLiteral("Len(%1)<>15 And Len(%1)<>18").arg(id));
   hits += markBadBirthDates(table);
   hits += markRows(table, QStringLiteral("民族代码不存在;"),
                    QStringLiteral("[民族] not in (SELECT CSTR(Code) FROM [Nation])"));
+  hits += markTooLong(table, QStringLiteral("学号"), 24);
+  hits += markTooLong(table, QStringLiteral("姓名"), 24);
+  hits += markTooLong(table, QStringLiteral("班级代码"), 24);
+  // Anything but the two texts would be scored on the girls' tables.
+  hits += markRows(table, QStringLiteral("性别不合法;"),
+                   QStringLiteral("IFNULL([性别],'') not in ('男','女')"));
   if (hits == 0) derive(table);
 }
 
@@ -110,7 +117,8 @@ bool TStudentChecker::Storage() {
         QStringLiteral("INSERT INTO Student(Code,StudentName,Sex,IDCode,Birthday,Nation,Hometown,"
                        "ClassCode,StudentSource,InputTime) "
                        "SELECT [学号],[姓名],[性别],[身份证号],[Birthday],[民族],[Hometown],"
-                       "[班级代码],[StudentSource],:Now FROM %1")
+                       "(SELECT Code FROM SchoolClass WHERE Code=[班级代码]),[StudentSource],:Now "
+                       "FROM %1")
             .arg(Br(FTempTab)),
         {{QStringLiteral(":Now"), NowText()}});
   });

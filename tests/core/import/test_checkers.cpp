@@ -123,7 +123,8 @@ TEST(CheckerFramework, StagingTableHoldsTheRowsUnchangedUnderAGuidName) {
   TImportHome h;
   h.db->exec(QStringLiteral(
       "INSERT INTO SchoolClass(Code,ClassName,ParentCode,Grade) VALUES('C1','a','00',31)"));
-  const QString quoted = QStringLiteral("O'Brien \"x\" ; DROP TABLE Student; --");
+  // Within the 24 characters of a name, so that only the identity number is faulty.
+  const QString quoted = QStringLiteral("O'Brien\";DROP TABLE x--");
   auto table = MakeTable(StudentLayout(), {{"S1", quoted, "男", "C1", "", "1"}});
   auto first = NewChecker<TStudentChecker>(h, table.get());
   auto second = NewChecker<TStudentChecker>(h, table.get());

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/sqlfunctions.h"
+#include "import/classchecker.h"
+#include "import/scorechecker.h"
+#include "import/studentchecker.h"
+#include "importfixture.h"
+
+// No accepted row is stored differently from how it was checked.
+namespace {
+
+const QString kTerm = QStringLiteral("2024-2025-1");
+const QStringList kGood = {"170.5", "60", "3500", "7.5", "2.3", "12.5", "3.45", "12"};
+
+QStringList ScoreRow(const QString& code, int item, const QString& value) {
+  QStringList items = kGood;
+  items[item] = value;
+  return QStringList{code, QStringLiteral("名")} + items;
+}
+
+struct TSchool : TImportHome {
+  TSchool() {
+    db->exec(
+        "INSERT INTO SchoolClass(Code,ClassName,ParentCode,Grade) VALUES('C01','一班','00',31);"
+        "INSERT INTO Student(Code,StudentName,Sex,ClassCode) VALUES"
+        " ('S01','a','男','C01'),('S02','b','女','C01');"
+        "INSERT INTO TermScore(StudentCode,Term,Height,Score,ScoreGrade,CalcTimes) VALUES"
+        " ('S02','2024-2025-1',150,88,'良好',1);");
+  }
+};
+
+template <class TChecker>
+std::unique_ptr<TChecker> NewChecker(TImportHome& h, TImportTable* table) {
+  auto checker = std::make_unique<TChecker>();
+  checker->setConnection(h.db.get());
+  checker->setDataSet(table);
+  return checker;
+}
+
+// The errors of the one row of a single-row file ("" when it passes).
+template <class TChecker>
+QString OneRowErrors(TImportHome& h, const TImportLayout& layout, const QStringList& cells) {
+  auto table = MakeTable(layout, {cells});
+  auto checker = NewChecker<TChecker>(h, table.get());
+  if (!checker->Check()) return QStringLiteral("Check failed: ") + checker->LastError();
+  return checker->HasError() ? checker->ErrorData()->at(1) : QString();
+}
+
+TEST(Numbers, WhatIsNumericAcceptsConvertsToThatNumber) {
+  const struct {
+    const char* text;
+    double value;  // NaN: not a number
+  } cases[] = {
+      {"170", 170},       {" + 170", 170}, {"- 3.5 ", -3.5}, {"1.7D2", 170},        {"1.7d+2", 170},
+      {"2.5E-3", 0.0025}, {".5", 0.5},     {"5.", 5},        {"１７０．５", 170.5}, {"－3", -3},
+      {"", NAN},          {"abc", NAN},    {"1,5", NAN},     {"1e", NAN},           {"--1", NAN},
+      {"1.2.3", NAN},     {"١٧٠", NAN},    {"1e400", NAN},   {"0x10", NAN},         {"inf", NAN},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    const auto n = JetNumber(text);
+    EXPECT_EQ(JetIsNumeric(text), n.has_value()) << c.text;
+    if (std::isnan(c.value)) {
+      EXPECT_FALSE(n.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(n.has_value()) << c.text;
+      EXPECT_DOUBLE_EQ(*n, c.value) << c.text;
+    }
+  }
+}
+
+TEST(Numbers, SqlCDblAgreesWithIsNumeric) {
+  TImportHome h;
+  EXPECT_DOUBLE_EQ(h.db->scalar("SELECT CDbl(' + 170')").toDouble(), 170.0);
+  EXPECT_DOUBLE_EQ(h.db->scalar("SELECT CDbl(42)").toDouble(), 42.0);
+  for (const char* bad : {"'abc'", "''", "NULL"})
+    EXPECT_THROW(h.db->scalar(QStringLiteral("SELECT CDbl(%1)").arg(bad)), std::exception) << bad;
+}
+
+TEST(ScoreIntegrity, AcceptedValuesAreStoredAsTheNumbersTheyWereCheckedAs) {
+  TSchool h;
+  // Item index, cell text, the stored column and the number it must hold.
+  const struct {
+    int item;
+    const char* text;
+    const char* column;
+    double stored;
+  } cases[] = {
+      {0, "+ 170", "Height", 170}, {1, "6D1", "Weight", 60},     {2, "3000.0", "Lung", 3000},
+      {3, " 7.5 ", "M50", 7.5},    {5, "- 3.5", "QianQu", -3.5}, {6, "３.４５", "M8001K", 3.45},
+      {7, "12", "OneMinute", 12},
+  };
+  for (const auto& c : cases) {
+    auto table = MakeTable(ScoreLayout(), {ScoreRow("s01", c.item, QString::fromUtf8(c.text))});
+    auto checker = NewChecker<TScoreChecker>(h, table.get());
+    checker->setImportTerm(kTerm);
+    ASSERT_TRUE(checker->Check()) << c.text;
+    ASSERT_FALSE(checker->HasError())
+        << c.text << ": " << checker->ErrorData()->at(1).toStdString();
+    ASSERT_TRUE(checker->Storage()) << c.text << ": " << checker->LastError().toStdString();
+    TStatement q = h.db->prepare(
+        QStringLiteral(
+            "SELECT %1,typeof(%1),StudentCode FROM TermScore WHERE Term=:T AND StudentCode='S01'")
+            .arg(c.column));
+    q.bind(":T", kTerm);
+    ASSERT_TRUE(q.step()) << c.text;
+    EXPECT_DOUBLE_EQ(q.real(0), c.stored) << c.text;
+    EXPECT_NE(q.text(1), QStringLiteral("text")) << c.text;
+    // The student as registered, whatever the letter case in the file.
+    EXPECT_EQ(q.text(2), QStringLiteral("S01")) << c.text;
+  }
+}
+
+TEST(ScoreIntegrity, RowRules) {
+  TSchool h;
+  const struct {
+    QStringList cells;
+    const char* errors;
+  } cases[] = {
+      {ScoreRow("S01", 2, "3000.7"), "肺活量必须是整数;"},
+      {ScoreRow("S01", 7, "12.5"), "仰卧起坐/引体向上必须是整数;"},
+      {ScoreRow("S01", 7, "1.2D1"), ""},
+      // Too large for a number; the range rule runs on it as on any text.
+      {ScoreRow("S01", 0, "1.7E400"), "身高不是有效的数字;身高不在有效的范围内;"},
+      // The range rules see the number the store would get: 1.7D2 is 170, 9D2 is 900.
+      {ScoreRow("S01", 0, "1.7D2"), ""},
+      {ScoreRow("S01", 0, "9D2"), "身高不在有效的范围内;"},
+      {ScoreRow(QString(25, QChar('S')), 0, "170"), "学号不存在;学号超过最大长度;"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OneRowErrors<TScoreChecker>(h, ScoreLayout(), c.cells), QString::fromUtf8(c.errors))
+        << c.cells.join(u',').toStdString();
+}
+
+TEST(ScoreIntegrity, DuplicatesDifferingOnlyInLetterCase) {
+  TSchool h;
+  auto table = MakeTable(ScoreLayout(), {ScoreRow("S01", 0, "170"), ScoreRow("s01", 0, "171")});
+  auto checker = NewChecker<TScoreChecker>(h, table.get());
+  ASSERT_TRUE(checker->Check());
+  ASSERT_TRUE(checker->HasError());
+  EXPECT_EQ(checker->ErrorData()->at(1), QStringLiteral("本批名单中学号重复;"));
+  EXPECT_EQ(checker->ErrorData()->at(2), QStringLiteral("本批名单中学号重复;"));
+}
+
+TEST(ScoreIntegrity, ReplacedResultsAreCountedBeforeAndAfterStoring) {
+  TSchool h;
+  auto table = MakeTable(ScoreLayout(), {ScoreRow("S01", 0, "170"), ScoreRow("s02", 0, "160")});
+  auto checker = NewChecker<TScoreChecker>(h, table.get());
+  checker->setImportTerm(kTerm);
+  ASSERT_TRUE(checker->Check());
+  ASSERT_FALSE(checker->HasError());
+  EXPECT_EQ(checker->ResultsToReplace(), 1);
+  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_EQ(checker->Replaced(), 1);
+  EXPECT_EQ(h.count("SELECT count(*) FROM TermScore WHERE StudentCode='S02'"), 1);
+  EXPECT_EQ(h.count("SELECT CalcTimes FROM TermScore WHERE StudentCode='S02'"), 0);
+}
+
+TEST(StudentIntegrity, RowRules) {
+  TSchool h;
+  const QString id = QStringLiteral("110101200501011234");
+  const struct {
+    QStringList cells;
+    const char* errors;
+  } cases[] = {
+      {{"S10", "张三", "男", "C01", id, "1"}, ""},
+      {{"S10", "张三", "男性", "C01", id, "1"}, "性别不合法;"},
+      {{"S10", "张三", "", "C01", id, "1"}, "性别不合法;"},
+      {{"S10", "张三", "M", "C01", id, "1"}, "性别不合法;"},
+      {{"S10", QString(25, QChar(u'张')), "女", "C01", id, "1"}, "姓名超过最大长度;"},
+      {{QString(25, QChar('S')), "张三", "女", "C01", id, "1"}, "学号超过最大长度;"},
+      {{"s01", "张三", "女", "C01", id, "1"}, "编号已存在;"},
+      {{"S10", "张三", "女", QString(25, QChar('C')), id, "1"},
+       "班级代码不存在;班级代码超过最大长度;"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OneRowErrors<TStudentChecker>(h, StudentLayout(), c.cells),
+              QString::fromUtf8(c.errors))
+        << c.cells.join(u',').toStdString();
+}
+
+TEST(StudentIntegrity, ClassNamedInAnotherCaseIsStoredAsRegistered) {
+  TSchool h;
+  auto table =
+      MakeTable(StudentLayout(), {{"S10", "张三", "男", "c01", "110101200501011234", "1"}});
+  auto checker = NewChecker<TStudentChecker>(h, table.get());
+  ASSERT_TRUE(checker->Check());
+  ASSERT_FALSE(checker->HasError()) << checker->ErrorData()->at(1).toStdString();
+  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_EQ(h.db->scalar("SELECT ClassCode FROM Student WHERE Code='S10'").toString(),
+            QStringLiteral("C01"));
+}
+
+TEST(ClassIntegrity, RowRules) {
+  TSchool h;
+  const struct {
+    QStringList cells;
+    const char* errors;
+  } cases[] = {
+      {{"C02", QString(64, QChar(u'班')), "31"}, ""},
+      {{"C02", QString(65, QChar(u'班')), "31"}, "班级名称超过最大长度;"},
+      {{QString(25, QChar('C')), "二班", "31"}, "班级编号超过最大长度;"},
+      {{"c01", "二班", "31"}, "编号已存在;"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OneRowErrors<TClassChecker>(h, ClassLayout(), c.cells), QString::fromUtf8(c.errors))
+        << c.cells.join(u',').toStdString();
+
+  auto table = MakeTable(ClassLayout(), {{"C10", "a", "31"}, {"c10", "b", "32"}});
+  auto checker = NewChecker<TClassChecker>(h, table.get());
+  ASSERT_TRUE(checker->Check());
+  ASSERT_TRUE(checker->HasError());
+  EXPECT_EQ(checker->ErrorData()->size(), 2u);
+}
+
+}  // namespace
