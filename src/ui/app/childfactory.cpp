@@ -1,6 +1,9 @@
 #include "app/childfactory.h"
 
+#include "analysis/frmanalysis.h"
 #include "app/placeholderchild.h"
+#include "registry/frmclassmanage.h"
+#include "registry/frmstudentmanage.h"
 
 namespace {
 
@@ -13,21 +16,15 @@ constexpr TChildKindInfo kKinds[kChildKindCount] = {
 };
 
 // One function per kind: each returns the kind's window class once it exists.
-QWidget* NewClassManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::ClassManage, parent);
-}
-QWidget* NewStudentManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::StudentManage, parent);
-}
+QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
+QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
 QWidget* NewTermScoreManage(QWidget* parent) {
   return new TPlaceholderChild(TChildKind::TermScore, parent);
 }
 QWidget* NewYearScoreManage(QWidget* parent) {
   return new TPlaceholderChild(TChildKind::YearScore, parent);
 }
-QWidget* NewAnalysis(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::ScoreAnalysis, parent);
-}
+QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(parent); }
 
 QWidget* BuiltInFactory(TChildKind kind, QWidget* parent) {
   switch (kind) {

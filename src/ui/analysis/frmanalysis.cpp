@@ -1,0 +1,379 @@
+#include "analysis/frmanalysis.h"
+
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLegend>
+#include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "analysis/analysiscsv.h"
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "data/dm.h"
+#include "terms/terms.h"
+
+// The per-class result table, remade for every per-class run.
+class TClassTableModel : public QAbstractTableModel {
+ public:
+  TClassTableModel(const std::vector<TClassInfo>& classes, QObject* parent)
+      : QAbstractTableModel(parent) {
+    FRows.reserve(classes.size());
+    for (const TClassInfo& info : classes) FRows.push_back(ClassTableRow(info));
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(FRows.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : kClassColumnCount;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return FRows[size_t(index.row())].at(index.column());
+    if (role == Qt::TextAlignmentRole && index.column() > 0)
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+      return ClassTableColumns().value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+
+ private:
+  std::vector<QVariantList> FRows;
+};
+
+namespace {
+
+const QString kCaption = QStringLiteral("统计");
+
+// Neighbouring thin slices get label arms of different lengths so that their labels do not
+// sit on top of each other.
+void SpreadThinLabels(QPieSeries* series) {
+  bool longArm = false;
+  for (QPieSlice* slice : series->slices()) {
+    if (slice->percentage() < 0.06) {
+      slice->setLabelArmLengthFactor(longArm ? 0.45 : 0.15);
+      longArm = !longArm;
+    } else {
+      slice->setLabelArmLengthFactor(0.15);
+      longArm = false;
+    }
+  }
+}
+
+}  // namespace
+
+TfrmAnalysis::TfrmAnalysis(QWidget* parent, TDatabase* db) : QWidget(parent), FDb(db) {
+  setObjectName(QStringLiteral("frmAnalysis"));
+  setWindowTitle(QStringLiteral("成绩分析"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  BuildControls();
+  LoadTerms();
+}
+
+TfrmAnalysis::~TfrmAnalysis() = default;
+
+TDatabase& TfrmAnalysis::Connection() const { return FDb ? *FDb : ::PubConn(); }
+
+void TfrmAnalysis::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+
+  gbCondition = new QGroupBox(QStringLiteral("分析条件:"), this);
+  auto* condition = new QHBoxLayout(gbCondition);
+  rbByTerm = new QRadioButton(QStringLiteral("按学期统计"), gbCondition);
+  rbByYear = new QRadioButton(QStringLiteral("按学年统计"), gbCondition);
+  rbByTerm->setChecked(true);
+  rgTermOrYear = new QButtonGroup(this);
+  rgTermOrYear->addButton(rbByTerm, 0);
+  rgTermOrYear->addButton(rbByYear, 1);
+  condition->addWidget(rbByTerm);
+  condition->addWidget(rbByYear);
+  gbTermOrYear = new QGroupBox(QStringLiteral("学期:"), gbCondition);
+  auto* choice = new QHBoxLayout(gbTermOrYear);
+  cbTermOrYear = new QComboBox(gbTermOrYear);
+  cbTermOrYear->setEditable(false);
+  cbTermOrYear->setMinimumContentsLength(14);
+  cbTermOrYear->setAccessibleName(QStringLiteral("学期"));
+  choice->addWidget(cbTermOrYear);
+  condition->addWidget(gbTermOrYear);
+  btnGradeAnalysis = new QPushButton(QStringLiteral("统计(&S)"), gbCondition);
+  condition->addWidget(btnGradeAnalysis);
+  condition->addStretch();
+  layout->addWidget(gbCondition);
+
+  pcMain = new QTabWidget(this);
+  auto* gradeTab = new QWidget(pcMain);
+  auto* gradeLayout = new QVBoxLayout(gradeTab);
+  spAnalysisGrade = new QSplitter(Qt::Vertical, gradeTab);
+  FChart = new QChart();
+  FChart->setAnimationOptions(QChart::NoAnimation);
+  FChart->legend()->setAlignment(Qt::AlignRight);
+  QFont titleFont = FChart->titleFont();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+  titleFont.setBold(true);
+  FChart->setTitleFont(titleFont);
+  FSeries = new QPieSeries(FChart);
+  // Start at three o'clock: the thin first and last ratings then meet at the side, where
+  // their labels stack instead of running into each other.
+  FSeries->setPieStartAngle(90);
+  FSeries->setPieEndAngle(450);
+  FSeries->setPieSize(0.62);
+  FChart->addSeries(FSeries);
+  ctGrade = new QChartView(FChart, spAnalysisGrade);
+  ctGrade->setObjectName(QStringLiteral("ctGrade"));
+  ctGrade->setRenderHint(QPainter::Antialiasing);
+  ctGrade->setMinimumHeight(320);
+  ctGrade->setAccessibleName(QStringLiteral("成绩等级分布图"));
+  lvGrade = new QTreeWidget(spAnalysisGrade);
+  lvGrade->setObjectName(QStringLiteral("lvGrade"));
+  lvGrade->setRootIsDecorated(false);
+  lvGrade->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvGrade->setHeaderLabels(
+      {QStringLiteral("等级"), QStringLiteral("人数"), QStringLiteral("百分比")});
+  lvGrade->setColumnWidth(0, 120);
+  lvGrade->setColumnWidth(1, 120);
+  lvGrade->setColumnWidth(2, 100);
+  spAnalysisGrade->addWidget(ctGrade);
+  spAnalysisGrade->addWidget(lvGrade);
+  spAnalysisGrade->setStretchFactor(0, 3);
+  spAnalysisGrade->setStretchFactor(1, 1);
+  spAnalysisGrade->hide();
+  gradeLayout->addWidget(spAnalysisGrade);
+  pcMain->addTab(gradeTab, QStringLiteral("成绩等级统计"));
+
+  auto* classTab = new QWidget(pcMain);
+  auto* classLayout = new QVBoxLayout(classTab);
+  dgClass = new QTableView(classTab);
+  dgClass->setObjectName(QStringLiteral("dgClass"));
+  dgClass->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dgClass->setAlternatingRowColors(true);
+  dgClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dgClass->verticalHeader()->setDefaultSectionSize(dgClass->fontMetrics().height() + 8);
+  classLayout->addWidget(dgClass);
+  pcMain->addTab(classTab, QStringLiteral("按班级成绩等级统计"));
+  layout->addWidget(pcMain, 1);
+
+  actDataExport = new QAction(QStringLiteral("数据另存为(&D)..."), this);
+  actExportPicture = new QAction(QStringLiteral("图片另存为(&A)..."), this);
+  pmExport = new QMenu(this);
+  pmExport->addAction(actDataExport);
+  pmExport->addAction(actExportPicture);
+  FMenu = new QMenu(QStringLiteral("综合分析操作(&O)"), this);
+  FMenu->addAction(actDataExport);
+  FMenu->addAction(actExportPicture);
+  FMenu->addSeparator();
+  FMenu->addAction(QStringLiteral("关闭窗口(&W)"), this, [this] { CloseChildWindow(this); });
+  connect(FMenu, &QMenu::aboutToShow, this, &TfrmAnalysis::UpdateOperations);
+  UpdateOperations();
+
+  // The pop-up decides by the control it was opened on, not by where the focus is.
+  for (QWidget* control : {static_cast<QWidget*>(ctGrade), static_cast<QWidget*>(lvGrade),
+                           static_cast<QWidget*>(dgClass)}) {
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this, [this, control](QPoint pos) {
+      pmExportPopup(control);
+      auto* view = qobject_cast<QAbstractScrollArea*>(control);
+      pmExport->exec((view ? view->viewport() : control)->mapToGlobal(pos));
+    });
+  }
+
+  connect(rgTermOrYear, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) rgTermOrYearChanging(id == 1);
+  });
+  connect(btnGradeAnalysis, &QPushButton::clicked, this, &TfrmAnalysis::btnGradeAnalysisClick);
+  connect(actDataExport, &QAction::triggered, this, &TfrmAnalysis::actDataExportExecute);
+  connect(actExportPicture, &QAction::triggered, this, &TfrmAnalysis::actExportPictureExecute);
+  connect(pcMain, &QTabWidget::currentChanged, this, &TfrmAnalysis::UpdateOperations);
+}
+
+void TfrmAnalysis::LoadTerms() {
+  const TChoiceList list = AnalysisTermChoices(StoredAnalysisTerms(Connection()));
+  cbTermOrYear->clear();
+  for (const TChoice& c : list.items) cbTermOrYear->addItem(c.caption, c.value);
+  cbTermOrYear->setCurrentIndex(list.defaultIndex);
+}
+
+void TfrmAnalysis::LoadYears() {
+  const TChoiceList list = AnalysisYearChoices(StoredAnalysisYears(Connection()));
+  cbTermOrYear->clear();
+  for (const TChoice& c : list.items) cbTermOrYear->addItem(c.caption, c.value);
+  cbTermOrYear->setCurrentIndex(list.defaultIndex);
+}
+
+void TfrmAnalysis::rgTermOrYearChanging(bool byYear) {
+  spAnalysisGrade->hide();
+  try {
+    if (byYear)
+      LoadYears();
+    else
+      LoadTerms();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+  }
+  UpdateOperations();
+}
+
+std::optional<TAnalysisSubject> TfrmAnalysis::ChosenSubject() {
+  const bool byYear = rbByYear->isChecked();
+  if (cbTermOrYear->currentIndex() < 0) {
+    ShowWarning(
+        this, kCaption,
+        NoAnalysisDataText(byYear ? TAnalysisSubject::TBy::Year : TAnalysisSubject::TBy::Term));
+    return std::nullopt;
+  }
+  const QString value = cbTermOrYear->currentData().toString();
+  return byYear ? TAnalysisSubject::Year(value.toInt()) : TAnalysisSubject::Term(value);
+}
+
+void TfrmAnalysis::btnGradeAnalysisClick() {
+  try {
+    if (pcMain->currentIndex() == 0)
+      AnalysisGrade();
+    else
+      AnalysisByClass();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+  }
+  UpdateOperations();
+}
+
+void TfrmAnalysis::AnalysisGrade() {
+  const std::optional<TAnalysisSubject> subject = ChosenSubject();
+  if (!subject) return;
+  ShowDistribution(::AnalysisGrade(Connection(), *subject), cbTermOrYear->currentText());
+}
+
+void TfrmAnalysis::ShowDistribution(const TGradeDistribution& distribution,
+                                    const QString& caption) {
+  FDistribution = distribution;
+  lvGrade->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const TGradeRow& row : distribution.rows) {
+    auto* item = new QTreeWidgetItem(QStringList{row.grade, QString::number(row.count), row.share});
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    items << item;
+  }
+  lvGrade->addTopLevelItems(items);
+
+  FChart->setTitle(QStringLiteral("%1成绩等级分布").arg(caption));
+  FSeries->clear();
+  const std::vector<TGradeRow> rated = distribution.ratedRows();
+  for (const TGradeRow& row : rated) FSeries->append(row.grade, double(row.count));
+  // Labels carry the count and the slice's share of the pie, for the chart and its legend.
+  for (QPieSlice* slice : FSeries->slices()) {
+    slice->setLabel(QStringLiteral("%1 %2人 %3%")
+                        .arg(slice->label())
+                        .arg(qint64(slice->value()))
+                        .arg(slice->percentage() * 100.0, 0, 'f', 2));
+    slice->setLabelVisible(true);
+    slice->setLabelPosition(QPieSlice::LabelOutside);
+  }
+  SpreadThinLabels(FSeries);
+  spAnalysisGrade->show();
+}
+
+void TfrmAnalysis::AnalysisByClass() {
+  const std::optional<TAnalysisSubject> subject = ChosenSubject();
+  if (!subject) return;
+  ShowClasses(::AnalysisByClass(Connection(), *subject));
+}
+
+void TfrmAnalysis::ShowClasses(std::vector<TClassInfo> classes) {
+  auto* model = new TClassTableModel(classes, this);
+  dgClass->setModel(model);
+  delete FClassModel;
+  FClassModel = model;
+  FClasses = std::move(classes);
+  FHasClasses = true;
+  dgClass->resizeColumnsToContents();
+}
+
+void TfrmAnalysis::UpdateOperations() {
+  const bool chartShown = !spAnalysisGrade->isHidden();
+  actExportPicture->setEnabled(chartShown);
+  actDataExport->setEnabled(pcMain->currentIndex() == 0 ? chartShown : FHasClasses);
+}
+
+void TfrmAnalysis::pmExportPopup(QWidget* control) {
+  UpdateOperations();
+  if (control == ctGrade)
+    actDataExport->setEnabled(false);
+  else
+    actExportPicture->setEnabled(false);
+}
+
+void TfrmAnalysis::actExportPictureExecute() {
+  if (spAnalysisGrade->isHidden()) return;
+  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出图片"),
+                                              QStringLiteral("位图文件格式(*.bmp)"),
+                                              QStringLiteral("bmp"), FChart->title() + ".bmp");
+  if (file.isEmpty()) return;
+  const QImage image = ctGrade->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
+    ShowError(this, QStringLiteral("错误"),
+              QStringLiteral("保存图片%1失败:%2").arg(file, out.errorString()));
+}
+
+void TfrmAnalysis::actDataExportExecute() {
+  const bool classes = pcMain->currentIndex() == 1;
+  // Nothing counted yet on this tab: nothing to save.
+  if (classes ? !FHasClasses : spAnalysisGrade->isHidden()) return;
+  const QString suggested = classes ? pcMain->tabText(1) + QStringLiteral(".csv")
+                                    : FChart->title() + QStringLiteral(".csv");
+  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出数据"),
+                                              QStringLiteral("逗号分隔csv格式(*.csv)"),
+                                              QStringLiteral("csv"), suggested);
+  if (file.isEmpty()) return;
+  try {
+    WriteAnalysisCsv(file, classes ? ClassCsvLines(FClasses) : GradeCsvLines(FDistribution));
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+  }
+}
+
+bool TfrmAnalysis::SelectValue(const QString& value) {
+  const int index = cbTermOrYear->findData(value);
+  if (index < 0) return false;
+  cbTermOrYear->setCurrentIndex(index);
+  return true;
+}
+
+void TfrmAnalysis::reloadAll() {
+  const QString chosen = cbTermOrYear->currentData().toString();
+  const bool chartShown = !spAnalysisGrade->isHidden();
+  try {
+    if (rbByYear->isChecked())
+      LoadYears();
+    else
+      LoadTerms();
+    const bool still = !chosen.isEmpty() && SelectValue(chosen);
+    if (chartShown && still)
+      AnalysisGrade();
+    else
+      spAnalysisGrade->hide();
+    if (FHasClasses && still) AnalysisByClass();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+  }
+  UpdateOperations();
+}

@@ -1,0 +1,223 @@
+// The score analysis window driven offscreen: choices, both tabs, the pop-up menu, the exports.
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+#include "analysis/analysiscsv.h"
+#include "analysis/frmanalysis.h"
+#include "analysisfixture.h"
+#include "common/dialogs.h"
+#include "common/textcodec.h"
+#include "data/database.h"
+#include "terms/terms.h"
+#include "testhome.h"
+
+using namespace analysisfixture;
+
+class TestFrmAnalysis : public QObject {
+  Q_OBJECT
+
+ private:
+  TScriptedMessages* FMessages = nullptr;
+  TScriptedFileDialogs* FFiles = nullptr;
+  std::unique_ptr<TTestHome> FHome;
+  std::unique_ptr<TDatabase> FDb;
+
+  QStringList ListRows(TfrmAnalysis& frm) {
+    QStringList rows;
+    for (int i = 0; i < frm.lvGrade->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = frm.lvGrade->topLevelItem(i);
+      rows << item->text(0) + ',' + item->text(1) + ',' + item->text(2);
+    }
+    return rows;
+  }
+  QPieSeries* Pie(TfrmAnalysis& frm) {
+    return qobject_cast<QPieSeries*>(frm.ctGrade->chart()->series().value(0));
+  }
+  QByteArray ReadFile(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+ private slots:
+  void init() {
+    auto messages = std::make_unique<TScriptedMessages>();
+    FMessages = messages.get();
+    SetMessages(std::move(messages));
+    auto files = std::make_unique<TScriptedFileDialogs>();
+    FFiles = files.get();
+    SetFileDialogs(std::move(files));
+    FHome = std::make_unique<TTestHome>();
+    FDb = std::make_unique<TDatabase>(FHome->file(QStringLiteral("Brenlow.db")));
+  }
+  void cleanup() {
+    FDb.reset();
+    FHome.reset();
+    SetMessages(nullptr);
+    SetFileDialogs(nullptr);
+  }
+
+  void nothingToCountWarnsOnBothTabsAndModes() {
+    TfrmAnalysis frm(nullptr, FDb.get());
+    QCOMPARE(frm.windowTitle(), QStringLiteral("成绩分析"));
+    QVERIFY(frm.rbByTerm->isChecked());
+    QCOMPARE(frm.cbTermOrYear->count(), 0);
+    const struct {
+      QRadioButton* mode;
+      int tab;
+      QString text;
+    } cases[] = {{frm.rbByTerm, 0, QStringLiteral("您暂无学期数据可供统计!")},
+                 {frm.rbByTerm, 1, QStringLiteral("您暂无学期数据可供统计!")},
+                 {frm.rbByYear, 0, QStringLiteral("您暂无年度数据可供统计!")},
+                 {frm.rbByYear, 1, QStringLiteral("您暂无年度数据可供统计!")}};
+    for (const auto& c : cases) {
+      c.mode->setChecked(true);
+      frm.pcMain->setCurrentIndex(c.tab);
+      FMessages->shown.clear();
+      frm.btnGradeAnalysis->click();
+      QCOMPARE(FMessages->shown.size(), size_t(1));
+      QCOMPARE(FMessages->shown[0].icon, QMessageBox::Warning);
+      QCOMPARE(FMessages->shown[0].caption, QStringLiteral("统计"));
+      QCOMPARE(FMessages->shown[0].text, c.text);
+      QVERIFY(frm.spAnalysisGrade->isHidden());
+      QCOMPARE(frm.dgClass->model(), nullptr);
+    }
+  }
+
+  void schoolDistributionListAndPie() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    QCOMPARE(frm.cbTermOrYear->count(), 2);
+    QCOMPARE(frm.cbTermOrYear->currentText(), TermLabel(kTerm));
+    QCOMPARE(frm.cbTermOrYear->currentData().toString(), kTerm);
+    QVERIFY(frm.spAnalysisGrade->isHidden());
+    frm.btnGradeAnalysis->click();
+    QVERIFY(FMessages->shown.empty());
+    QVERIFY(!frm.spAnalysisGrade->isHidden());
+    QCOMPARE(ListRows(frm), QStringList({"优秀,15,15.00%", "良好,40,40.00%", "及格,20,20.00%",
+                                         "不及格,5,5.00%", "无成绩,20,20.00%"}));
+    QCOMPARE(frm.ctGrade->chart()->title(), TermLabel(kTerm) + QStringLiteral("成绩等级分布"));
+    // Only the rated results are slices, in the list's order, labelled with their share.
+    QPieSeries* pie = Pie(frm);
+    QVERIFY(pie);
+    QStringList labels;
+    for (QPieSlice* s : pie->slices()) labels << s->label();
+    QCOMPARE(labels, QStringList({"优秀 15人 18.75%", "良好 40人 50.00%", "及格 20人 25.00%",
+                                  "不及格 5人 6.25%"}));
+
+    // Switching the mode hides the result until 统计 is pressed again, both ways.
+    frm.rbByYear->setChecked(true);
+    QVERIFY(frm.spAnalysisGrade->isHidden());
+    QCOMPARE(frm.cbTermOrYear->currentText(), QStringLiteral("2016年度"));
+    frm.btnGradeAnalysis->click();
+    QCOMPARE(ListRows(frm).first(), QStringLiteral("优秀,40,40.00%"));
+    QCOMPARE(pie->count(), 3);
+    QCOMPARE(frm.ctGrade->chart()->title(), QStringLiteral("2016年度成绩等级分布"));
+    frm.rbByTerm->setChecked(true);
+    QVERIFY(frm.spAnalysisGrade->isHidden());
+    QCOMPARE(frm.cbTermOrYear->currentData().toString(), kTerm);
+  }
+
+  void perClassTable() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.pcMain->setCurrentIndex(1);
+    frm.btnGradeAnalysis->click();
+    QAbstractItemModel* m = frm.dgClass->model();
+    QVERIFY(m);
+    QCOMPARE(m->columnCount(), kClassColumnCount);
+    for (int c = 0; c < kClassColumnCount; ++c)
+      QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), ClassTableColumns().at(c));
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("高一(1)班,\"实验\""));
+    QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("高一(3)班"));
+    QCOMPARE(m->index(1, 2).data().toInt(), 10);
+    QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("25.00%"));
+    // The first tab is untouched by a per-class run.
+    QVERIFY(frm.spAnalysisGrade->isHidden());
+  }
+
+  void popupDecidesByTheControlItOpensOn() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.show();
+    frm.btnGradeAnalysis->click();
+    // The focus stays on the list; the menu opened over the chart offers the picture.
+    frm.lvGrade->setFocus();
+    frm.pmExportPopup(frm.ctGrade);
+    QVERIFY(frm.actExportPicture->isEnabled());
+    QVERIFY(!frm.actDataExport->isEnabled());
+    frm.ctGrade->setFocus();
+    frm.pmExportPopup(frm.lvGrade);
+    QVERIFY(!frm.actExportPicture->isEnabled());
+    QVERIFY(frm.actDataExport->isEnabled());
+    // The grid before any per-class run: nothing to save.
+    frm.pcMain->setCurrentIndex(1);
+    frm.pmExportPopup(frm.dgClass);
+    QVERIFY(!frm.actDataExport->isEnabled());
+    QVERIFY(!frm.actExportPicture->isEnabled());
+  }
+
+  void exportsWriteCsvAndBmp() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.resize(900, 700);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    frm.btnGradeAnalysis->click();
+    const QDir dir(FHome->path());
+
+    FFiles->saveAnswers = {dir.filePath("grade.csv")};
+    frm.actDataExport->trigger();
+    QCOMPARE(FFiles->titles.last(), QStringLiteral("导出数据"));
+    QCOMPARE(FFiles->filters.last(), QStringLiteral("逗号分隔csv格式(*.csv)"));
+    QCOMPARE(ReadFile(dir.filePath("grade.csv")),
+             EncodeGbk("等级,人数,百分比\r\n优秀,15,15.00%\r\n良好,40,40.00%\r\n及格,20,20.00%\r\n"
+                       "不及格,5,5.00%\r\n无成绩,20,20.00%\r\n"));
+
+    frm.pcMain->setCurrentIndex(1);
+    frm.btnGradeAnalysis->click();
+    FFiles->saveAnswers = {dir.filePath("class.csv")};
+    frm.actDataExport->trigger();
+    const QList<QByteArray> lines = ReadFile(dir.filePath("class.csv")).split('\n');
+    QCOMPARE(lines.size(), 4);  // header, two classes, nothing after the last CR LF
+    QCOMPARE(DecodeGbk(lines[1]),
+             QStringLiteral("\"高一(1)班,\"\"实验\"\"\",60,5,8.33%,20,33.33%,15,25.00%,5,8.33%,15,"
+                            "25.00%\r"));
+
+    frm.pcMain->setCurrentIndex(0);
+    FFiles->saveAnswers = {dir.filePath("pie.bmp")};
+    frm.actExportPicture->trigger();
+    QCOMPARE(FFiles->titles.last(), QStringLiteral("导出图片"));
+    QCOMPARE(FFiles->filters.last(), QStringLiteral("位图文件格式(*.bmp)"));
+    QVERIFY(ReadFile(dir.filePath("pie.bmp")).startsWith("BM"));
+    QImage image(dir.filePath("pie.bmp"));
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), frm.ctGrade->size());
+
+    // Cancelled: nothing written; unwritable: an error, the old file kept.
+    FFiles->saveAnswers.clear();
+    frm.actDataExport->trigger();
+    QVERIFY(!QFile::exists(dir.filePath("grade.csv.new")));
+    FFiles->saveAnswers = {dir.filePath("missing/grade.csv")};
+    frm.actDataExport->trigger();
+    QCOMPARE(FMessages->shown.size(), size_t(1));
+    QCOMPARE(FMessages->shown[0].icon, QMessageBox::Critical);
+  }
+};
+
+QTEST_MAIN(TestFrmAnalysis)
+#include "test_frmanalysis.moc"
