@@ -2,8 +2,6 @@
 
 #include "analysis/frmanalysis.h"
 #include "app/placeholderchild.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmstudentmanage.h"
 
 namespace {
 
@@ -16,8 +14,12 @@ constexpr TChildKindInfo kKinds[kChildKindCount] = {
 };
 
 // One function per kind: each returns the kind's window class once it exists.
-QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
-QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
+QWidget* NewClassManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::ClassManage, parent);
+}
+QWidget* NewStudentManage(QWidget* parent) {
+  return new TPlaceholderChild(TChildKind::StudentManage, parent);
+}
 QWidget* NewTermScoreManage(QWidget* parent) {
   return new TPlaceholderChild(TChildKind::TermScore, parent);
 }
