@@ -24,16 +24,22 @@ constexpr qint64 kMaxSheetPart = qint64(1) << 30;
 
 [[noreturn]] void Fail(const char* text) { throw TWorkbookError(QString::fromUtf8(text)); }
 
+// Every libzip handle has an owner from the moment it exists, so that no exception path can
+// leak one (with the buffers it holds).
 struct TZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(zip_source_t* s) const { zip_source_free(s); }
 };
 using TZip = std::unique_ptr<zip_t, TZipCloser>;
+using TZipFile = std::unique_ptr<zip_file_t, TZipCloser>;
+using TZipSource = std::unique_ptr<zip_source_t, TZipCloser>;
 
 // One zip entry read in chunks, so that a large sheet never sits in memory as a whole.
 // Reading beyond `limit` bytes fails (a zip bomb). Parts in UTF-16 are turned into UTF-8.
 class TZipEntry {
  public:
-  TZipEntry(zip_file_t* file, qint64 limit) : FFile(file), FLimit(limit) {
+  TZipEntry(TZipFile file, qint64 limit) : FFile(std::move(file)), FLimit(limit) {
     char head[2];
     const qint64 n = readRaw(head, 2);
     const bool le = n == 2 && head[0] == '\xFF' && head[1] == '\xFE';
@@ -55,7 +61,6 @@ class TZipEntry {
       FHead.assign(head, std::size_t(std::max<qint64>(n, 0)));
     }
   }
-  ~TZipEntry() { zip_fclose(FFile); }
   TZipEntry(const TZipEntry&) = delete;
   TZipEntry& operator=(const TZipEntry&) = delete;
 
@@ -80,12 +85,12 @@ class TZipEntry {
 
  private:
   qint64 readRaw(char* data, qint64 size) {
-    const zip_int64_t n = zip_fread(FFile, data, zip_uint64_t(size));
+    const zip_int64_t n = zip_fread(FFile.get(), data, zip_uint64_t(size));
     if (n < 0 || (FRead += n) > FLimit) return -1;
     return n;
   }
 
-  zip_file_t* FFile;
+  TZipFile FFile;
   qint64 FLimit;
   qint64 FRead = 0;
   std::string FHead;
@@ -137,6 +142,14 @@ QString ResolvePart(const QString& baseDir, const QString& target) {
   return parts.join(QLatin1Char('/'));
 }
 
+// "B12" for row 11, column 1.
+QString CellName(int row, int col) {
+  QString letters;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.prepend(QLatin1Char(char('A' + (c - 1) % 26)));
+  return letters + QString::number(row + 1);
+}
+
 QString DirOf(const QString& part) { return part.left(part.lastIndexOf(QLatin1Char('/')) + 1); }
 
 struct TRelationship {
@@ -149,16 +162,17 @@ class TXlsxReader {
   explicit TXlsxReader(const QByteArray& bytes) : FBytes(bytes) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src =
-        zip_source_buffer_create(FBytes.constData(), zip_uint64_t(FBytes.size()), 0, &error);
-    if (!src) Fail(WorkbookText::NotWorkbook);
-    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (!z) {
-      zip_source_free(src);
+    TZipSource src(
+        zip_source_buffer_create(FBytes.constData(), zip_uint64_t(FBytes.size()), 0, &error));
+    if (!src) {
+      zip_error_fini(&error);
       Fail(WorkbookText::NotWorkbook);
     }
-    FZip.reset(z);
+    FZip.reset(zip_open_from_source(src.get(), ZIP_RDONLY, &error));
+    zip_error_fini(&error);
+    if (!FZip) Fail(WorkbookText::NotWorkbook);
+    // The archive owns its source from now on.
+    (void)src.release();
   }
 
   bool hasWorkbookPart() const { return exists(workbookPart()); }
@@ -195,7 +209,7 @@ class TXlsxReader {
   }
 
   std::unique_ptr<TPart> openPart(const QString& part, qint64 limit) const {
-    zip_file_t* f = zip_fopen(FZip.get(), part.toUtf8().constData(), ZIP_FL_NOCASE);
+    TZipFile f(zip_fopen(FZip.get(), part.toUtf8().constData(), ZIP_FL_NOCASE));
     if (!f) {
       const int code = zip_error_code_zip(zip_get_error(FZip.get()));
       if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
@@ -203,7 +217,7 @@ class TXlsxReader {
       if (code == ZIP_ER_NOENT) return nullptr;
       Fail(WorkbookText::Damaged);
     }
-    return std::make_unique<TPart>(std::make_unique<TZipEntry>(f, limit));
+    return std::make_unique<TPart>(std::make_unique<TZipEntry>(std::move(f), limit));
   }
 
   static QString Text(std::string_view utf8) {
@@ -397,7 +411,7 @@ class TXlsxReader {
       }
       // The cell's children: <v> with the value, <is> with an inline string, <f> skipped.
       value.clear();
-      bool hasValue = false, inValue = false;
+      bool hasValue = false, inValue = false, hasFormula = false;
       int depth = 1;
       while (depth > 0) {
         switch (xml.next()) {
@@ -410,6 +424,7 @@ class TXlsxReader {
             ++depth;
             inValue = depth == 2 && xml.name() == "v";
             hasValue = hasValue || inValue;
+            hasFormula = hasFormula || (depth == 2 && xml.name() == "f");
             break;
           case TXmlScanner::TToken::End:
             --depth;
@@ -423,6 +438,10 @@ class TXlsxReader {
         }
       }
       if (row >= TSheet::kMaxRows || col >= TSheet::kMaxColumns) Fail(WorkbookText::Damaged);
+      // Read as empty, such a cell would hide a value, or end the table in the first column.
+      if (hasFormula && !hasValue)
+        throw TWorkbookError(
+            QString::fromUtf8(WorkbookText::FormulaWithoutResult).arg(CellName(row, col)));
       putCell(row, col, type, value, hasValue);
     }
     return std::move(FSheet);

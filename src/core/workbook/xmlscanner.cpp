@@ -201,7 +201,12 @@ TXmlScanner::TToken TXmlScanner::next() {
     return TToken::End;
   }
   for (;;) {
-    if (FPos >= FBuf.size() && !fill()) return TToken::Done;
+    if (FPos >= FBuf.size() && !fill()) {
+      // A part cut short inside a valid package (closing tags missing) is damaged, never a
+      // shorter table.
+      if (FDepth != 0 || !FSeenElement) Damaged();
+      return TToken::Done;
+    }
     if (FBuf[FPos] != '<') {
       std::size_t lt = find('<', 0);
       if (lt == std::string::npos) lt = FBuf.size() - FPos;
@@ -227,6 +232,8 @@ TXmlScanner::TToken TXmlScanner::next() {
       while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
       FName = LocalName(name);
       FPos += gt + 1;
+      if (FDepth == 0) Damaged();
+      --FDepth;
       return TToken::End;
     }
     if (head[1] == '?') {
@@ -252,6 +259,9 @@ TXmlScanner::TToken TXmlScanner::next() {
     std::size_t end = 0;
     if (!parseTag(0, end)) Damaged();
     FPos += end;
+    FSeenElement = true;
+    // A self-closing element ends at once (the pending End).
+    if (!FPendingEnd) ++FDepth;
     return TToken::Start;
   }
 }

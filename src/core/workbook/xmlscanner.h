@@ -11,7 +11,8 @@
 // times faster than QXmlStreamReader on the bulk of a sheet. It knows elements, attributes,
 // text, the five predefined entities and character references, CDATA, comments and
 // processing instructions; names are reported without their namespace prefix. Documents
-// with a DOCTYPE are refused. Malformed input throws TWorkbookError.
+// with a DOCTYPE are refused. Malformed input throws TWorkbookError, and so does input that
+// ends before its root element is closed.
 class TXmlScanner {
  public:
   enum class TToken { Start, End, Text, Done };
@@ -44,6 +45,8 @@ class TXmlScanner {
   std::size_t FPos = 0;
   bool FEof = false;
   bool FPendingEnd = false;
+  bool FSeenElement = false;
+  int FDepth = 0;  // elements open
   std::string_view FName;
   std::string_view FText;
   std::string FTextStore;

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "wbtest.h"
+#include "workbook/messages.h"
+#include "workbook/workbook.h"
+
+namespace {
+
+QString Msg(const char* m) { return QString::fromUtf8(m); }
+
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const TWorkbookError& e) {
+    return e.message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+// A one-sheet package whose sheet part is given as text: sheet.xlsx in the folder.
+void WritePackage(const QString& dir, const QString& sheetXml) {
+  QFile f(QDir(dir).filePath(QStringLiteral("sheet.xml")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(sheetXml.toUtf8());
+  f.close();
+  Python(QStringLiteral(R"(
+import sys, os, zipfile
+M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+P = "http://schemas.openxmlformats.org/package/2006/relationships"
+def rels(items):
+    return '<Relationships xmlns="%s">%s</Relationships>' % (P, "".join(
+        '<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % i for i in items))
+with zipfile.ZipFile(os.path.join(sys.argv[1], "sheet.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", rels([("rId1", R, "officeDocument", "xl/workbook.xml")]))
+    z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="a" '
+               'sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
+    z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", R, "worksheet", "s.xml")]))
+    z.write(os.path.join(sys.argv[1], "sheet.xml"), "xl/s.xml")
+)"),
+         dir);
+}
+
+QString Rows(int from, int to) {
+  QString xml;
+  for (int r = from; r <= to; ++r)
+    xml += QStringLiteral(
+               "<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>S%1</t></is></c>"
+               "<c r=\"B%1\"><v>%1.5</v></c></row>")
+               .arg(r);
+  return xml;
+}
+
+const QString kHead = QStringLiteral(
+    "<?xml version=\"1.0\"?><worksheet "
+    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+
+}  // namespace
+
+TEST(DamagedWorkbooks, SheetXmlEndingEarlyIsDamagedNeverAShorterTable) {
+  QTemporaryDir dir;
+  const QString whole = kHead + Rows(1, 200) + QStringLiteral("</sheetData></worksheet>");
+  WritePackage(dir.path(), whole);
+  const QString file = dir.filePath(QStringLiteral("sheet.xlsx"));
+  EXPECT_EQ(ReadXlsxFirstSheet(file).rowCount(), 200);
+
+  const struct {
+    const char* what;
+    QString xml;
+  } cut[] = {
+      {"after a row", kHead + Rows(1, 100)},
+      {"inside a cell's text",
+       kHead + Rows(1, 100) +
+           QStringLiteral("<row r=\"101\"><c r=\"A101\" t=\"inlineStr\"><is><t>S1")},
+      {"inside a tag", kHead + Rows(1, 100) + QStringLiteral("<row r=\"101\"><c r=\"A1")},
+      {"before the sheet data", QStringLiteral("<?xml version=\"1.0\"?>")},
+      {"empty part", QString()},
+  };
+  for (const auto& c : cut) {
+    WritePackage(dir.path(), c.xml);
+    EXPECT_EQ(ErrorOf([&] { ReadXlsxFirstSheet(file); }), Msg(WorkbookText::Damaged)) << c.what;
+  }
+}
+
+TEST(DamagedWorkbooks, FormulaWithoutCachedResultNamesTheCell) {
+  QTemporaryDir dir;
+  // As openpyxl and other writers leave them: the formula, no computed value.
+  WritePackage(dir.path(),
+               kHead + Rows(1, 2) +
+                   QStringLiteral("<row r=\"3\"><c r=\"A3\"><f>A1&amp;\"x\"</f></c></row>"
+                                  "</sheetData></worksheet>"));
+  const QString file = dir.filePath(QStringLiteral("sheet.xlsx"));
+  EXPECT_EQ(ErrorOf([&] { ReadXlsxFirstSheet(file); }),
+            Msg(WorkbookText::FormulaWithoutResult).arg(QStringLiteral("A3")));
+
+  // With its cached result the formula reads as that result, in any column.
+  WritePackage(dir.path(),
+               kHead + QStringLiteral("<row r=\"1\"><c r=\"AB1\" t=\"str\"><f>A1</f><v>S1</v>"
+                                      "</c><c r=\"AC1\"><f>1+1</f><v>2</v></c></row>"
+                                      "</sheetData></worksheet>"));
+  const TSheet sheet = ReadXlsxFirstSheet(file);
+  EXPECT_EQ(sheet.text(0, 27), QStringLiteral("S1"));
+  EXPECT_EQ(sheet.text(0, 28), QStringLiteral("2"));
+}
+
+// Every input that ever failed a fuzzer stays a case: each reads as a clean workbook error.
+TEST(DamagedWorkbooks, FuzzFindingsFailCleanly) {
+  const QDir findings(QStringLiteral(BRENLOW_FIXTURES_DIR "/workbook/fuzz"));
+  const QStringList files = findings.entryList(QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  const QStringList clean = {Msg(WorkbookText::NotWorkbook), Msg(WorkbookText::Damaged),
+                             Msg(WorkbookText::XmlNamedBinary), Msg(WorkbookText::BinaryNamedXml),
+                             Msg(WorkbookText::TooLarge)};
+  for (const QString& name : files) {
+    QFile f(findings.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray bytes = f.readAll();
+    for (const auto& read : {ReadXlsBytes, ReadXlsxBytes}) {
+      const QString error = ErrorOf([&] { read(bytes); });
+      EXPECT_TRUE(clean.contains(error) || error == QStringLiteral("<no error>"))
+          << name.toStdString() << ": " << error.toStdString();
+    }
+  }
+}
