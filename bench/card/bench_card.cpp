@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "card/carddata.h"
 #include "card/cardrenderer.h"
@@ -61,15 +62,18 @@ int main(int argc, char* argv[]) {
     AddEarlierYears(db);
 
     const QString pdf = home.filePath(QStringLiteral("cards.pdf"));
-    double bestLoad = 1e9, bestTotal = 1e9;
+    // The machine may be shared: the processor time shows the work apart from waiting.
+    double bestLoad = 1e9, bestTotal = 1e9, bestCpu = 1e9;
     int cards = 0, pages = 0;
     for (int run = 0; run < kRuns; ++run) {
       const auto start = std::chrono::steady_clock::now();
+      const std::clock_t cpuStart = std::clock();
       const std::vector<TCardData> data =
           LoadCards(db, TCardSelection::OfGrade(33), QStringLiteral("城南第一中学"));
       bestLoad = std::min(bestLoad, Seconds(std::chrono::steady_clock::now() - start));
       pages = WriteCardsPdf(pdf, data);
       bestTotal = std::min(bestTotal, Seconds(std::chrono::steady_clock::now() - start));
+      bestCpu = std::min(bestCpu, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
       cards = int(data.size());
     }
     std::printf(
@@ -79,6 +83,7 @@ int main(int argc, char* argv[]) {
     std::printf("  read cards       : %.3f s\n", bestLoad);
     std::printf("  read and write   : %.3f s  (%d pages, %lld bytes)\n", bestTotal, pages,
                 static_cast<long long>(QFileInfo(pdf).size()));
+    std::printf("  processor time   : %.3f s\n", bestCpu);
     std::printf("  per card         : %.1f ms  (aim: 1,000 cards under 10 s)\n",
                 1000.0 * bestTotal / std::max(cards, 1));
   } catch (const std::exception& e) {

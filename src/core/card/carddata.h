@@ -79,7 +79,8 @@ struct TCardSelection {
 // The row titles of the card for a student of that sex, in row order.
 QStringList CardItemTitles(bool male);
 // The value as the card writes it: BMI, 50 m and sit-and-reach with one decimal, the jump
-// with two, the run as minutes'seconds, the rest as whole numbers; empty when not tested.
+// with two, the run as minutes'seconds (3'45, 4'00), the rest as whole numbers; empty when
+// not tested.
 QString CardValueText(TCardItemKind kind, const TCardItem& item);
 // The item score as text; empty when not tested.
 QString CardScoreText(const TCardItem& item);

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
+#include <map>
 
 #include "common/error.h"
 #include "scoring/calc.h"
@@ -68,11 +69,21 @@ class TCardPainter {
   QRectF Rect(double x, double y, double w, double h) const {
     return QRectF(x * FScale, y * FScale, w * FScale, h * FScale);
   }
-  QFont Font(double pt, bool bold) const {
-    QFont f = FFont;
-    f.setPointSizeF(pt * FFontScale);
-    f.setBold(bold);
-    return f;
+  // Fonts and their metrics, made once per size: a thousand cards ask for the same few.
+  struct TSizedFont {
+    QFont font;
+    QFontMetricsF metrics;
+  };
+  const TSizedFont& Font(double pt, bool bold) {
+    const int key = int(pt * 2 + 0.5) * 2 + (bold ? 1 : 0);
+    auto it = FFonts.find(key);
+    if (it == FFonts.end()) {
+      QFont f = FFont;
+      f.setPointSizeF(pt * FFontScale);
+      f.setBold(bold);
+      it = FFonts.emplace(key, TSizedFont{f, QFontMetricsF(f, &FDevice)}).first;
+    }
+    return it->second;
   }
   // Draws the text inside the rectangle; a text too wide for it gets a smaller font, then a
   // second line, never a cut.
@@ -91,6 +102,7 @@ class TCardPainter {
   QFont FFont;
   double FScale = 1;
   double FFontScale = 1;
+  std::map<int, TSizedFont> FFonts;
 };
 
 void TCardPainter::Text(const QRectF& r, const QString& text, double pt, int align, bool bold) {
@@ -100,8 +112,9 @@ void TCardPainter::Text(const QRectF& r, const QString& text, double pt, int ali
   const int wrapped =
       (align & ~Qt::TextWordWrap) | (paragraph ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
   for (double size = pt;; size -= 0.5) {
-    const QFont f = Font(size, bold);
-    const QFontMetricsF fm(f, &FDevice);
+    const TSizedFont& sized = Font(size, bold);
+    const QFont& f = sized.font;
+    const QFontMetricsF& fm = sized.metrics;
     const bool smallest = size - 0.5 < kSmallestFont;
     if (!paragraph && fm.horizontalAdvance(text) <= inner.width()) {
       FPainter.setFont(f);

@@ -116,7 +116,7 @@ TEST(CardData, GirlsLeaversAndStudentsWithoutResults) {
   ASSERT_EQ(girl.years.size(), 1u);
   EXPECT_EQ(Row(girl.years[0], TCardItemKind::BMI), (QStringList{"15.6", "80", "低体重"}));
   EXPECT_EQ(Row(girl.years[0], TCardItemKind::QianQu), (QStringList{"-2.5", "62", "及格"}));
-  EXPECT_EQ(Row(girl.years[0], TCardItemKind::Run), (QStringList{"4", "70", "及格"}));
+  EXPECT_EQ(Row(girl.years[0], TCardItemKind::Run), (QStringList{"4'00", "70", "及格"}));
   EXPECT_EQ(girl.birthday, QStringLiteral("2008年01月09日"));
   EXPECT_FALSE(girl.graduation);
   EXPECT_EQ(CardItemTitles(false).mid(5), (QStringList{"800米跑(分·秒)", "一分钟仰卧起坐(次)"}));
@@ -165,7 +165,8 @@ TEST(CardText, ValuesAndRatingsAsTheStandardWritesThem) {
       {TCardItemKind::M50, 7.0, "7.0"},       {TCardItemKind::M50, 7.25, "7.3"},
       {TCardItemKind::QianQu, -3.45, "-3.5"}, {TCardItemKind::Jump, 2.4, "2.40"},
       {TCardItemKind::Run, 3.5, "3'50"},      {TCardItemKind::Run, 3.05, "3'05"},
-      {TCardItemKind::Lung, 3456, "3456"},    {TCardItemKind::OneMinute, 0, ""},
+      {TCardItemKind::Run, 4, "4'00"},        {TCardItemKind::Lung, 3456, "3456"},
+      {TCardItemKind::OneMinute, 0, ""},
   };
   for (const auto& v : values)
     EXPECT_EQ(CardValueText(v.kind, item(v.value)), QString::fromUtf8(v.text)) << v.value;
@@ -221,7 +222,7 @@ TEST_F(CardPdfTest, OnePagePerStudentWithTheValuesInOrder) {
 
   // The girl of grade 31: her run and one-minute item, no graduation score.
   const QString girl = PdfPageText(pdf, 2);
-  EXPECT_EQ(PdfRow(girl, QStringLiteral("800米跑(分·秒)")), (QStringList{"4", "70", "及格"}));
+  EXPECT_EQ(PdfRow(girl, QStringLiteral("800米跑(分·秒)")), (QStringList{"4'00", "70", "及格"}));
   EXPECT_EQ(PdfRow(girl, QStringLiteral("一分钟仰卧起坐(次)")), (QStringList{"30", "72", "及格"}));
   EXPECT_FALSE(girl.contains(QStringLiteral("毕业成绩")));
   EXPECT_FALSE(girl.contains(QStringLiteral("1000米跑(分·秒)")));
