@@ -20,8 +20,10 @@ int RunMerge(TCliContext& ctx) {
   TDatabase db(dbFile);
   const auto [begin, end] = TermsOfYear(year);
   TMergeRun run(year, begin, end);
-  if (!run.Execute(db))
+  if (!run.Execute(db)) {
+    if (run.NothingToMerge()) return CliFail(ctx, run.LastError());
     return CliFail(ctx, QStringLiteral("合并成绩发生异常错误:") + run.LastError());
+  }
   ctx.out << QStringLiteral("merge %1 (%2, %3): %4 term results, %5 year results written")
                  .arg(year)
                  .arg(begin, end)

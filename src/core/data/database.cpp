@@ -12,12 +12,32 @@ QString LastError(sqlite3* db) {
   return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("数据库未打开");
 }
 
+// True when the text holds nothing but blanks, semicolons and comments, as SQLite reads them.
+bool OnlyFiller(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
+      ++p;
+    } else if (c == '-' && p + 1 < end && p[1] == '-') {
+      while (p < end && *p != '\n') ++p;
+    } else if (c == '/' && p + 1 < end && p[1] == '*') {
+      p += 2;
+      while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+      p = p + 1 < end ? p + 2 : end;  // an open comment runs to the end
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TStatement::TStatement(sqlite3* db, const QString& sql) : FDb(db) {
   if (!db) throw TDbError(QStringLiteral("数据库未打开"));
   const QByteArray utf8 = sql.toUtf8();
-  const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &FStmt, nullptr);
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &FStmt, &tail);
   if (rc != SQLITE_OK) {
     const QString msg = LastError(db);
     sqlite3_finalize(FStmt);
@@ -25,6 +45,12 @@ TStatement::TStatement(sqlite3* db, const QString& sql) : FDb(db) {
     throw TDbError(msg);
   }
   if (!FStmt) throw TDbError(QStringLiteral("空的SQL语句"));
+  if (tail && !OnlyFiller(tail, utf8.constData() + utf8.size())) {
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    throw TDbError(QStringLiteral("一次只能执行一条SQL语句，第一条语句之后还有: %1")
+                       .arg(QString::fromUtf8(tail).trimmed().left(40)));
+  }
 }
 
 TStatement::~TStatement() {
@@ -90,9 +116,7 @@ void TStatement::bind(int index, const QVariant& value) {
 }
 
 void TStatement::bind(const QString& name, const QVariant& value) {
-  const int index = sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData());
-  if (index == 0) throw TDbError(QStringLiteral("参数 %1 不存在").arg(name));
-  bind(index, value);
+  bind(parameterIndex(name), value);
 }
 
 void TStatement::bindAll(const TParams& params) {
@@ -105,6 +129,35 @@ bool TStatement::hasParameter(const QString& name) const {
 
 int TStatement::parameterCount() const { return sqlite3_bind_parameter_count(FStmt); }
 
+int TStatement::parameterIndex(const QString& name) const {
+  const int index = sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData());
+  if (index == 0) throw TDbError(QStringLiteral("参数 %1 不存在").arg(name));
+  return index;
+}
+
+void TStatement::bindInt(int index, int value) { check(sqlite3_bind_int(FStmt, index, value)); }
+
+void TStatement::bindInt64(int index, qint64 value) {
+  check(sqlite3_bind_int64(FStmt, index, value));
+}
+
+void TStatement::bindDouble(int index, double value) {
+  check(sqlite3_bind_double(FStmt, index, value));
+}
+
+void TStatement::bindText(int index, const QString& value) {
+  const QByteArray utf8 = value.toUtf8();
+  bindText(index, QByteArrayView(utf8));
+}
+
+void TStatement::bindText(int index, QByteArrayView utf8) {
+  // A null view is an empty text, not a null value.
+  check(sqlite3_bind_text64(FStmt, index, utf8.data() ? utf8.data() : "",
+                            sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void TStatement::bindNull(int index) { check(sqlite3_bind_null(FStmt, index)); }
+
 bool TStatement::step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
@@ -115,14 +168,15 @@ bool TStatement::step() {
 }
 
 int TStatement::execute() {
+  // sqlite3_changes keeps the count of the last statement that changed rows, so a SELECT
+  // or CREATE after an UPDATE would report the UPDATE's rows; the total tells them apart.
+  const sqlite3_int64 before = sqlite3_total_changes64(FDb);
   while (step()) {
   }
-  return sqlite3_changes(FDb);
+  return sqlite3_total_changes64(FDb) == before ? 0 : sqlite3_changes(FDb);
 }
 
-void TStatement::reset() {
-  sqlite3_reset(FStmt);
-}
+void TStatement::reset() { sqlite3_reset(FStmt); }
 
 int TStatement::columnCount() const { return sqlite3_column_count(FStmt); }
 
@@ -138,6 +192,21 @@ int TStatement::columnIndex(const QString& name) const {
 }
 
 bool TStatement::isNull(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_NULL; }
+
+TStatement::TColumnType TStatement::columnType(int i) const {
+  switch (sqlite3_column_type(FStmt, i)) {
+    case SQLITE_INTEGER:
+      return TColumnType::Integer;
+    case SQLITE_FLOAT:
+      return TColumnType::Real;
+    case SQLITE_BLOB:
+      return TColumnType::Blob;
+    case SQLITE_NULL:
+      return TColumnType::Null;
+    default:
+      return TColumnType::Text;
+  }
+}
 
 QVariant TStatement::value(int i) const {
   switch (sqlite3_column_type(FStmt, i)) {
@@ -166,6 +235,11 @@ QString TStatement::text(int i) const {
   return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, i)) : QString();
 }
 
+QByteArrayView TStatement::utf8(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+  return p ? QByteArrayView(p, sqlite3_column_bytes(FStmt, i)) : QByteArrayView();
+}
+
 double TStatement::real(int i) const { return sqlite3_column_double(FStmt, i); }
 qint64 TStatement::integer(int i) const { return sqlite3_column_int64(FStmt, i); }
 
@@ -180,7 +254,7 @@ TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileNa
     throw TDbError(msg);
   }
   try {
-    sqlite3_busy_timeout(FDb, 5000);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
     // A file that is not a database is refused here, not at the first statement.
     exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"));
     scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -228,7 +302,7 @@ QVariant TDatabase::scalar(const QString& sql, const TParams& params) {
 
 qint64 TDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
 
-void TDatabase::beginTransaction() { exec(QStringLiteral("BEGIN")); }
+void TDatabase::beginTransaction() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
 void TDatabase::commit() { exec(QStringLiteral("COMMIT")); }
 void TDatabase::rollback() {
   if (inTransaction()) exec(QStringLiteral("ROLLBACK"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <utility>
@@ -13,9 +14,13 @@ struct sqlite3_stmt;
 // Named parameters as they appear in the statement text, for example {":Code", code}.
 using TParams = std::vector<std::pair<QString, QVariant>>;
 
-// A prepared statement; finalised when it goes out of scope.
+// A prepared statement; finalised when it goes out of scope. Holds exactly one statement:
+// text after the first statement other than semicolons, blanks and comments is refused,
+// never silently dropped.
 class TStatement {
  public:
+  enum class TColumnType { Integer, Real, Text, Blob, Null };
+
   TStatement(sqlite3* db, const QString& sql);
   ~TStatement();
   TStatement(TStatement&& other) noexcept;
@@ -29,24 +34,37 @@ class TStatement {
   void bindAll(const TParams& params);
   bool hasParameter(const QString& name) const;
   int parameterCount() const;
+  // The index of a named parameter; throws when the statement has none of that name.
+  int parameterIndex(const QString& name) const;
+
+  // Typed binds for statements run once per row: no QVariant on the way.
+  void bindInt(int index, int value);
+  void bindInt64(int index, qint64 value);
+  void bindDouble(int index, double value);
+  void bindText(int index, const QString& value);
+  void bindText(int index, QByteArrayView utf8);  // already UTF-8; copied
+  void bindNull(int index);
 
   // Advances to the next row; false when there is none.
   bool step();
-  // Runs to completion; returns the number of rows changed.
+  // Runs to completion; returns the number of rows the statement inserted, changed or
+  // deleted (0 for a statement that changes none, never an earlier statement's count).
   int execute();
+  // Ready to run again; the bound values stay.
   void reset();
 
   int columnCount() const;
   QString columnName(int i) const;
   int columnIndex(const QString& name) const;  // -1 when absent, letter case ignored
   bool isNull(int i) const;
+  TColumnType columnType(int i) const;
   QVariant value(int i) const;
   QVariant value(const QString& name) const;
   QString text(int i) const;
   double real(int i) const;
   qint64 integer(int i) const;
-
-  sqlite3_stmt* handle() const { return FStmt; }
+  // The UTF-8 bytes of a text value, valid until the next step or reset.
+  QByteArrayView utf8(int i) const;
 
  private:
   void check(int rc) const;
@@ -56,8 +74,12 @@ class TStatement {
 
 // One SQLite connection. Opened in serialized mode so that a worker thread may use it
 // while the user-interface thread waits; foreign keys on; the Jet functions registered.
+// A statement that meets a lock held by another connection waits up to BusyTimeoutMs.
 class TDatabase {
  public:
+  // Long enough for a district's merge or recalculation in another process to finish.
+  static constexpr int BusyTimeoutMs = 30000;
+
   enum class TOpenMode { ReadWrite, Create };
   explicit TDatabase(const QString& fileName, TOpenMode mode = TOpenMode::ReadWrite);
   ~TDatabase();
@@ -68,7 +90,7 @@ class TDatabase {
   bool isOpen() const { return FDb != nullptr; }
   void close();
 
-  // Runs one or more statements without parameters.
+  // Runs one or more statements without parameters (scripts, pragmas).
   void exec(const QString& sql);
   // Runs one statement; returns the number of rows changed.
   int execute(const QString& sql, const TParams& params = {});
@@ -77,6 +99,8 @@ class TDatabase {
   QVariant scalar(const QString& sql, const TParams& params = {});
   qint64 lastInsertId() const;
 
+  // BEGIN IMMEDIATE: the write lock is taken at once, so a second writer (another
+  // connection or process) waits here up to the busy timeout instead of failing later.
   void beginTransaction();
   void commit();
   void rollback();

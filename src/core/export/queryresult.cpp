@@ -1,7 +1,5 @@
 #include "export/queryresult.h"
 
-#include <sqlite3.h>
-
 #include <limits>
 #include <utility>
 
@@ -27,29 +25,28 @@ TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams
   names.reserve(n);
   for (int i = 0; i < n; ++i) names << st.columnName(i);
   TQueryResult result(std::move(names));
-  sqlite3_stmt* h = st.handle();
   while (st.step()) {
     for (int i = 0; i < n; ++i) {
       TSlot s;
-      switch (sqlite3_column_type(h, i)) {
-        case SQLITE_INTEGER:
+      switch (st.columnType(i)) {
+        case TStatement::TColumnType::Integer:
           s.kind = TKind::Integer;
-          s.integer = sqlite3_column_int64(h, i);
+          s.integer = st.integer(i);
           break;
-        case SQLITE_FLOAT:
+        case TStatement::TColumnType::Real:
           s.kind = TKind::Real;
-          s.real = sqlite3_column_double(h, i);
+          s.real = st.real(i);
           break;
-        case SQLITE_NULL:
+        case TStatement::TColumnType::Null:
           break;
-        case SQLITE_BLOB:
+        case TStatement::TColumnType::Blob:
           s.kind = TKind::Other;
           s.offset = qint64(result.FOther.size());
           result.FOther.push_back(st.value(i));
           break;
-        default: {
-          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-          result.appendText(p, std::size_t(sqlite3_column_bytes(h, i)));
+        case TStatement::TColumnType::Text: {
+          const QByteArrayView text = st.utf8(i);
+          result.appendText(text.data(), std::size_t(text.size()));
           continue;
         }
       }

@@ -1,7 +1,5 @@
 #include "scoring/mergescore.h"
 
-#include <sqlite3.h>
-
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "common/error.h"
 #include "data/database.h"
 #include "scoring/runcache.h"
+#include "terms/terms.h"
 
 namespace {
 
@@ -29,6 +28,29 @@ struct TMergeRow {
 };
 
 }  // namespace
+
+const QString& NothingToMergeText() {
+  static const QString text = QStringLiteral("所选年度没有学期成绩，无需合并。");
+  return text;
+}
+
+int LatestYearWithTermResults(const QStringList& storedTermCodes) {
+  int latest = 0;
+  for (const QString& stored : storedTermCodes) {
+    const QString code = stored.trimmed();
+    const QStringList parts = code.split(QLatin1Char('-'));
+    if (parts.size() != 3) continue;
+    // A term belongs to one of the two years its code names.
+    for (const QString& part : {parts[0], parts[1]}) {
+      bool ok = false;
+      const int year = part.toInt(&ok);
+      if (!ok || year <= latest) continue;
+      const auto [first, second] = TermsOfYear(year);
+      if (code == first || code == second) latest = year;
+    }
+  }
+  return latest;
+}
 
 double RoundRunTime(float minSec) {
   // nearbyint follows the current rounding mode: to nearest, ties to even.
@@ -99,35 +121,20 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
   FLastError.clear();
   FRows = 0;
   FStudents = 0;
+  FNothingToMerge = false;
   try {
     TMergeScoreHelper helper(db);
     const QString year = QString::number(FYear);
-    const QString terms = QuotedStr(FBeginTerm) + QLatin1Char(',') + QuotedStr(FEndTerm);
+    const TParams terms = {{QStringLiteral(":B"), FBeginTerm}, {QStringLiteral(":E"), FEndTerm}};
 
     TRunCacheSize cache(db);
     TTransaction transaction(db);
-    db.execute(QStringLiteral("Delete From YearScore Where ScoreYear=") + year +
-               QStringLiteral(" And StudentCode In (Select StudentCode From TermScore Where Term "
-                              "In (") +
-               terms + QStringLiteral("))"));
-    const QString now =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    TStatement insert = db.prepare(
-        QStringLiteral("Insert Into YearScore(StudentCode,ScoreYear,Height,Weight,Lung,M50,Jump,"
-                       "QianQu,M8001K,OneMinute,SHW,SLung,SM5,SM8,SJ,SQ,SO,Score,ScoreGrade,"
-                       "LastModifyTime) Values(:Code,") +
-        year +
-        QStringLiteral(",:Height,:Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:One,:SHW,:SL,:SM5,:SM8,"
-                       ":SJ,:SQ,:SO,:Score,:ScoreGrade,") +
-        QuotedStr(now) + QLatin1Char(')'));
-
     std::vector<TMergeRow> rows;
     {
-      TStatement select = db.prepare(
-          QStringLiteral(
-              "Select Code,Sex,Grade,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute "
-              "From View_TermScore Where Term In (") +
-          terms + QStringLiteral(") Order By Code,Term"));
+      TStatement select = db.prepare(QStringLiteral(
+          "Select Code,Sex,Grade,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute "
+          "From View_TermScore Where Term In (:B,:E) Order By Code,Term"));
+      select.bindAll(terms);
       while (select.step()) {
         TTermValues v;
         v.Height = float(select.real(3));
@@ -142,31 +149,51 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
             {select.text(0), SexNumber(select.text(1)), std::uint8_t(select.integer(2)), v});
       }
     }
+    // An empty year is not a merge: nothing is deleted, and the caller says so.
+    if (rows.empty()) {
+      FNothingToMerge = true;
+      throw TError(NothingToMergeText());
+    }
+
+    TStatement purge =
+        db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
+                                  "(Select StudentCode From TermScore Where Term In (:B,:E))"));
+    purge.bindAll(terms);
+    purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), FYear);
+    purge.execute();
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    TStatement insert = db.prepare(
+        QStringLiteral("Insert Into YearScore(StudentCode,ScoreYear,Height,Weight,Lung,M50,Jump,"
+                       "QianQu,M8001K,OneMinute,SHW,SLung,SM5,SM8,SJ,SQ,SO,Score,ScoreGrade,"
+                       "LastModifyTime) Values(:Code,") +
+        year +
+        QStringLiteral(",:Height,:Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:One,:SHW,:SL,:SM5,:SM8,"
+                       ":SJ,:SQ,:SO,:Score,:ScoreGrade,:Time)"));
+    insert.bindText(insert.parameterIndex(QStringLiteral(":Time")), now);
+
     FRows = int(rows.size());
     report.start(FRows);
 
-    // Bound directly: this runs once per student of the year.
-    sqlite3_stmt* h = insert.handle();
+    // Typed binds by position: this runs once per student of the year.
     const auto finish = [&](const QString& code) {
       helper.Calc();
       const TCalc& c = helper.CalcResult();
-      const QByteArray codeUtf8 = code.toUtf8();
-      const QByteArray rating = c.ScoreGrade().toUtf8();
       int i = 1;
-      sqlite3_bind_text(h, i++, codeUtf8.constData(), int(codeUtf8.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(h, i++, StoredReal(c.Height()));
-      sqlite3_bind_double(h, i++, StoredReal(c.Weight()));
-      sqlite3_bind_int(h, i++, c.Lung());
-      sqlite3_bind_double(h, i++, StoredReal(c.M50()));
-      sqlite3_bind_double(h, i++, StoredReal(c.Jump()));
-      sqlite3_bind_double(h, i++, StoredReal(c.QianQu()));
-      sqlite3_bind_double(h, i++, RoundRunTime(c.M8001K()));
-      sqlite3_bind_int(h, i++, c.OneMinute());
+      insert.bindText(i++, code);
+      insert.bindDouble(i++, StoredReal(c.Height()));
+      insert.bindDouble(i++, StoredReal(c.Weight()));
+      insert.bindInt(i++, c.Lung());
+      insert.bindDouble(i++, StoredReal(c.M50()));
+      insert.bindDouble(i++, StoredReal(c.Jump()));
+      insert.bindDouble(i++, StoredReal(c.QianQu()));
+      insert.bindDouble(i++, RoundRunTime(c.M8001K()));
+      insert.bindInt(i++, c.OneMinute());
       for (int score :
            {c.BMI(), c.SLung(), c.SM50(), c.SM8001K(), c.SJump(), c.SQianQu(), c.SOneMinute()})
-        sqlite3_bind_int(h, i++, score);
-      sqlite3_bind_double(h, i++, StoredReal(c.STotal()));
-      sqlite3_bind_text(h, i++, rating.constData(), int(rating.size()), SQLITE_TRANSIENT);
+        insert.bindInt(i++, score);
+      insert.bindDouble(i++, StoredReal(c.STotal()));
+      insert.bindText(i++, c.ScoreGrade());
       insert.execute();
       insert.reset();
       helper.setTermCount(0);

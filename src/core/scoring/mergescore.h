@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "scoring/calc.h"
@@ -111,6 +112,8 @@ class TMergeRun {
   bool Execute(TDatabase& db, const TRunReport& report = {});
 
   const QString& LastError() const { return FLastError; }
+  // The run failed only because the year has no term results (LastError says so).
+  bool NothingToMerge() const { return FNothingToMerge; }
   int Rows() const { return FRows; }          // term rows read
   int Students() const { return FStudents; }  // year rows written
 
@@ -121,7 +124,14 @@ class TMergeRun {
   QString FLastError;
   int FRows = 0;
   int FStudents = 0;
+  bool FNothingToMerge = false;
 };
+
+// "所选年度没有学期成绩，无需合并。"
+const QString& NothingToMergeText();
+
+// The latest test year one of whose two terms is among the stored term codes; 0 when none.
+int LatestYearWithTermResults(const QStringList& storedTermCodes);
 
 // Minutes.seconds kept to two decimals, halves to even.
 double RoundRunTime(float minSec);

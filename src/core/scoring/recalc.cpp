@@ -1,8 +1,7 @@
 #include "scoring/recalc.h"
 
-#include <sqlite3.h>
-
-#include <QUuid>
+#include <QHash>
+#include <array>
 #include <vector>
 
 #include "common/error.h"
@@ -12,105 +11,150 @@
 
 namespace {
 
+constexpr int kItems = 7;  // SHW, SLung, SJ, SQ, SM5, SM8, SO
+
+// One result to score, with the scores it holds now (-1: null or not a score).
 struct TRecalcRow {
-  qint64 rowId;
+  qint64 id;
   std::uint8_t sex;
   std::uint8_t grade;
   TMeasured measured;
+  std::array<std::int16_t, kItems> items;
+  double score;
+  bool scoreNull;
+  std::int8_t rating;  // index into the ratings, -1 for anything else
 };
 
-int Column(const TStatement& st, const QString& name) {
-  const int i = st.columnIndex(name);
-  if (i < 0) throw TDbError(QStringLiteral("字段 %1 不存在").arg(name));
-  return i;
+const std::array<QString, 4>& Ratings() {
+  static const std::array<QString, 4> ratings = {TCalc::RatingOf(90), TCalc::RatingOf(80),
+                                                 TCalc::RatingOf(60), TCalc::RatingOf(0)};
+  return ratings;
+}
+
+std::int8_t RatingIndex(const QString& rating) {
+  const auto& all = Ratings();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i] == rating) return std::int8_t(i);
+  return -1;
+}
+
+// Codes compare as the schema's NOCASE collation does: ASCII letters without case.
+QByteArray CodeKey(QByteArrayView utf8) { return utf8.toByteArray().toLower(); }
+
+// The same key for a lookup only: most codes are digits, so usually the bytes as they are,
+// not copied (valid as long as utf8 is).
+QByteArray LookupKey(QByteArrayView utf8) {
+  for (char c : utf8)
+    if (c >= 'A' && c <= 'Z') return CodeKey(utf8);
+  return QByteArray::fromRawData(utf8.data(), utf8.size());
+}
+
+// Sex number and grade of every student by code, read in one pass: a lookup per result
+// through the student and class indexes costs more than the whole scoring.
+QHash<QByteArray, std::pair<std::uint8_t, std::uint8_t>> StudentsByCode(TDatabase& db) {
+  QHash<QByteArray, std::uint8_t> classGrade;
+  {
+    TStatement st = db.prepare(QStringLiteral("Select Code,Grade From SchoolClass"));
+    while (st.step()) classGrade.insert(CodeKey(st.utf8(0)), std::uint8_t(st.integer(1)));
+  }
+  QHash<QByteArray, std::pair<std::uint8_t, std::uint8_t>> students;
+  TStatement st =
+      db.prepare(QStringLiteral("Select Code,IIF(Sex='男',1,0),ClassCode From Student"));
+  while (st.step()) {
+    const std::uint8_t grade =
+        st.isNull(2) ? 0 : classGrade.value(LookupKey(st.utf8(2)), std::uint8_t(0));
+    students.insert(CodeKey(st.utf8(0)), {std::uint8_t(st.integer(1)), grade});
+  }
+  return students;
 }
 
 }  // namespace
 
-QString TRecalcRun::NewWorkTableName() {
-  return QStringLiteral("calc") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
 bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
   FLastError.clear();
   FRows = 0;
+  FChanged = 0;
   try {
     TCalc calc(db);
-    FWorkTable = NewWorkTableName();
-    const QString t = QLatin1Char('[') + FWorkTable + QLatin1Char(']');
+    std::array<QByteArray, 4> ratingUtf8;
+    for (std::size_t i = 0; i < ratingUtf8.size(); ++i) ratingUtf8[i] = Ratings()[i].toUtf8();
 
-    // A failure rolls everything back, the work table included.
+    // A failure rolls everything back.
     TRunCacheSize cache(db);
     TTransaction transaction(db);
-    db.execute(QStringLiteral("Create Temp Table ") + t +
-               QStringLiteral(" As Select * From TermScore Where CalcTimes=0"));
-    db.execute(QStringLiteral("Alter Table ") + t + QStringLiteral(" Add Sex byte null"));
-    db.execute(QStringLiteral("Alter Table ") + t + QStringLiteral(" Add Grade byte null"));
-    db.execute(QStringLiteral("Update ") + t +
-               QStringLiteral(" As A Set Sex=IIF(B.Sex='男',1,0),Grade=B.Grade From View_Student B "
-                              "Where A.StudentCode=B.Code"));
 
+    // The results to score with their student's sex and grade (a result without its student
+    // reads as female of grade 0) and the scores they hold, read once.
+    const auto students = StudentsByCode(db);
     std::vector<TRecalcRow> rows;
+    rows.reserve(
+        std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where CalcTimes=0"))
+                        .toLongLong()));
     {
-      TStatement st = db.prepare(QStringLiteral("Select rowid As WorkRowId,* From ") + t);
-      const int rowId = Column(st, QStringLiteral("WorkRowId")),
-                sex = Column(st, QStringLiteral("Sex")),
-                grade = Column(st, QStringLiteral("Grade")),
-                height = Column(st, QStringLiteral("Height")),
-                weight = Column(st, QStringLiteral("Weight")),
-                lung = Column(st, QStringLiteral("Lung")),
-                jump = Column(st, QStringLiteral("Jump")), m50 = Column(st, QStringLiteral("M50")),
-                m8001k = Column(st, QStringLiteral("M8001K")),
-                oneMinute = Column(st, QStringLiteral("OneMinute")),
-                qianQu = Column(st, QStringLiteral("QianQu"));
+      TStatement st = db.prepare(QStringLiteral(
+          "Select ID,StudentCode,Height,Weight,Lung,M50,Jump,QianQu,M8001K,OneMinute,SHW,SLung,"
+          "SJ,SQ,SM5,SM8,SO,Score,ScoreGrade From TermScore Where CalcTimes=0 Order By ID"));
       while (st.step()) {
-        rows.push_back({st.integer(rowId),
-                        std::uint8_t(st.integer(sex)),
-                        std::uint8_t(st.integer(grade)),
-                        {float(st.real(height)), float(st.real(weight)), ToSmallInt(st.real(lung)),
-                         float(st.real(m50)), float(st.real(jump)), float(st.real(qianQu)),
-                         float(st.real(m8001k)), ToSmallInt(st.real(oneMinute))}});
+        TRecalcRow r;
+        r.id = st.integer(0);
+        const auto student = students.constFind(LookupKey(st.utf8(1)));
+        r.sex = student == students.cend() ? 0 : student->first;
+        r.grade = student == students.cend() ? 0 : student->second;
+        r.measured = {float(st.real(2)), float(st.real(3)),     ToSmallInt(st.real(4)),
+                      float(st.real(5)), float(st.real(6)),     float(st.real(7)),
+                      float(st.real(8)), ToSmallInt(st.real(9))};
+        for (int i = 0; i < kItems; ++i) {
+          const int c = 10 + i;
+          r.items[std::size_t(i)] = st.columnType(c) == TStatement::TColumnType::Integer &&
+                                            st.integer(c) >= 0 && st.integer(c) <= 255
+                                        ? std::int16_t(st.integer(c))
+                                        : std::int16_t(-1);
+        }
+        r.scoreNull = st.columnType(17) != TStatement::TColumnType::Real &&
+                      st.columnType(17) != TStatement::TColumnType::Integer;
+        r.score = st.real(17);
+        r.rating = -1;
+        const QByteArrayView stored = st.utf8(18);
+        for (std::size_t i = 0; i < ratingUtf8.size(); ++i)
+          if (stored == QByteArrayView(ratingUtf8[i])) r.rating = std::int8_t(i);
+        rows.push_back(r);
       }
     }
     FRows = int(rows.size());
     report.start(FRows);
 
+    // Only the results whose scores change are written: a second run over the same
+    // results writes nothing.
     TStatement store = db.prepare(
-        QStringLiteral("Update ") + t +
-        QStringLiteral(" Set SHW=:SHW,SLung=:SLung,SJ=:SJ,SQ=:SQ,SM5=:SM5,SM8=:SM8,SO=:SO,"
-                       "Score=:Score,ScoreGrade=:ScoreGrade Where rowid=:RowId"));
-    sqlite3_stmt* h = store.handle();
+        QStringLiteral("Update TermScore Set SHW=?2,SLung=?3,SJ=?4,SQ=?5,SM5=?6,SM8=?7,SO=?8,"
+                       "Score=?9,ScoreGrade=?10 Where ID=?1"));
     int done = 0;
     for (const TRecalcRow& r : rows) {
       calc.setSex(r.sex);
       calc.setGrade(r.grade);
       calc.setMeasured(r.measured);
       calc.Calc();
-      // Bound directly: this loop runs once per imported result.
-      const QByteArray rating = calc.ScoreGrade().toUtf8();
-      sqlite3_bind_int(h, 1, calc.BMI());
-      sqlite3_bind_int(h, 2, calc.SLung());
-      sqlite3_bind_int(h, 3, calc.SJump());
-      sqlite3_bind_int(h, 4, calc.SQianQu());
-      sqlite3_bind_int(h, 5, calc.SM50());
-      sqlite3_bind_int(h, 6, calc.SM8001K());
-      sqlite3_bind_int(h, 7, calc.SOneMinute());
-      sqlite3_bind_double(h, 8, StoredReal(calc.STotal()));
-      sqlite3_bind_text(h, 9, rating.constData(), int(rating.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(h, 10, r.rowId);
-      store.execute();
-      store.reset();
+      const std::array<std::int16_t, kItems> items = {
+          calc.BMI(),  calc.SLung(),   calc.SJump(),     calc.SQianQu(),
+          calc.SM50(), calc.SM8001K(), calc.SOneMinute()};
+      const double score = StoredReal(calc.STotal());
+      const std::int8_t rating = RatingIndex(calc.ScoreGrade());
+      if (items != r.items || r.scoreNull || score != r.score || rating != r.rating) {
+        int i = 1;
+        store.bindInt64(i++, r.id);
+        for (std::int16_t v : items) store.bindInt(i++, v);
+        store.bindDouble(i++, score);
+        store.bindText(i++, QByteArrayView(ratingUtf8[std::size_t(rating)]));
+        store.execute();
+        store.reset();
+        ++FChanged;
+      }
       report.progress(++done);
     }
-
-    db.execute(QStringLiteral("Update TermScore As A Set SHW=B.SHW,SM5=B.SM5,SM8=B.SM8,"
-                              "SLung=B.SLung,SQ=B.SQ,SO=B.SO,SJ=B.SJ,Score=B.Score,"
-                              "ScoreGrade=B.ScoreGrade From ") +
-               t + QStringLiteral(" B Where A.ID=B.ID"));
-    db.execute(QStringLiteral("Drop Table ") + t);
     transaction.commit();
   } catch (const std::exception& e) {
     FLastError = ErrorText(e);
+    FChanged = 0;
     report.end(false, FLastError);
     return false;
   }

@@ -6,9 +6,10 @@
 
 class TDatabase;
 
-// The batch recalculation: scores every term result with CalcTimes=0 in a TEMP work table
-// ("calc" + 32 hex digits) and copies the scores back with one joined update. Measured
-// values and CalcTimes stay as they are.
+// The batch recalculation: scores every term result with CalcTimes=0 and writes back the
+// results whose scores change, in one transaction; results whose scores stay are not
+// written. Measured values and CalcTimes stay as they are. The results are read once into a
+// compact list, so no copy of the table is made in the database or in memory.
 class TRecalcRun {
  public:
   // Reports start (rows to score), progress (rows scored so far) and end. Returns false on
@@ -16,15 +17,10 @@ class TRecalcRun {
   bool Execute(TDatabase& db, const TRunReport& report = {});
 
   const QString& LastError() const { return FLastError; }
-  int Rows() const { return FRows; }
-  // The work table's name of the last run.
-  const QString& WorkTable() const { return FWorkTable; }
-
-  // "calc" followed by the 32 hexadecimal digits of a fresh GUID.
-  static QString NewWorkTableName();
-
+  int Rows() const { return FRows; }        // results scored
+  int Changed() const { return FChanged; }  // results whose scores were written
  private:
   QString FLastError;
-  QString FWorkTable;
   int FRows = 0;
+  int FChanged = 0;
 };

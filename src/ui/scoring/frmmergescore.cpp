@@ -93,7 +93,10 @@ TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase* db, TMergeJob job)
     ShowWarning(parent, QStringLiteral("合并"),
                 QStringLiteral("您暂无学期成绩，无法进行年度成绩合并"));
   } else {
-    cbYear->setCurrentIndex(years.defaultIndex);
+    // The latest year that has term results, not merely the latest year a code names.
+    const int latest = LatestYearWithTermResults(terms);
+    const int index = latest > 0 ? cbYear->findData(QString::number(latest)) : -1;
+    cbYear->setCurrentIndex(index >= 0 ? index : years.defaultIndex);
   }
   // Without a year there is nothing to merge.
   btnMerge->setEnabled(cbYear->count() > 0);
@@ -136,6 +139,10 @@ void TfrmMergeScore::MergeFinished(bool ok, const QString& error) {
   btnMerge->setEnabled(cbYear->count() > 0);
   if (ok) {
     accept();
+    return;
+  }
+  if (error == NothingToMergeText()) {
+    ShowInformation(this, QStringLiteral("合并"), error);
     return;
   }
   ShowError(this, QStringLiteral("错误"), QStringLiteral("合并成绩发生异常错误:") + error);

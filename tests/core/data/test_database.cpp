@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "data/database.h"
@@ -21,12 +25,12 @@ TEST_F(Db, IsNumericFollowsJet) {
     const char* expr;
     int expected;
   } cases[] = {
-      {"IsNumeric('12')", 1},      {"IsNumeric(' -1.5 ')", 1}, {"IsNumeric('+3')", 1},
-      {"IsNumeric('1e5')", 1},     {"IsNumeric('2.5E-3')", 1}, {"IsNumeric('.5')", 1},
-      {"IsNumeric('5.')", 1},      {"IsNumeric('')", 0},       {"IsNumeric('  ')", 0},
-      {"IsNumeric('abc')", 0},     {"IsNumeric('1,5')", 0},    {"IsNumeric('1e')", 0},
-      {"IsNumeric('--1')", 0},     {"IsNumeric(NULL)", 0},     {"IsNumeric(42)", 1},
-      {"IsNumeric(4.2)", 1},       {"IsNumeric('1.2.3')", 0},  {"IsNumeric('-')", 0},
+      {"IsNumeric('12')", 1},  {"IsNumeric(' -1.5 ')", 1}, {"IsNumeric('+3')", 1},
+      {"IsNumeric('1e5')", 1}, {"IsNumeric('2.5E-3')", 1}, {"IsNumeric('.5')", 1},
+      {"IsNumeric('5.')", 1},  {"IsNumeric('')", 0},       {"IsNumeric('  ')", 0},
+      {"IsNumeric('abc')", 0}, {"IsNumeric('1,5')", 0},    {"IsNumeric('1e')", 0},
+      {"IsNumeric('--1')", 0}, {"IsNumeric(NULL)", 0},     {"IsNumeric(42)", 1},
+      {"IsNumeric(4.2)", 1},   {"IsNumeric('1.2.3')", 0},  {"IsNumeric('-')", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(eval(c.expr).toInt(), c.expected) << c.expr;
 }
@@ -108,4 +112,125 @@ TEST(Database, RefusesWhatIsNotADatabase) {
   f.write(QByteArray(4096, 'x'));
   f.close();
   EXPECT_THROW(TDatabase(dir.filePath("junk.db")), TDbError);
+}
+
+TEST_F(Db, OneStatementPerText) {
+  db.exec("CREATE TABLE T (N INTEGER)");
+  // What follows the statement may only be semicolons, blanks and comments.
+  for (const char* sql : {"INSERT INTO T VALUES (1);", "INSERT INTO T VALUES (2) ;; \n\t",
+                          "INSERT INTO T VALUES (3); -- done", "INSERT INTO T VALUES (4) /* x */;",
+                          "INSERT INTO T VALUES (5); /* open comment"})
+    EXPECT_NO_THROW(db.execute(sql)) << sql;
+  // A second statement is refused before anything runs, never dropped.
+  for (const char* sql : {"INSERT INTO T VALUES (6); DELETE FROM T",
+                          "INSERT INTO T VALUES (6); -- note\nDELETE FROM T",
+                          "INSERT INTO T VALUES (6) /* c */ ; x"}) {
+    EXPECT_THROW(db.execute(sql), TDbError) << sql;
+    EXPECT_THROW(db.prepare(sql), TDbError) << sql;
+    EXPECT_THROW(db.scalar(sql), TDbError) << sql;
+  }
+  EXPECT_EQ(db.scalar("SELECT group_concat(N) FROM T").toString(), QString("1,2,3,4,5"));
+  // Scripts still run through exec.
+  db.exec("INSERT INTO T VALUES (7); DELETE FROM T WHERE N=1;");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM T").toInt(), 5);
+}
+
+TEST_F(Db, ChangeCountsBelongToTheirOwnStatement) {
+  db.exec("CREATE TABLE T (N INTEGER)");
+  EXPECT_EQ(db.execute("INSERT INTO T VALUES (1), (2), (3)"), 3);
+  // Statements that change no row report 0, not the count of the insert before them.
+  EXPECT_EQ(db.execute("SELECT * FROM T"), 0);
+  EXPECT_EQ(db.execute("CREATE TABLE U (N INTEGER)"), 0);
+  EXPECT_EQ(db.execute("UPDATE T SET N=N WHERE N>99"), 0);
+  EXPECT_EQ(db.execute("UPDATE T SET N=N+1 WHERE N>1"), 2);
+  EXPECT_EQ(db.execute("PRAGMA user_version"), 0);
+  EXPECT_EQ(db.execute("DELETE FROM T"), 3);
+}
+
+TEST_F(Db, TypedBinds) {
+  db.exec("CREATE TABLE T (I, L, D, S, Z)");
+  TStatement ins = db.prepare("INSERT INTO T VALUES (?, ?, ?, :S, ?)");
+  ins.bindInt(1, -7);
+  ins.bindInt64(2, 5'000'000'000LL);
+  ins.bindDouble(3, 82.1);
+  ins.bindText(ins.parameterIndex(":S"), QString("良好'"));
+  ins.bindNull(5);
+  EXPECT_EQ(ins.execute(), 1);
+  ins.reset();
+  ins.bindText(4, QByteArrayView("\xe4\xbc\x98\xe7\xa7\x80"));  // UTF-8 as given
+  ins.bindText(1, QByteArrayView());                            // empty, not null
+  EXPECT_EQ(ins.execute(), 1);
+  EXPECT_THROW(ins.parameterIndex(":Missing"), TDbError);
+
+  TStatement st = db.prepare("SELECT I, L, D, S, Z, typeof(I) FROM T ORDER BY rowid");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.integer(0), -7);
+  EXPECT_EQ(st.integer(1), 5'000'000'000LL);
+  EXPECT_EQ(st.real(2), 82.1);
+  EXPECT_EQ(st.text(3), QString("良好'"));
+  EXPECT_EQ(st.columnType(0), TStatement::TColumnType::Integer);
+  EXPECT_EQ(st.columnType(2), TStatement::TColumnType::Real);
+  EXPECT_EQ(st.columnType(3), TStatement::TColumnType::Text);
+  EXPECT_EQ(st.columnType(4), TStatement::TColumnType::Null);
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(3), QString("优秀"));
+  EXPECT_EQ(st.utf8(3), QByteArrayView("\xe4\xbc\x98\xe7\xa7\x80"));
+  EXPECT_EQ(st.text(5), QString("text"));
+  EXPECT_FALSE(st.isNull(0));
+}
+
+// Two writers: the second waits for the first to commit instead of failing with "database
+// is locked", also when both had read first (a deferred BEGIN would deadlock there).
+TEST_F(Db, SecondWriterWaitsForTheFirst) {
+  db.exec("CREATE TABLE T (N INTEGER)");
+  TDatabase other(dir.filePath("t.db"));
+  std::atomic<bool> started{false};
+  std::string failure;
+  std::thread second;
+  {
+    TTransaction first(db);
+    db.scalar("SELECT COUNT(*) FROM T");
+    second = std::thread([&] {
+      try {
+        started = true;
+        TTransaction tr(other);
+        const int seen = other.scalar("SELECT COUNT(*) FROM T").toInt();
+        other.execute("INSERT INTO T VALUES (:N)", {{":N", 10 + seen}});
+        tr.commit();
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    db.execute("INSERT INTO T VALUES (1)");
+    first.commit();
+  }
+  second.join();
+  EXPECT_EQ(failure, "");
+  // The second writer saw the first one's row: it ran after the commit.
+  EXPECT_EQ(db.scalar("SELECT group_concat(N) FROM T").toString(), QString("1,11"));
+}
+
+TEST_F(Db, WriterWaitsForAnotherProcess) {
+  db.exec("CREATE TABLE T (N INTEGER)");
+  QProcess holder;
+  holder.start("/usr/bin/python3", {"-c",
+                                    "import sqlite3, sys, time\n"
+                                    "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                    "c.execute('BEGIN IMMEDIATE')\n"
+                                    "c.execute('INSERT INTO T VALUES (1)')\n"
+                                    "print('locked', flush=True)\n"
+                                    "time.sleep(1)\n"
+                                    "c.execute('COMMIT')\n",
+                                    dir.filePath("t.db")});
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+  {
+    TTransaction tr(db);
+    db.execute("INSERT INTO T VALUES (2)");
+    tr.commit();
+  }
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+  EXPECT_EQ(db.scalar("SELECT group_concat(N) FROM T").toString(), QString("1,2"));
 }

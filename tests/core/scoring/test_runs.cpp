@@ -1,7 +1,6 @@
 // The year merge and the batch recalculation on a small school.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <memory>
 #include <optional>
 
@@ -232,9 +231,6 @@ TEST_F(RunTest, RecalcScoresImportedRowsOnly) {
   TLog log;
   TRecalcRun run;
   ASSERT_TRUE(run.Execute(db, log.report())) << qPrintable(run.LastError());
-  EXPECT_TRUE(
-      QRegularExpression(QStringLiteral("^calc[0-9a-f]{32}$")).match(run.WorkTable()).hasMatch())
-      << qPrintable(run.WorkTable());
   EXPECT_EQ(log.events,
             (std::vector<QString>{"start 3", "progress 1", "progress 2", "progress 3", "end ok"}));
 
@@ -300,6 +296,86 @@ TEST_F(RunTest, RecalcAndMergeRateTheTotalAsShown) {
       EXPECT_EQ(Text(sql.arg("ScoreGrade")), QString::fromUtf8(k.rating)) << qPrintable(sql);
     }
   }
+}
+
+TEST_F(RunTest, RecalcWritesOnlyTheResultsWhoseScoresChange) {
+  Student("A1", "男", "C31");
+  Student("A2", "女", "C32");
+  const qint64 id1 = Term("A1", kB, {170, 60, 3800, 7.7, 2.43, 19.4, 4.15, 11});
+  const qint64 id2 = Term("A2", kB, {158, 48, 2200, 9.5, 1.60, 8.0, 4.05, 30});
+  const qint64 id3 = Term("A2", kE, {158, 48, 2200, 9.5, 1.60, 8.0, 4.05, 30});
+  db.exec(
+      QStringLiteral("CREATE TABLE Written (ID INTEGER);"
+                     "CREATE TRIGGER Seen AFTER UPDATE ON TermScore "
+                     "BEGIN INSERT INTO Written VALUES (NEW.ID); END;"));
+  const auto written = [&] {
+    const QString ids =
+        Text(QStringLiteral("SELECT group_concat(ID) FROM (SELECT ID FROM "
+                            "Written ORDER BY ID)"));
+    db.exec(QStringLiteral("DELETE FROM Written"));
+    return ids;
+  };
+
+  TRecalcRun run;
+  ASSERT_TRUE(run.Execute(db)) << qPrintable(run.LastError());
+  EXPECT_EQ(written(), QStringLiteral("%1,%2,%3").arg(id1).arg(id2).arg(id3));
+  EXPECT_EQ(run.Changed(), 3);
+  const auto scores = TermScores(id1);
+
+  // Nothing changed: nothing written, and no work table left.
+  ASSERT_TRUE(run.Execute(db));
+  EXPECT_EQ(written(), QString());
+  EXPECT_EQ(run.Rows(), 3);
+  EXPECT_EQ(run.Changed(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_temp_master"), 0);
+
+  // A corrected measurement, a spoilt total and a spoilt rating: those rows only.
+  db.exec(QStringLiteral("UPDATE TermScore SET Lung=4540 WHERE ID=%1").arg(id2));
+  db.exec(QStringLiteral("UPDATE TermScore SET Score=Score+0.05 WHERE ID=%1").arg(id1));
+  db.exec(QStringLiteral("UPDATE TermScore SET ScoreGrade='良好 ' WHERE ID=%1").arg(id3));
+  db.exec(QStringLiteral("DELETE FROM Written"));
+  ASSERT_TRUE(run.Execute(db));
+  EXPECT_EQ(written(), QStringLiteral("%1,%2,%3").arg(id1).arg(id2).arg(id3));
+  EXPECT_EQ(TermScores(id1), scores);
+  EXPECT_EQ(TermScores(id2), Expected(0, 32, {158, 48, 4540, 9.5, 1.60, 8.0, 4.05, 30}));
+  EXPECT_EQ(Text(QStringLiteral("SELECT ScoreGrade FROM TermScore WHERE ID=%1").arg(id3)),
+            TCalc::RatingOf(Expected(0, 32, {158, 48, 2200, 9.5, 1.60, 8.0, 4.05, 30}).back()));
+}
+
+TEST_F(RunTest, MergeOfAYearWithoutTermResultsSaysSo) {
+  Student("A1", "男", "C31");
+  Term("A1", kB, {170, 60, 3000, 8.0, 2.0, 5.0, 4.0, 8});
+  db.exec(QStringLiteral(
+      "INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', 2018, 77)"));
+  TLog log;
+  TMergeRun run(2018, QStringLiteral("2017-2018-2"), QStringLiteral("2018-2019-1"));
+  EXPECT_FALSE(run.Execute(db, log.report()));
+  EXPECT_TRUE(run.NothingToMerge());
+  EXPECT_EQ(run.LastError(), QStringLiteral("所选年度没有学期成绩，无需合并。"));
+  EXPECT_EQ(log.events.back(), QStringLiteral("end failed 所选年度没有学期成绩，无需合并。"));
+  EXPECT_EQ(Count("SELECT Lung FROM YearScore WHERE ScoreYear=2018"), 77);
+  EXPECT_FALSE(db.inTransaction());
+
+  // A year with results merges as before and clears the mark.
+  TMergeRun good(2016, kB, kE);
+  ASSERT_TRUE(good.Execute(db));
+  EXPECT_FALSE(good.NothingToMerge());
+}
+
+TEST(MergeYears, LatestYearWithTermResults) {
+  struct Case {
+    QStringList terms;
+    int year;
+  } cases[] = {
+      {{}, 0},
+      {{"2015-2016-2"}, 2016},
+      {{"2016-2017-1"}, 2016},  // the second term of 2016, not a term of 2017
+      {{"2015-2016-1", "2016-2017-1", "2014-2015-2"}, 2016},
+      {{"2016-2017-2", "2015-2016-1"}, 2017},
+      {{" 2016-2017-2 ", "junk", "2016-2018-1", "2016-2017-3"}, 2017},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(LatestYearWithTermResults(k.terms), k.year) << qPrintable(k.terms.join(','));
 }
 
 }  // namespace
