@@ -90,6 +90,25 @@ TEST(CliScore, RecalcAndMergeOnTheApplicationFolder) {
                    82.1);
   EXPECT_DOUBLE_EQ(db.scalar("SELECT Score FROM YearScore WHERE ScoreYear=2016").toDouble(), 82.1);
   EXPECT_EQ(RunProcess(CliPath(), {"merge", "twenty"}).exitCode, 2);
+
+  // A year without term results is no success.
+  const auto empty = RunProcess(CliPath(), {"merge", "2019"});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_TRUE(empty.out.isEmpty()) << qPrintable(empty.out);
+  EXPECT_TRUE(empty.err.contains(QStringLiteral("所选年度没有学期成绩，无需合并。")))
+      << qPrintable(empty.err);
+}
+
+TEST(CliScore, RatingOfTheTotalAsPrinted) {
+  TTestHome home;
+  // Item scores that add up to 79.95: printed as 80.0 beside "良好".
+  const auto r = RunProcess(
+      CliPath(), {"score",    "--sex",    "男",     "--grade", "31",    "--height",    "170",
+                  "--weight", "60",       "--lung", "4050",    "--m50", "7.4",         "--jump",
+                  "2.43",     "--qianqu", "17.2",   "--run",   "4.05",  "--oneminute", "4"});
+  ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+  EXPECT_TRUE(r.out.endsWith(QStringLiteral("\"Score\":80.0,\"ScoreGrade\":\"良好\"}\n")))
+      << qPrintable(r.out);
 }
 
 }  // namespace

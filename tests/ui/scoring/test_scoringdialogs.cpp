@@ -144,6 +144,27 @@ class TestScoringDialogs : public QObject {
         1);
   }
 
+  void mergePreselectsTheLatestYearWithResultsAndRefusesAnEmptyOne() {
+    FillSchool(*FDb);
+    FDb->exec(QStringLiteral(
+        "INSERT INTO TermScore (StudentCode, Term, Lung) VALUES ('S1','2016-2017-1',3000)"));
+    TfrmMergeScore dlg(nullptr, FDb.get());
+    // 2016-2017-1 names 2017 too, but it is the second term of test year 2016.
+    QCOMPARE(dlg.cbYear->count(), 3);
+    QCOMPARE(dlg.cbYear->currentText(), QStringLiteral("2016年度"));
+
+    dlg.show();
+    dlg.cbYear->setCurrentIndex(dlg.cbYear->findText(QStringLiteral("2017年度")));
+    QTest::mouseClick(dlg.btnMerge, Qt::LeftButton);
+    QTRY_COMPARE(FMessages->shown.size(), size_t(1));
+    QCOMPARE(FMessages->shown[0].icon, QMessageBox::Information);
+    QCOMPARE(FMessages->shown[0].caption, QStringLiteral("合并"));
+    QCOMPARE(FMessages->shown[0].text, QStringLiteral("所选年度没有学期成绩，无需合并。"));
+    QVERIFY(dlg.isVisible());
+    QTRY_VERIFY(dlg.btnMerge->isEnabled());
+    QCOMPARE(FDb->scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore")).toInt(), 0);
+  }
+
   void mergeFromTheSharedConnectionTellsWhereToLook() {
     FillSchool(*FDb);
     FDb.reset();
