@@ -1,0 +1,65 @@
+#include "card/cardpreview.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include "card/cardrenderer.h"
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "config/config.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("打印");
+constexpr int kManyCards = 20;
+
+}  // namespace
+
+int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
+                           const std::vector<TCardData>& cards) {
+  const int total = int(cards.size());
+  QProgressDialog progress(QStringLiteral("正在生成登记卡..."), QStringLiteral("取消"), 0, total,
+                           parent);
+  progress.setObjectName(QStringLiteral("dlgCardProgress"));
+  progress.setWindowTitle(QStringLiteral("打印登记卡"));
+  progress.setWindowModality(Qt::WindowModal);
+  // Many cards show their progress at once; a few only when they take a while.
+  progress.setMinimumDuration(total > kManyCards ? 0 : 500);
+  progress.setValue(0);
+  try {
+    return PaintCards(device, cards, [&](int done, int all) {
+      progress.setLabelText(QStringLiteral("正在生成登记卡 %1/%2...").arg(done).arg(all));
+      progress.setValue(done);
+      return !progress.wasCanceled();
+    });
+  } catch (const std::exception& e) {
+    progress.cancel();
+    ShowError(parent, QStringLiteral("错误"), QStringLiteral("生成登记卡发生错误:") + ErrorText(e));
+    return 0;
+  }
+}
+
+void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selection) {
+  std::vector<TCardData> cards;
+  try {
+    cards = LoadCards(db, selection, TConfig().SchoolName());
+  } catch (const std::exception& e) {
+    ShowError(parent, QStringLiteral("错误"), QStringLiteral("查询发生错误:") + ErrorText(e));
+    return;
+  }
+  if (cards.empty()) {
+    ShowWarning(parent, kCaption, QStringLiteral("请先选择需要打印登记卡的学生或班级。"));
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QStringLiteral("《国家学生体质健康标准》登记卡"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setObjectName(QStringLiteral("dlgCardPreview"));
+  dialog.setWindowTitle(QStringLiteral("打印登记卡 - %1名学生").arg(cards.size()));
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                   [&](QPrinter* target) { PaintCardsWithProgress(&dialog, *target, cards); });
+  dialog.exec();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "card/carddata.h"
+
+class QPagedPaintDevice;
+class QWidget;
+class TDatabase;
+
+// The print preview of the selected students' registration cards, from which the teacher
+// prints them or saves a PDF. A message instead when no student is selected or reading fails.
+void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selection);
+
+// Paints the cards with a progress dialog that can stop the painting; a failure is shown as a
+// message. Returns the pages painted.
+int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
+                           const std::vector<TCardData>& cards);
