@@ -8,10 +8,8 @@
 #include "common/apppaths.h"
 #include "config/config.h"
 #include "data/database.h"
-#include "import/classchecker.h"
-#include "import/importreader.h"
+#include "import/importkind.h"
 #include "import/scorechecker.h"
-#include "import/studentchecker.h"
 #include "scoring/recalc.h"
 
 namespace {
@@ -39,22 +37,15 @@ int RunImport(TCliContext& ctx) {
   bool hasTerm = false;
   QString term = TakeOption(args, QStringLiteral("--term"), {}, &hasTerm).trimmed();
   if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
-  const QString kind = args.at(0);
+  const QString kindName = args.at(0);
   const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
-
-  // The connection outlives the checker, whose destructor drops its staging table.
-  std::unique_ptr<TDatabase> db;
-  std::unique_ptr<TImportReader> reader;
-  std::unique_ptr<TAbstractChecker> checker;
-  if (kind == QLatin1String("classes")) {
-    reader = std::make_unique<TImportClass>(fileName);
-    checker = std::make_unique<TClassChecker>();
-  } else if (kind == QLatin1String("students")) {
-    reader = std::make_unique<TImportStudent>(fileName);
-    checker = std::make_unique<TStudentChecker>();
-  } else if (kind == QLatin1String("scores")) {
-    reader = std::make_unique<TImportScore>(fileName);
-    auto scores = std::make_unique<TScoreChecker>();
+  const std::optional<TImportKind> kind = ImportKindByName(kindName);
+  if (!kind)
+    return CliFail(ctx, QStringLiteral("unknown import '%1'; usage: %2").arg(kindName, kUsage), 2);
+  const bool scores = *kind == TImportKind::Scores;
+  if (hasTerm && !scores)
+    return CliFail(ctx, QStringLiteral("--term belongs to the score import only"), 2);
+  if (scores) {
     if (hasTerm && !IsTermCode(term))
       return CliFail(ctx, QStringLiteral("--term needs a term code such as 2024-2025-1"), 2);
     if (!hasTerm) term = TConfig().ImportTerm().trimmed();
@@ -62,38 +53,43 @@ int RunImport(TCliContext& ctx) {
       return CliFail(
           ctx,
           QStringLiteral("未设置成绩导入的学期: 请用 --term 指定学期,或在系统设置中设置导入学期"));
-    scores->setImportTerm(term);
-    checker = std::move(scores);
-  } else {
-    return CliFail(ctx, QStringLiteral("unknown import '%1'; usage: %2").arg(kind, kUsage), 2);
   }
-  if (hasTerm && kind != QLatin1String("scores"))
-    return CliFail(ctx, QStringLiteral("--term belongs to the score import only"), 2);
 
-  reader->Execute();
-  if (!reader->ReadSuccess())
-    return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + reader->LastError());
+  // The connection outlives the job, whose checker drops its staging table when destroyed.
+  std::unique_ptr<TDatabase> db;
+  TImportJob job = MakeImportJob(*kind, fileName);
+  if (auto* checker = dynamic_cast<TScoreChecker*>(job.checker.get())) checker->setImportTerm(term);
+  TImportReader& reader = *job.reader;
+  TAbstractChecker& checker = *job.checker;
+
+  reader.Execute();
+  if (!reader.ReadSuccess())
+    return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + reader.LastError());
 
   const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
   if (!QFileInfo::exists(dbFile))
     return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
   db = std::make_unique<TDatabase>(dbFile);
-  checker->setConnection(db.get());
-  checker->setDataSet(reader->Data());
-  if (!checker->Check())
-    return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + checker->LastError());
-  if (checker->HasError()) {
-    for (const auto& [row, errors] : *checker->ErrorData())
-      ctx.out << row << '\t' << errors << '\n';
+  checker.setConnection(db.get());
+  checker.setDataSet(reader.Data());
+  if (!checker.Check())
+    return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + checker.LastError());
+  if (checker.HasError()) {
+    for (const auto& [row, errors] : *checker.ErrorData()) ctx.out << row << '\t' << errors << '\n';
     ctx.out.flush();
     return CliFail(
-        ctx, QStringLiteral("%1 行数据有错误,没有导入任何数据").arg(checker->ErrorData()->size()));
+        ctx, QStringLiteral("%1 行数据有错误,没有导入任何数据").arg(checker.ErrorData()->size()));
   }
-  if (!checker->Storage())
-    return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker->LastError());
-  ctx.out << "stored " << reader->Data()->rowCount() << " rows" << Qt::endl;
-  if (kind == QLatin1String("scores")) return RecalculateImportedScores(*db, ctx);
-  return 0;
+  if (!checker.Storage())
+    return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker.LastError());
+  ctx.out << "stored " << reader.Data()->rowCount() << " rows" << Qt::endl;
+  if (!scores) return 0;
+  ctx.out << "replaced " << static_cast<TScoreChecker&>(checker).Replaced() << " results of "
+          << term << Qt::endl;
+  // The imported table is of no further use; the recalculation needs the memory.
+  job.checker.reset();
+  job.reader.reset();
+  return RecalculateImportedScores(*db, ctx);
 }
 
 const TCliRegistration kImport(QStringLiteral("import"), kUsage, RunImport);

@@ -66,7 +66,7 @@ const QStringList& TScoreChecker::WholeNumberColumns() {
 }
 
 int TScoreChecker::ResultsToReplace() {
-  const QString term = storeTerm();
+  const QString term = TargetTerm();
   if (FTempDeleted || term.isEmpty()) return 0;
   return db()
       .scalar(QStringLiteral("SELECT Count(*) FROM TermScore WHERE Term=:Term AND StudentCode IN "
@@ -76,13 +76,13 @@ int TScoreChecker::ResultsToReplace() {
       .toInt();
 }
 
-QString TScoreChecker::storeTerm() const {
+QString TScoreChecker::TargetTerm() const {
   return (FImportTerm.isEmpty() ? CurrentImportTerm() : FImportTerm).trimmed();
 }
 
 bool TScoreChecker::Storage() {
   if (!readyToStore()) return false;
-  const QString term = storeTerm();
+  const QString term = TargetTerm();
   if (term.isEmpty()) {
     setLastError(QStringLiteral("未设置成绩导入的学期"));
     return false;

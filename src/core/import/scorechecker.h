@@ -13,6 +13,8 @@ class TScoreChecker : public TAbstractChecker {
   // The term the rows are stored into; by default the application's current import term.
   const QString& ImportTerm() const { return FImportTerm; }
   void setImportTerm(const QString& term) { FImportTerm = term; }
+  // The term Storage writes into: ImportTerm, or the current import term when that is empty.
+  QString TargetTerm() const;
 
   bool Storage() override;
 
@@ -34,7 +36,6 @@ class TScoreChecker : public TAbstractChecker {
 
  private:
   void loadCheckRanges();
-  QString storeTerm() const;
   QString FImportTerm;
   int FReplaced = 0;
   std::map<QString, QString> FCheckRange;

@@ -5,8 +5,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/dialogs.h"
 #include "common/error.h"
@@ -14,6 +17,7 @@
 #include "import/checker.h"
 #include "import/importreader.h"
 #include "import/importtablemodel.h"
+#include "import/scorechecker.h"
 
 TfrmExcelReadResult::TfrmExcelReadResult(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -75,6 +79,9 @@ void TfrmExcelReadResult::setDataSet(TImportTable* table) {
   FGrid->setModel(FModel);
   delete old;
   if (!table) return;
+  // The layout's widths, widened where a header would be cut ("800米跑/1000米跑").
+  QHeaderView* header = FGrid->horizontalHeader();
+  int columns = 0;
   for (int c = 0; c < table->columnCount(); ++c) {
     const QString& name = table->column(c).name;
     int width = 80;
@@ -82,8 +89,23 @@ void TfrmExcelReadResult::setDataSet(TImportTable* table) {
       width = 40;
     else if (name.compare(kResultColumn, Qt::CaseInsensitive) == 0)
       width = 180;
+    width = std::max(width, header->sectionSizeHint(c));
     FGrid->setColumnWidth(c, width);
+    columns += width;
   }
+  fitColumns(columns);
+}
+
+void TfrmExcelReadResult::fitColumns(int columnsWidth) {
+  // Wide enough to show every column, "检查结果" last among them, as far as the screen allows.
+  const QMargins margins = layout()->contentsMargins();
+  const int wanted = columnsWidth + FGrid->verticalHeader()->sizeHint().width() +
+                     2 * FGrid->frameWidth() + FGrid->verticalScrollBar()->sizeHint().width() +
+                     margins.left() + margins.right();
+  int available = wanted;
+  if (const QScreen* s = parentWidget() ? parentWidget()->screen() : screen())
+    available = s->availableGeometry().width() * 9 / 10;
+  resize(std::max(543, std::min(wanted, available)), height());
 }
 
 void TfrmExcelReadResult::showEvent(QShowEvent* event) {
@@ -131,6 +153,26 @@ void TfrmExcelReadResult::FormShow() {
 
 void TfrmExcelReadResult::btnImportClick() {
   if (!FChecker) return;
+  // Results of the import term that exist already, hand-entered ones among them, are replaced
+  // only when the user agrees.
+  if (auto* scores = dynamic_cast<TScoreChecker*>(FChecker)) {
+    int replaced = 0;
+    try {
+      replaced = scores->ResultsToReplace();
+    } catch (const std::exception& e) {
+      ShowError(this, QStringLiteral("错误"), QStringLiteral("导入数据时发生错误:") + ErrorText(e));
+      return;
+    }
+    if (replaced > 0 &&
+        !AskYesNo(
+            this, QStringLiteral("导入"),
+            QStringLiteral("有%1名学生在%2学期已有成绩，导入将替换这些成绩（包括手工录入的成绩）。"
+                           "是否继续导入？")
+                .arg(replaced)
+                .arg(scores->TargetTerm()),
+            true))
+      return;
+  }
   if (FChecker->Storage()) {
     ShowInformation(this, QStringLiteral("导入"), QStringLiteral("导入数据已完成!"));
     accept();

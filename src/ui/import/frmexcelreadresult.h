@@ -41,6 +41,7 @@ class TfrmExcelReadResult : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void fitColumns(int columnsWidth);
   QPlainTextEdit* FMemo;
   QTableView* FGrid;
   QPushButton* FSaveError;

@@ -37,7 +37,8 @@ TEST(CliImport, FaultyFilesStoreNothingCleanFilesStoreEverything) {
 
   r = Cli({"import", "scores", ImportFixture("cli_scores.xlsx"), "--term", "2024-2025-1"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, QStringLiteral("stored 2 rows\nscored 2 term results\n"));
+  EXPECT_EQ(r.out, QStringLiteral("stored 2 rows\nreplaced 0 results of 2024-2025-1\n"
+                                  "scored 2 term results\n"));
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1'")), 2);
   // The batch recalculation has scored the imported rows.
   EXPECT_EQ(
@@ -48,9 +49,11 @@ TEST(CliImport, FaultyFilesStoreNothingCleanFilesStoreEverything) {
   r = Cli({"import", "scores", ImportFixture("cli_scores.xlsx")});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2025-2026-2'")), 2);
-  // Importing the same term again replaces the results instead of doubling them.
+  // Importing the same term again replaces the results instead of doubling them, and says so.
   r = Cli({"import", "scores", ImportFixture("cli_scores.xlsx")});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\nreplaced 2 results of 2025-2026-2\n")))
+      << r.out.toStdString();
   EXPECT_EQ(count("TermScore"), 4);
 }
 

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "import/frmexcelreadresult.h"
 #include "import/importreader.h"
 #include "import/importtablemodel.h"
+#include "import/scorechecker.h"
 #include "import/studentchecker.h"
 #include "importtables.h"
 #include "testhome.h"
@@ -245,6 +247,65 @@ class TestExcelReadResult : public QObject {
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type='table'")),
              0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Student")), 0);
+  }
+
+  void scoreImportAsksBeforeReplacingResults() {
+    FDb->exec(QStringLiteral(
+        "INSERT INTO Student(Code,StudentName,Sex,ClassCode) VALUES('S1','甲','男','C1'),"
+        "('S2','乙','女','C1');"
+        "INSERT INTO TermScore(StudentCode,Term,Height,Score,ScoreGrade,CalcTimes) VALUES"
+        " ('S2','2024-2025-1',150,88,'良好',1);"));
+    const QStringList items = {"170", "60", "3500", "7.5", "2.3", "12.5", "3.45", "12"};
+    auto table = MakeTable(ScoreLayout(),
+                           {QStringList{"S1", "甲"} + items, QStringList{"s2", "乙"} + items});
+    auto checker = checkerFor<TScoreChecker>(table.get());
+    checker->setImportTerm(QStringLiteral("2024-2025-1"));
+    TfrmExcelReadResult dlg;
+    dlg.setDataSet(table.get());
+    dlg.setChecker(checker.get());
+    showAndCheck(dlg);
+    QVERIFY(dlg.btnImport()->isEnabled());
+
+    const QString question = QStringLiteral(
+        "有1名学生在2024-2025-1学期已有成绩，导入将替换这些成绩（包括手工录入的成绩）。"
+        "是否继续导入？");
+    FMessages->answers = {QMessageBox::No};
+    dlg.btnImport()->click();
+    expectMessage(QMessageBox::Question, QStringLiteral("导入"), question);
+    QCOMPARE(FMessages->shown.back().defaultButton, QMessageBox::No);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TermScore")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT Score FROM TermScore WHERE StudentCode='S2'")), 88);
+
+    FMessages->answers = {QMessageBox::Yes};
+    dlg.btnImport()->click();
+    expectMessage(QMessageBox::Information, QStringLiteral("导入"),
+                  QStringLiteral("导入数据已完成!"));
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TermScore")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT CalcTimes FROM TermScore WHERE StudentCode='S2'")), 0);
+  }
+
+  void opensWideEnoughForTheResultColumnAndWholeHeaders() {
+    for (const TImportLayout* layout : {&ClassLayout(), &StudentLayout(), &ScoreLayout()}) {
+      auto table = MakeTable(*layout, {});
+      TfrmExcelReadResult dlg;
+      dlg.setDataSet(table.get());
+      dlg.show();
+      QCoreApplication::processEvents();
+      QHeaderView* header = dlg.dbgData()->horizontalHeader();
+      int columns = 0;
+      for (int c = 0; c < table->columnCount(); ++c) {
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(table->column(c).name));
+        columns += header->sectionSize(c);
+      }
+      QVERIFY(dlg.width() >= 543);
+      // Where the screen has the room, every column is in view, "检查结果" last.
+      const int available = dlg.screen()->availableGeometry().width() * 9 / 10;
+      QVERIFY(dlg.width() >= std::min(columns, available));
+      if (dlg.width() < available) QVERIFY(dlg.dbgData()->viewport()->width() >= columns);
+    }
   }
 };
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "import/checker.h"
+#include "import/importreader.h"
+
+enum class TImportKind { Classes, Students, Scores };
+
+// The reader and checker of one import, made in one place for the windows and the command
+// line. The checker goes before the reader (it works on the reader's table and drops its
+// staging table when destroyed).
+struct TImportJob {
+  std::unique_ptr<TImportReader> reader;
+  std::unique_ptr<TAbstractChecker> checker;
+  TImportJob() = default;
+  TImportJob(TImportJob&&) = default;
+  TImportJob& operator=(TImportJob&&) = default;
+  ~TImportJob() { checker.reset(); }
+};
+
+TImportJob MakeImportJob(TImportKind kind, const QString& fileName);
+
+// "classes", "students", "scores": the command line's names of the kinds.
+std::optional<TImportKind> ImportKindByName(const QString& name);
