@@ -1,6 +1,9 @@
 #include "upload/uploadcheck.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -34,25 +37,71 @@ const TItem kItems[] = {
     {"OneMinute", "仰卧起坐/引体向上", "引体向上", "一分钟仰卧起坐", "一分钟仰卧起坐/引体向上",
      false},
 };
-constexpr int kItemCount = int(std::size(kItems));
-
-// Columns of the check query before the items.
-enum TColumn {
-  cCode,
-  cName,
-  cClassName,
-  cSex,
-  cIDCode,
-  cBirthday,
-  cNationOk,
-  cGradeOk,
-  cRegionOk,
-  cDuplicate,
-  cFirstItem,
-};
-constexpr int cFirstRange = cFirstItem + kItemCount;
 
 const QString kWarning = QStringLiteral("提示:");
+
+// The items' titles for boys, girls and a sex that is neither.
+const QStringList& Titles(const QString& sex) {
+  static const auto make = [](const char* TItem::*title) {
+    QStringList list;
+    for (const TItem& item : kItems) list << QString::fromUtf8(item.*title);
+    return list;
+  };
+  static const QStringList male = make(&TItem::maleTitle);
+  static const QStringList female = make(&TItem::femaleTitle);
+  static const QStringList other = make(&TItem::otherTitle);
+  if (sex == QStringLiteral("男")) return male;
+  if (sex == QStringLiteral("女")) return female;
+  return other;
+}
+
+// Codes compare as the database compares them: ASCII letters without regard to case.
+QString CodeKey(const QString& code) {
+  QString key = code;
+  for (QChar& c : key)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  return key;
+}
+
+struct TClassInfo {
+  QString name;
+  bool gradeOk = false;
+};
+
+struct TYearValues {
+  double value[std::size(kItems)] = {};
+  bool outOfRange[std::size(kItems)] = {};
+};
+
+struct TStudentRow {
+  QString code, name, classCode, sex, idCode, birthday, nation;
+  QString codeKey;
+  const QString* classKey = nullptr;
+  const TClassInfo* cls = nullptr;
+  const TYearValues* year = nullptr;
+};
+
+// The small reference tables, read whole.
+struct TReference {
+  QSet<QString> nations;
+  QSet<QString> regions;
+  QHash<QString, TClassInfo> classes;  // by CodeKey
+};
+
+TReference LoadReference(TDatabase& db) {
+  TReference ref;
+  QSet<qint64> grades;
+  TStatement g = db.prepare(QStringLiteral("SELECT Code FROM Grade"));
+  while (g.step()) grades.insert(g.integer(0));
+  TStatement n = db.prepare(QStringLiteral("SELECT Nation FROM Nation"));
+  while (n.step()) ref.nations.insert(n.text(0));
+  TStatement r = db.prepare(QStringLiteral("SELECT Code FROM IDCodeCity"));
+  while (r.step()) ref.regions.insert(r.text(0));
+  TStatement c = db.prepare(QStringLiteral("SELECT Code, ClassName, Grade FROM SchoolClass"));
+  while (c.step())
+    ref.classes[CodeKey(c.text(0))] = {c.text(1), !c.isNull(2) && grades.contains(c.integer(2))};
+  return ref;
+}
 
 // The range conditions kept in the database, by item name; "{0}" stands for the item's column.
 std::map<QString, QString> LoadRanges(TDatabase& db) {
@@ -62,26 +111,15 @@ std::map<QString, QString> LoadRanges(TDatabase& db) {
   return ranges;
 }
 
-QString CheckSql(TDatabase& db, bool allStudents) {
+// The year's results with one flag per item for its range, evaluated by the database.
+QHash<QString, TYearValues> LoadYear(TDatabase& db, int year) {
   const auto ranges = LoadRanges(db);
-  QString inner = QStringLiteral(
-      "SELECT S.Code AS Code, S.StudentName AS StudentName, C.ClassName AS ClassName, "
-      "S.ClassCode AS ClassCode, S.Sex AS Sex, S.IDCode AS IDCode, S.Birthday AS Birthday, "
-      "EXISTS(SELECT 1 FROM Nation N WHERE N.Nation = S.Nation) AS NationOk, "
-      "EXISTS(SELECT 1 FROM Grade G WHERE G.Code = C.Grade) AS GradeOk, "
-      "EXISTS(SELECT 1 FROM IDCodeCity R WHERE R.Code = substr(S.IDCode, 1, 6)) AS RegionOk, "
-      "UPPER(S.IDCode) IN (SELECT UPPER(IDCode) FROM Student WHERE IDCode <> '' "
-      "GROUP BY UPPER(IDCode) HAVING COUNT(*) > 1) AS Duplicate");
+  QString inner = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)
-    inner += QStringLiteral(", Y.%1 AS [%2]")
+    inner += QStringLiteral(", %1 AS [%2]")
                  .arg(QLatin1String(item.column), QString::fromUtf8(item.rangeName));
-  inner += QStringLiteral(" FROM Student S INNER JOIN SchoolClass C ON C.Code = S.ClassCode ") +
-           (allStudents ? QStringLiteral("LEFT") : QStringLiteral("INNER")) +
-           QStringLiteral(" JOIN YearScore Y ON Y.StudentCode = S.Code AND Y.ScoreYear = :Year");
-
-  QString sql = QStringLiteral(
-      "SELECT Code, StudentName, ClassName, Sex, IDCode, Birthday, NationOk, GradeOk, "
-      "RegionOk, Duplicate");
+  inner += QStringLiteral(" FROM YearScore WHERE ScoreYear = :Year");
+  QString sql = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)
     sql += QStringLiteral(", [%1]").arg(QString::fromUtf8(item.rangeName));
   for (const TItem& item : kItems) {
@@ -95,7 +133,25 @@ QString CheckSql(TDatabase& db, bool allStudents) {
     condition.replace(QStringLiteral("{0}"), QString::fromUtf8(item.rangeName));
     sql += QStringLiteral(", IIF((%1), 1, 0)").arg(condition);
   }
-  return sql + QStringLiteral(" FROM (") + inner + QStringLiteral(") ORDER BY ClassCode, Code");
+  sql += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
+
+  QHash<QString, TYearValues> results;
+  results.reserve(
+      int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
+                    {{QStringLiteral(":Year"), year}})
+              .toLongLong()));
+  TStatement st = db.prepare(sql);
+  st.bind(QStringLiteral(":Year"), year);
+  constexpr int n = int(std::size(kItems));
+  while (st.step()) {
+    // The merge leaves one result per student and year.
+    TYearValues& v = results[CodeKey(st.text(0))];
+    for (int i = 0; i < n; ++i) {
+      v.value[i] = st.isNull(1 + i) ? 0 : st.real(1 + i);
+      v.outOfRange[i] = st.integer(1 + n + i) != 0;
+    }
+  }
+  return results;
 }
 
 // Whole years of age on a given day.
@@ -106,38 +162,56 @@ int AgeOn(const QDate& birth, const QDate& day) {
   return age;
 }
 
+int Digits(QStringView s) {
+  int v = 0;
+  for (const QChar c : s) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+    v = v * 10 + (c.unicode() - '0');
+  }
+  return v;
+}
+
 // A stored date ("2008-05-01", perhaps with a time) or an invalid date.
 QDate StoredDate(const QString& text) {
+  // The form the program writes, read without the general parser.
+  if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+      (text.size() == 10 || text.at(10) == QLatin1Char(' '))) {
+    const int y = Digits(QStringView(text).left(4));
+    const int m = Digits(QStringView(text).mid(5, 2));
+    const int d = Digits(QStringView(text).mid(8, 2));
+    if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
+  }
   const QVariant d = JetCDate(text);
   return d.isValid() ? d.toDate() : QDate();
 }
 
 class TChecker {
  public:
-  TChecker(TUploadCheck& out, const QDate& ageDay) : FOut(out), FAgeDay(ageDay) {}
+  TChecker(TUploadCheck& out, const TReference& ref, const QSet<QString>& duplicates,
+           const QDate& ageDay)
+      : FOut(out), FRef(ref), FDuplicates(duplicates), FAgeDay(ageDay) {}
 
-  void checkRow(const TStatement& st) {
-    FCode = st.text(cCode);
-    FName = st.text(cName);
-    FClassName = st.text(cClassName);
+  void check(const TStudentRow& s) {
+    FStudent = &s;
     FAdded = false;
-    const QDate birthday = checkIdentity(st);
-    checkStudent(st, birthday);
-    checkResult(st);
+    const QDate birthday = checkIdentity();
+    checkStudent(birthday);
+    checkResult();
   }
 
  private:
   void add(const QString& text, bool warning = false) {
-    FOut.problems.push_back({FCode, FName, FClassName, warning ? kWarning + text : text, warning});
+    FOut.problems.push_back({FStudent->code, FStudent->name, FStudent->cls->name,
+                             warning ? kWarning + text : text, warning});
     if (!warning) ++FOut.errors;
     if (!FAdded) ++FOut.students;
     FAdded = true;
   }
 
   // Returns the stored birthday, which the identity number is compared with.
-  QDate checkIdentity(const TStatement& st) {
-    const QString id = st.text(cIDCode);
-    const QString birthText = st.text(cBirthday).trimmed();
+  QDate checkIdentity() {
+    const QString& id = FStudent->idCode;
+    const QString birthText = FStudent->birthday.trimmed();
     const QDate birthday = birthText.isEmpty() ? QDate() : StoredDate(birthText);
     if (!IdNumberLengthValid(id)) {
       add(QStringLiteral("身份证号长度错误"));
@@ -148,68 +222,106 @@ class TChecker {
         add(QStringLiteral("身份证号出生日期无效"));
       else if (birthday.isValid() && idBirth != birthday)
         add(QStringLiteral("身份证号与出生日期不符"));
-      if (IdRegionCode(id).isEmpty() || st.integer(cRegionOk) == 0)
+      const QString region = IdRegionCode(id);
+      if (region.isEmpty() || !FRef.regions.contains(region))
         add(QStringLiteral("身份证号地区码不存在"));
     }
-    if (st.integer(cDuplicate) != 0) add(QStringLiteral("身份证号重复"));
-    if (birthText.isEmpty()) return {};
+    if (!id.isEmpty() && FDuplicates.contains(CodeKey(id))) add(QStringLiteral("身份证号重复"));
     return birthday;
   }
 
-  void checkStudent(const TStatement& st, const QDate& birthday) {
-    const QString sex = st.text(cSex);
+  void checkStudent(const QDate& birthday) {
+    const QString& sex = FStudent->sex;
     if (sex != QStringLiteral("男") && sex != QStringLiteral("女")) add(QStringLiteral("性别无效"));
-    if (st.integer(cNationOk) == 0) add(QStringLiteral("民族无效"));
-    if (st.text(cBirthday).trimmed().isEmpty())
+    if (!FRef.nations.contains(FStudent->nation)) add(QStringLiteral("民族无效"));
+    if (FStudent->birthday.trimmed().isEmpty())
       add(QStringLiteral("出生日期为空"));
     else if (!birthday.isValid())
       add(QStringLiteral("出生日期无效"));
-    if (st.integer(cGradeOk) == 0) add(QStringLiteral("年级无效"));
+    if (!FStudent->cls->gradeOk) add(QStringLiteral("年级无效"));
     if (birthday.isValid()) {
       const int age = AgeOn(birthday, FAgeDay);
       if (age < 13 || age > 22) add(QStringLiteral("年龄与年级不符"), true);
     }
   }
 
-  void checkResult(const TStatement& st) {
-    const QString sex = st.text(cSex);
-    for (int i = 0; i < kItemCount; ++i) {
+  void checkResult() {
+    static const TYearValues kNone;
+    const TYearValues& year = FStudent->year ? *FStudent->year : kNone;
+    const QStringList& titles = Titles(FStudent->sex);
+    for (std::size_t i = 0; i < std::size(kItems); ++i) {
       const TItem& item = kItems[i];
-      const QString title = QString::fromUtf8(sex == QStringLiteral("男")   ? item.maleTitle
-                                              : sex == QStringLiteral("女") ? item.femaleTitle
-                                                                            : item.otherTitle);
-      const int column = cFirstItem + i;
-      const double value = st.isNull(column) ? 0 : st.real(column);
+      const QString& title = titles.at(qsizetype(i));
+      const double value = year.value[i];
       if (value == 0) {
         add(QStringLiteral("缺少") + title);
       } else if (item.runTime && std::llround(std::fabs(value) * 100) % 100 >= 60) {
         // minutes.seconds: the range of the run would name the same value again
         add(title + QStringLiteral("秒数无效"));
-      } else if (st.integer(cFirstRange + i) != 0) {
+      } else if (year.outOfRange[i]) {
         add(title + QStringLiteral("超出有效范围"));
       }
     }
   }
 
   TUploadCheck& FOut;
+  const TReference& FRef;
+  const QSet<QString>& FDuplicates;
   QDate FAgeDay;
-  QString FCode;
-  QString FName;
-  QString FClassName;
+  const TStudentRow* FStudent = nullptr;
   bool FAdded = false;
 };
 
 }  // namespace
 
 TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
+  const TReference ref = LoadReference(db);
+  const auto results = LoadYear(db, year);
+
+  // Two plain scans joined here: a join in the database looks every result's student and
+  // class up one by one, several times slower on a district.
+  std::vector<TStudentRow> students;
+  QHash<QString, int> idCount;  // every student's number counts, in the report or not
+  TStatement st = db.prepare(QStringLiteral(
+      "SELECT Code, StudentName, ClassCode, Sex, IDCode, Birthday, Nation FROM Student"));
+  while (st.step()) {
+    TStudentRow s;
+    s.code = st.text(0);
+    s.name = st.text(1);
+    s.classCode = st.text(2);
+    s.sex = st.text(3);
+    s.idCode = st.text(4);
+    s.birthday = st.text(5);
+    s.nation = st.text(6);
+    if (!s.idCode.isEmpty()) ++idCount[CodeKey(s.idCode)];
+    const auto cls = ref.classes.find(CodeKey(s.classCode));
+    if (cls == ref.classes.end()) continue;  // the report lists only students of a class
+    s.classKey = &cls.key();
+    s.cls = &cls.value();
+    s.codeKey = CodeKey(s.code);
+    const auto result = results.find(s.codeKey);
+    if (result != results.end())
+      s.year = &result.value();
+    else if (!allStudents)
+      continue;
+    students.push_back(std::move(s));
+  }
+  QSet<QString> duplicates;
+  for (auto it = idCount.cbegin(); it != idCount.cend(); ++it)
+    if (it.value() > 1) duplicates.insert(it.key());
+
+  // By class code, then student code, as the database orders its codes.
+  std::sort(students.begin(), students.end(), [](const TStudentRow& a, const TStudentRow& b) {
+    if (a.classKey != b.classKey) return *a.classKey < *b.classKey;
+    return a.codeKey < b.codeKey;
+  });
+
   // Age counts on 1 September of the school year in which the test year's first term lies.
   const int schoolYear = TermsOfYear(year).first.section(QLatin1Char('-'), 0, 0).toInt();
-  TUploadCheck result;
-  TChecker checker(result, QDate(schoolYear, 9, 1));
-  TStatement st = db.prepare(CheckSql(db, allStudents));
-  st.bind(QStringLiteral(":Year"), year);
-  while (st.step()) checker.checkRow(st);
-  return result;
+  TUploadCheck check;
+  TChecker checker(check, ref, duplicates, QDate(schoolYear, 9, 1));
+  for (const TStudentRow& s : students) checker.check(s);
+  return check;
 }
 
 bool HasYearResults(TDatabase& db, int year) {

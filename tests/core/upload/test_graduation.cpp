@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include "data/database.h"
 #include "export/queryresult.h"
 #include "printers.h"
@@ -105,4 +107,14 @@ TEST(Graduation, LeaversOfGradeThirtyThree) {
   EXPECT_EQ(GraduationNumberText(a1->otherMean), QStringLiteral("73.7"));
   EXPECT_EQ(a1->note, QStringLiteral("未达到毕业要求"));
   EXPECT_FALSE(GraduationOfStudent(db, QStringLiteral("nobody"), 2024).has_value());
+}
+
+TEST(Graduation, CsvQuotingAndCharactersBeyondGbk) {
+  const QByteArray plain = CsvGbk({{"a,b", "c\"d", "e\nf", "高三"}});
+  EXPECT_EQ(plain, QByteArray("\"a,b\",\"c\"\"d\",\"e\nf\",\xb8\xdf\xc8\xfd\r\n"));
+  // a name that GBK cannot hold keeps its character instead of turning into "?"
+  const QString rare = QStringLiteral("\U00020BB7高");
+  const QByteArray bytes = CsvGbk({{rare}});
+  EXPECT_EQ(QStringDecoder("GB18030").decode(bytes), rare + QStringLiteral("\r\n"));
+  EXPECT_TRUE(bytes.endsWith("\xb8\xdf\r\n"));
 }

@@ -1,0 +1,68 @@
+#include "upload/frmuploadlist.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "common/querytablemodel.h"
+#include "export/exportexcel.h"
+
+TfrmUploadList::TfrmUploadList(QWidget* parent, const QString& exportKey, const QString& fileName)
+    : QDialog(parent), FExportKey(exportKey), FFileName(fileName) {
+  lblCount = new QLabel(this);
+  lblCount->setObjectName(QStringLiteral("lblCount"));
+  dbgList = new TQueryGrid(this);
+  dbgList->setObjectName(QStringLiteral("dbgList"));
+  lblCount->setBuddy(dbgList);
+
+  btnExport = new QPushButton(QStringLiteral("导出(&E)"), this);
+  btnExport->setObjectName(QStringLiteral("btnExport"));
+  btnExport->setAutoDefault(false);
+  btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  connect(btnExport, &QPushButton::clicked, this, &TfrmUploadList::btnExportClick);
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnExport);
+  buttons->addWidget(btnClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblCount);
+  layout->addWidget(dbgList, 1);
+  layout->addLayout(buttons);
+  resize(760, 520);
+}
+
+void TfrmUploadList::setList(TQueryResult list) {
+  dbgList->setResult(std::move(list), TQueryGrid::kResetSort);
+  btnExport->setEnabled(dbgList->recordCount() > 0);
+}
+
+void TfrmUploadList::btnExportClick() {
+  const QString fileName = FileDialogs().saveFile(this, QStringLiteral("导出文件"),
+                                                  QStringLiteral("Microsoft Excel 2003格式(*.xls)"),
+                                                  QStringLiteral("xls"), FFileName);
+  if (fileName.isEmpty()) return;
+  try {
+    TExportExcel engine(FExportKey);
+    engine.setFileName(fileName);
+    // The rows in the order the grid shows them, sorted or not.
+    const TQueryTableModel* model = dbgList->queryModel();
+    const TQueryResult& shown = model->result();
+    TQueryResult rows(shown.fieldNames());
+    for (int row = 0; row < model->rowCount(); ++row) {
+      std::vector<QVariant> values;
+      const int record = model->recordOf(row);
+      for (int f = 0; f < shown.fieldCount(); ++f) values.push_back(shown.value(record, f));
+      rows.appendRecord(values);
+    }
+    engine.setDataSet(&rows);
+    engine.Execute();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+  }
+}
