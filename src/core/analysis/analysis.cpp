@@ -42,6 +42,15 @@ const QString kClassesSql = QStringLiteral(
     "Student Group By ClassCode) A inner join SchoolClass B On A.ClassCode=B.Code "
     "Order By A.ClassCode");
 
+// Codes compare without regard to ASCII letter case, as the database compares them; the two
+// statements may each report a class by another spelling.
+QString CodeKey(const QString& code) {
+  QString key = code;
+  for (QChar& c : key)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+  return key;
+}
+
 }  // namespace
 
 const std::array<QString, kRatingCount>& RatingTexts() {
@@ -145,7 +154,7 @@ std::vector<TClassInfo> AnalysisByClass(TDatabase& db, const TAnalysisSubject& s
       info.ClassCode = st.text(0);
       info.ClassName = st.text(1);
       info.Total = st.integer(2);
-      byCode.insert(info.ClassCode, qsizetype(classes.size()));
+      byCode.insert(CodeKey(info.ClassCode), qsizetype(classes.size()));
       classes.push_back(std::move(info));
     }
   }
@@ -154,7 +163,7 @@ std::vector<TClassInfo> AnalysisByClass(TDatabase& db, const TAnalysisSubject& s
   while (st.step()) {
     const int index = RatingIndex(st.text(1));
     if (index < 0) continue;
-    const auto it = byCode.constFind(st.text(0));
+    const auto it = byCode.constFind(CodeKey(st.text(0)));
     if (it == byCode.constEnd()) continue;
     classes[size_t(*it)].Rated(index) += st.integer(2);
   }

@@ -112,6 +112,19 @@ TEST_F(Analysis, PerClassTableForTermAndYear) {
   EXPECT_EQ(ClassTableRow(year[0]).mid(10), QVariantList({10, "16.67%"}));
 }
 
+TEST_F(Analysis, ClassCodesMatchWithoutRegardToLetterCase) {
+  // Codes are unique without regard to letter case, so a student may name his class in
+  // another case; his class is counted as one.
+  FillSchool(*FDb, {{"Cx", "高二(1)班", 4, {2, 1, 0, 0, 0}, {}}});
+  FDb->execute("UPDATE Student SET ClassCode='cX' WHERE Code IN ('Cx0000','Cx0003')");
+  const std::vector<TClassInfo> classes = AnalysisByClass(*FDb, TAnalysisSubject::Term(kTerm));
+  ASSERT_EQ(classes.size(), size_t(1));
+  EXPECT_EQ(classes[0].Total, 4);
+  EXPECT_EQ(classes[0].YouXiu, 2);
+  EXPECT_EQ(classes[0].LiangHao, 1);
+  EXPECT_EQ(classes[0].UnTest(), 1);
+}
+
 TEST_F(Analysis, ClassNamesAreCutAtACharacterBoundary) {
   const struct {
     const char* name;
