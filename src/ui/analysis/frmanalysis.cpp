@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,9 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 #include "analysis/analysiscsv.h"
 #include "common/dialogs.h"
@@ -62,21 +66,6 @@ class TClassTableModel : public QAbstractTableModel {
 namespace {
 
 const QString kCaption = QStringLiteral("统计");
-
-// Neighbouring thin slices get label arms of different lengths so that their labels do not
-// sit on top of each other.
-void SpreadThinLabels(QPieSeries* series) {
-  bool longArm = false;
-  for (QPieSlice* slice : series->slices()) {
-    if (slice->percentage() < 0.06) {
-      slice->setLabelArmLengthFactor(longArm ? 0.45 : 0.15);
-      longArm = !longArm;
-    } else {
-      slice->setLabelArmLengthFactor(0.15);
-      longArm = false;
-    }
-  }
-}
 
 }  // namespace
 
@@ -131,11 +120,12 @@ void TfrmAnalysis::BuildControls() {
   FChart->setTitleFont(titleFont);
   FSeries = new QPieSeries(FChart);
   // Start at three o'clock: the thin first and last ratings then meet at the side, where
-  // their labels stack instead of running into each other.
+  // their labels stack instead of running side by side.
   FSeries->setPieStartAngle(90);
   FSeries->setPieEndAngle(450);
-  FSeries->setPieSize(0.62);
+  FSeries->setPieSize(0.7);
   FChart->addSeries(FSeries);
+  connect(FChart, &QChart::plotAreaChanged, this, &TfrmAnalysis::LayoutPieLabels);
   ctGrade = new QChartView(FChart, spAnalysisGrade);
   ctGrade->setObjectName(QStringLiteral("ctGrade"));
   ctGrade->setRenderHint(QPainter::Antialiasing);
@@ -151,6 +141,7 @@ void TfrmAnalysis::BuildControls() {
   lvGrade->setColumnWidth(0, 120);
   lvGrade->setColumnWidth(1, 120);
   lvGrade->setColumnWidth(2, 100);
+  lvGrade->header()->setStretchLastSection(false);
   spAnalysisGrade->addWidget(ctGrade);
   spAnalysisGrade->addWidget(lvGrade);
   spAnalysisGrade->setStretchFactor(0, 3);
@@ -167,6 +158,8 @@ void TfrmAnalysis::BuildControls() {
   dgClass->setAlternatingRowColors(true);
   dgClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dgClass->verticalHeader()->setDefaultSectionSize(dgClass->fontMetrics().height() + 8);
+  // A district has thousands of classes: size the columns by a sample of rows.
+  dgClass->horizontalHeader()->setResizeContentsPrecision(200);
   classLayout->addWidget(dgClass);
   pcMain->addTab(classTab, QStringLiteral("按班级成绩等级统计"));
   layout->addWidget(pcMain, 1);
@@ -287,8 +280,38 @@ void TfrmAnalysis::ShowDistribution(const TGradeDistribution& distribution,
     slice->setLabelVisible(true);
     slice->setLabelPosition(QPieSlice::LabelOutside);
   }
-  SpreadThinLabels(FSeries);
+  LayoutPieLabels();
   spAnalysisGrade->show();
+}
+
+void TfrmAnalysis::LayoutPieLabels() {
+  const QRectF plot = FChart->plotArea();
+  if (plot.isEmpty()) return;
+  const double radius = std::min(plot.width(), plot.height()) * FSeries->pieSize() / 2;
+  const QPointF centre(plot.left() + plot.width() * FSeries->horizontalPosition(),
+                       plot.top() + plot.height() * FSeries->verticalPosition());
+  QList<QPieSlice*> slices = FSeries->slices();
+  std::stable_sort(slices.begin(), slices.end(),
+                   [](QPieSlice* a, QPieSlice* b) { return a->value() > b->value(); });
+  // Larger slices keep their label; a thin slice whose label would cover one already placed
+  // shows it only in the legend.
+  std::vector<QRectF> placed;
+  for (QPieSlice* slice : slices) {
+    const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+    const double reach = radius * (1 + slice->labelArmLengthFactor());
+    const QPointF end(centre.x() + reach * std::sin(angle), centre.y() - reach * std::cos(angle));
+    const QFontMetricsF metrics(slice->labelFont());
+    const double width = metrics.horizontalAdvance(slice->label()) + reach * 0.25;
+    const double height = metrics.height();
+    const QRectF box = std::sin(angle) >= 0
+                           ? QRectF(end.x(), end.y() - height, width, height)
+                           : QRectF(end.x() - width, end.y() - height, width, height);
+    const QRectF padded = box.adjusted(-3, -3, 3, 3);
+    const bool free = std::none_of(placed.begin(), placed.end(),
+                                   [&](const QRectF& r) { return r.intersects(padded); });
+    slice->setLabelVisible(free);
+    if (free) placed.push_back(padded);
+  }
 }
 
 void TfrmAnalysis::AnalysisByClass() {

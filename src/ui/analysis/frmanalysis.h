@@ -66,6 +66,7 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   void AnalysisByClass();
   void ShowDistribution(const TGradeDistribution& distribution, const QString& caption);
   void ShowClasses(std::vector<TClassInfo> classes);
+  void LayoutPieLabels();
   void UpdateOperations();
   // The chosen entry as a subject; empty (after the warning) when nothing is chosen.
   std::optional<TAnalysisSubject> ChosenSubject();

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 #include <memory>
 
 #include "analysis/analysiscsv.h"
@@ -129,6 +132,33 @@ class TestFrmAnalysis : public QObject {
     frm.rbByTerm->setChecked(true);
     QVERIFY(frm.spAnalysisGrade->isHidden());
     QCOMPARE(frm.cbTermOrYear->currentData().toString(), kTerm);
+  }
+
+  void thinSlicesGiveWayToLargerLabels() {
+    const struct {
+      std::array<int, 5> counts;
+      int hidden;
+    } cases[] = {{{13, 46, 152, 24, 0}, 0}, {{1, 3, 193, 3, 0}, 2}};
+    for (const auto& c : cases) {
+      cleanup();
+      init();
+      FillSchool(*FDb, {{"C1", "高一(1)班", 240, c.counts, {}}});
+      TfrmAnalysis frm(nullptr, FDb.get());
+      frm.resize(1280, 800);
+      frm.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frm));
+      frm.btnGradeAnalysis->click();
+      QCoreApplication::processEvents();
+      QPieSeries* pie = Pie(frm);
+      int hidden = 0;
+      for (QPieSlice* s : pie->slices()) hidden += s->isLabelVisible() ? 0 : 1;
+      QCOMPARE(hidden, c.hidden);
+      QVERIFY(pie->slices().at(2)->isLabelVisible());
+      // Every slice keeps its count and share in the legend.
+      const QList<QLegendMarker*> markers = frm.ctGrade->chart()->legend()->markers(pie);
+      QCOMPARE(markers.size(), 4);
+      for (int i = 0; i < 4; ++i) QCOMPARE(markers[i]->label(), pie->slices().at(i)->label());
+    }
   }
 
   void perClassTable() {
