@@ -317,6 +317,7 @@ int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
 
 int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
                   const TCardProgress& progress) {
+  if (cards.empty()) throw TError(QStringLiteral("没有符合条件的学生"));
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));

@@ -26,6 +26,7 @@ int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
 
 // Writes the cards to a PDF file with the fonts embedded. The file is written beside and
 // then swapped in, so a failure or a stop leaves an existing file as it was. Returns the
-// number of pages, or 0 when stopped (nothing written); throws TError on failure.
+// number of pages, or 0 when stopped (nothing written); throws TError on failure and for no
+// card.
 int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
                   const TCardProgress& progress = {});

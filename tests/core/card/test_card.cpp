@@ -307,6 +307,9 @@ TEST_F(CardPdfTest, AStopOrAFailureLeavesTheExistingFile) {
   EXPECT_EQ(f.readAll(), QByteArray("earlier"));
 
   EXPECT_THROW(WriteCardsPdf(school.file(QStringLiteral("missing/cards.pdf")), cards), TError);
+  EXPECT_THROW(WriteCardsPdf(pdf, {}), TError);
+  ASSERT_TRUE(f.seek(0));
+  EXPECT_EQ(f.readAll(), QByteArray("earlier"));
 
   std::vector<std::pair<int, int>> told;
   WriteCardsPdf(pdf, cards, [&](int done, int total) {
