@@ -27,6 +27,7 @@
 #include <cmath>
 
 #include "analysis/analysiscsv.h"
+#include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "data/dm.h"
@@ -75,6 +76,8 @@ TfrmAnalysis::TfrmAnalysis(QWidget* parent, TDatabase* db) : QWidget(parent), FD
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
   LoadTerms();
+  // Counts shown go stale when an import, a merge or a delete elsewhere changes the results.
+  FWatch = new TDataWatch(this, [this] { reloadAll(); });
 }
 
 TfrmAnalysis::~TfrmAnalysis() = default;

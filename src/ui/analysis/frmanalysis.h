@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class QTreeWidget;
 class TClassTableModel;
+class TDataWatch;
 class TDatabase;
 
 // The score analysis window: how the results of a term or a test year spread over the four
@@ -81,4 +82,5 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   TGradeDistribution FDistribution;
   std::vector<TClassInfo> FClasses;
   bool FHasClasses = false;
+  TDataWatch* FWatch = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "analysis/analysiscsv.h"
 #include "analysis/frmanalysis.h"
 #include "analysisfixture.h"
+#include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/textcodec.h"
 #include "data/database.h"
@@ -159,6 +160,34 @@ class TestFrmAnalysis : public QObject {
       QCOMPARE(markers.size(), 4);
       for (int i = 0; i < 4; ++i) QCOMPARE(markers[i]->label(), pie->slices().at(i)->label());
     }
+  }
+
+  void reloadsWhenActivatedAfterAChange() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.show();
+    frm.btnGradeAnalysis->click();
+    frm.pcMain->setCurrentIndex(1);
+    frm.btnGradeAnalysis->click();
+    frm.pcMain->setCurrentIndex(0);
+
+    // Somewhere else the unrated results are scored and a new term arrives.
+    FDb->execute(
+        "UPDATE TermScore SET ScoreGrade='及格' WHERE ScoreGrade IS NULL OR ScoreGrade=''");
+    FDb->execute(
+        "UPDATE TermScore SET Term='2016-2017-1' WHERE ID=(SELECT MIN(ID) FROM TermScore "
+        "WHERE Term=:T)",
+        {{":T", kOtherTerm}});
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&frm, &activate);
+    QCOMPARE(ListRows(frm).at(2), QStringLiteral("及格,20,20.00%"));  // not told: unchanged
+    NotifyDataChanged();
+    QApplication::sendEvent(&frm, &activate);
+    QCOMPARE(frm.cbTermOrYear->count(), 3);
+    QCOMPARE(frm.cbTermOrYear->currentData().toString(), kTerm);  // the choice is kept
+    QCOMPARE(ListRows(frm).at(2), QStringLiteral("及格,25,25.00%"));
+    QCOMPARE(ListRows(frm).last(), QStringLiteral("无成绩,15,15.00%"));
+    QCOMPARE(frm.dgClass->model()->index(1, 6).data().toInt(), 8);
   }
 
   void perClassTable() {
