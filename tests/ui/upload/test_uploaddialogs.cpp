@@ -1,8 +1,10 @@
 // The check list and graduation dialogs on their own, with scripted file dialogs; the saved
 // workbooks are read back by python3-xlrd.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "common/dialogs.h"
@@ -13,6 +15,7 @@
 #include "testhome.h"
 #include "upload/frmgraduation.h"
 #include "upload/frmuploadcheck.h"
+#include "upload/uploadcheckflow.h"
 
 namespace {
 
@@ -170,6 +173,48 @@ class TestUploadDialogs : public QObject {
                           "g1|赵六|高三(1)班|84.4|70.5|77.4|及格|",
                           "g2|钱七|高三(1)班|45.0||45.0|不及格|仅有毕业年度成绩；未达到毕业要求",
                           "g3|孙八|高三(1)班||60.0|||缺少毕业年度成绩"}));
+  }
+
+  void exportAsksOnceWhenRowsWouldBeRefused() {
+    // two problems of s2 (one student); s3's warning does not count
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+      FMessages->shown.clear();
+      FMessages->answers.push_back(answer);
+      QCOMPARE(ConfirmUploadExport(nullptr, *FDb, 2024, false), answer == QMessageBox::Yes);
+      QCOMPARE(FMessages->shown.size(), size_t(1));
+      const auto& asked = FMessages->shown[0];
+      QCOMPARE(asked.icon, QMessageBox::Question);
+      QCOMPARE(asked.caption, QStringLiteral("导出"));
+      QCOMPARE(asked.defaultButton, QMessageBox::No);
+      QVERIFY2(asked.text.startsWith(QStringLiteral(
+                   "2024年度上报数据中有2个问题，涉及1名学生，上报平台将拒收这些记录。")),
+               qPrintable(asked.text));
+    }
+
+    // warnings alone: no question
+    FMessages->shown.clear();
+    FDb->exec(QStringLiteral("DELETE FROM Student WHERE Code = 's2'"));
+    QVERIFY(ConfirmUploadExport(nullptr, *FDb, 2024, false));
+    QVERIFY(FMessages->shown.empty());
+    // every student: g2 and g3 lack results of the year
+    FMessages->answers.push_back(QMessageBox::No);
+    QVERIFY(!ConfirmUploadExport(nullptr, *FDb, 2024, true));
+    QCOMPARE(FMessages->shown.size(), size_t(1));
+  }
+
+  void checkListOpensModally() {
+    QString title;
+    int rows = -1;
+    QTimer::singleShot(0, this, [&] {
+      auto* dlg = qobject_cast<TfrmUploadCheck*>(QApplication::activeModalWidget());
+      QVERIFY(dlg);
+      title = dlg->windowTitle();
+      rows = dlg->dbgList->recordCount();
+      QTest::mouseClick(dlg->btnClose, Qt::LeftButton);
+    });
+    ShowUploadCheck(nullptr, *FDb, 2024, false);
+    QCOMPARE(title, QStringLiteral("2024年度上报前检查"));
+    QCOMPARE(rows, 3);
   }
 };
 
