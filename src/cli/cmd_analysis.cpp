@@ -25,7 +25,13 @@ int RunAnalysis(TCliContext& ctx) {
                    QStringLiteral("unknown argument '%1'; usage: %2").arg(args.first(), kUsage));
   if (hasTerm == hasYear)
     return CliFail(ctx, QStringLiteral("give either --term or --year; usage: ") + kUsage);
-  if (hasCsv && csv.isEmpty()) return CliFail(ctx, QStringLiteral("--csv needs a file name"));
+  // An option followed by another option has lost its value.
+  auto missing = [](const QString& value) {
+    return value.isEmpty() || value.startsWith(QLatin1String("--"));
+  };
+  if (hasTerm && missing(term))
+    return CliFail(ctx, QStringLiteral("--term needs a term code such as 2015-2016-1"));
+  if (hasCsv && missing(csv)) return CliFail(ctx, QStringLiteral("--csv needs a file name"));
 
   TAnalysisSubject subject = TAnalysisSubject::Term(term.trimmed());
   if (hasYear) {

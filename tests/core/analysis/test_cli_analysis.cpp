@@ -64,6 +64,8 @@ TEST(CliAnalysis, RefusesUnknownSubjectsAndBadOptions) {
       {{"--year", "next"}, "--year"},
       {{"--term", kTerm, "--pie"}, "--pie"},
       {{"--term", kTerm, "--csv"}, "--csv"},
+      {{"--term", "--by-class"}, "--term needs"},
+      {{"--year", "--by-class"}, "--year"},
   };
   for (const auto& c : cases) {
     const TProcessResult r = RunProcess(CliPath(), QStringList{"analysis"} + c.args);

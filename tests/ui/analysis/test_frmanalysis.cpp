@@ -275,6 +275,10 @@ class TestFrmAnalysis : public QObject {
     frm.actDataExport->trigger();
     QCOMPARE(FMessages->shown.size(), size_t(1));
     QCOMPARE(FMessages->shown[0].icon, QMessageBox::Critical);
+    FFiles->saveAnswers = {dir.filePath("missing/pie.bmp")};
+    frm.actExportPicture->trigger();
+    QCOMPARE(FMessages->shown.size(), size_t(2));
+    QCOMPARE(FMessages->shown[1].icon, QMessageBox::Critical);
   }
 };
 
