@@ -74,3 +74,24 @@ TEST(CliAnalysis, RefusesUnknownSubjectsAndBadOptions) {
     EXPECT_TRUE(r.out.isEmpty());
   }
 }
+
+TEST(CliAnalysis, CsvReadsBackWithPythonsCsvModule) {
+  TTestHome home;
+  {
+    TDatabase db(home.file("Brenlow.db"));
+    FillStandardSchool(db);
+  }
+  const QString file = QDir(home.path()).filePath("classes.csv");
+  ASSERT_EQ(
+      RunProcess(CliPath(), {"analysis", "--term", kTerm, "--by-class", "--csv", file}).exitCode,
+      0);
+  // A reader nobody here wrote: every row has twelve fields, the quoted name comes back whole.
+  const TProcessResult r = RunPython(
+      "import csv, sys\n"
+      "rows = list(csv.reader(open(sys.argv[1], encoding='gbk', newline='')))\n"
+      "assert all(len(r) == 12 for r in rows), rows\n"
+      "sys.stdout.buffer.write(('|'.join(r[0] for r in rows)).encode('utf-8'))\n",
+      {file});
+  ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+  EXPECT_EQ(r.out, QString("班级|高一(1)班,\"实验\"|高一(3)班"));
+}
