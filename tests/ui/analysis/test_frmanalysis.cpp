@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <array>
 #include <memory>
@@ -223,6 +224,15 @@ class TestFrmAnalysis : public QObject {
     frm.pmExportPopup(frm.lvGrade);
     QVERIFY(!frm.actExportPicture->isEnabled());
     QVERIFY(frm.actDataExport->isEnabled());
+    // A real right click over the chart, the focus still on the list.
+    frm.lvGrade->setFocus();
+    bool pictureOnly = false;
+    QTimer::singleShot(0, &frm, [&] {
+      pictureOnly = frm.actExportPicture->isEnabled() && !frm.actDataExport->isEnabled();
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    emit frm.ctGrade->customContextMenuRequested(QPoint(20, 20));
+    QVERIFY(pictureOnly);
     // The grid before any per-class run: nothing to save.
     frm.pcMain->setCurrentIndex(1);
     frm.pmExportPopup(frm.dgClass);
