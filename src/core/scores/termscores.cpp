@@ -1,6 +1,7 @@
 #include "scores/termscores.h"
 
-#include <cmath>
+#include <algorithm>
+#include <climits>
 
 #include "data/database.h"
 #include "scores/scoregrid.h"
@@ -17,15 +18,17 @@ double Rounded(double value, int decimals) {
   return QString::number(value, 'f', decimals).toDouble();
 }
 
-void SetMeasured(TCalc& calc, const TTermValues& v) {
-  calc.setHeight(v.Height);
-  calc.setWeight(v.Weight);
-  calc.setLung(v.Lung);
-  calc.setM50(v.M50);
-  calc.setM8001K(v.M1000);
-  calc.setJump(v.Jump);
-  calc.setQianQu(v.QianQu);
-  calc.setOneMinute(v.OneMinute);
+TMeasured Measured(const TTermValues& v) {
+  TMeasured m;
+  m.height = v.Height;
+  m.weight = v.Weight;
+  m.lung = v.Lung;
+  m.m50 = v.M50;
+  m.jump = v.Jump;
+  m.qianQu = v.QianQu;
+  m.m8001K = v.M1000;
+  m.oneMinute = v.OneMinute;
+  return m;
 }
 
 std::int16_t ToInt16(qint64 v) { return std::int16_t(std::clamp<qint64>(v, INT16_MIN, INT16_MAX)); }
@@ -89,15 +92,20 @@ TTermValues StoredTermValues(const TTermValues& v) {
   return s;
 }
 
+void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+                     std::uint8_t award) {
+  calc.setGrade(grade);
+  calc.setSex(sex);
+  calc.setMeasured(Measured(StoredTermValues(values)));
+  calc.setAward(award);
+  calc.Calc();
+}
+
 void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
                     std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
                     const std::optional<TTermRow>& row, const QDateTime& now) {
   const TTermValues v = StoredTermValues(values);
-  calc.setGrade(grade);
-  calc.setSex(sex);
-  SetMeasured(calc, v);
-  calc.setAward(row ? row->award : 0);
-  calc.Calc();
+  ScoreTermValues(calc, grade, sex, v, row ? row->award : 0);
 
   TParams params = {
       {QStringLiteral(":Height"), Rounded(v.Height, 1)},

@@ -37,6 +37,11 @@ std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QS
 // The measured values as they are stored: one or two decimals, integers as they are.
 TTermValues StoredTermValues(const TTermValues& values);
 
+// Scores the values as they are stored, for a student of this grade and sex, with bonus
+// points; the calculator then holds the item scores, total and rating.
+void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+                     std::uint8_t award = 0);
+
 // Scores values (as stored) with the student's grade and sex and the bonus of row, then
 // updates row or, without one, inserts a new row scored at entry (CalcTimes 1). The update
 // keeps AWard, CalcTimes, StudentCode and Term. Both write LastModifyTime.

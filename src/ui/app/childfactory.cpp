@@ -2,6 +2,8 @@
 
 #include "analysis/frmanalysis.h"
 #include "app/placeholderchild.h"
+#include "scores/frmtermscoremanage.h"
+#include "scores/frmyearscoremanage.h"
 
 namespace {
 
@@ -20,12 +22,8 @@ QWidget* NewClassManage(QWidget* parent) {
 QWidget* NewStudentManage(QWidget* parent) {
   return new TPlaceholderChild(TChildKind::StudentManage, parent);
 }
-QWidget* NewTermScoreManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::TermScore, parent);
-}
-QWidget* NewYearScoreManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::YearScore, parent);
-}
+QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(parent); }
+QWidget* NewYearScoreManage(QWidget* parent) { return new TfrmYearScoreManage(parent); }
 QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(parent); }
 
 QWidget* BuiltInFactory(TChildKind kind, QWidget* parent) {

@@ -95,7 +95,9 @@ QVariant TQueryTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const int f = FFieldOf[std::size_t(index.column())];
       if (f < 0) return QVariant();
-      return FormatValue(FResult.value(record, f), FColumns[std::size_t(index.column())].format);
+      const TGridColumn& c = FColumns[std::size_t(index.column())];
+      const QVariant value = FResult.value(record, f);
+      return c.display ? c.display(value) : FormatValue(value, c.format);
     }
     case Qt::ForegroundRole:
       return FRowColour ? FRowColour(FResult, record) : QVariant();

@@ -23,6 +23,8 @@ struct TGridColumn {
   QString title;
   int width = -1;  // pixels; -1 leaves the default
   TGridFormat format = TGridFormat::Plain;
+  // Shows a value its own way (numeric masks); replaces format when set.
+  std::function<QString(const QVariant&)> display = {};
 };
 
 class TQueryTableModel : public QAbstractTableModel {

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "export/exportqueries.h"
 #include "export/queryresult.h"
+#include "scores/entryterms.h"
 #include "scores/scoregrid.h"
 #include "scores/termscores.h"
 #include "scoreschool.h"
@@ -121,6 +122,33 @@ TEST(TermTestYear, FromTermCodes) {
       {"2024-2025-1", 2024}, {"2023-2024-2", 2024}, {" 2015-2016-2 ", 2016}, {"2024", 0}, {"", 0},
       {"a-b-1", 0}};
   for (const auto& [code, year] : cases) EXPECT_EQ(TermTestYear(code), year) << code;
+}
+
+TEST(EntryTerms, OfferedAndPreselected) {
+  const QDate march(2024, 3, 10), october(2024, 10, 10);
+  const TChoiceList spring = EntryDialogTerms(march, {});
+  ASSERT_EQ(spring.items.size(), 8u);  // the term window's years 2021 to 2024
+  EXPECT_EQ(spring.items.front().value, "2020-2021-2");
+  EXPECT_EQ(spring.items.back().caption, "2024年度下学期[2024-2025-1]");
+  EXPECT_EQ(spring.items[std::size_t(spring.defaultIndex)].value, "2024-2025-1");
+  const TChoiceList autumn = EntryDialogTerms(october, QStringLiteral("2019-2020-1"));
+  EXPECT_EQ(autumn.items[std::size_t(autumn.defaultIndex)].value, "2023-2024-2");
+  const TChoiceList imported = EntryDialogTerms(october, QStringLiteral("2021-2022-1"));
+  EXPECT_EQ(imported.items[std::size_t(imported.defaultIndex)].value, "2021-2022-1");
+
+  struct TCase {
+    int year;
+    QDate today;
+    QString importTerm, term;
+  };
+  const TCase cases[] = {
+      {2022, march, {}, "2022-2023-1"},
+      {2022, october, {}, "2021-2022-2"},
+      {2022, october, "2022-2023-1", "2022-2023-1"},  // the import term belongs to 2022
+      {2022, march, "2023-2024-2", "2022-2023-1"},    // it does not
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(EntryTermOfYear(c.year, c.today, c.importTerm), c.term) << c.year;
 }
 
 TEST_F(ScoresTest, LookupAndLoad) {

@@ -1,0 +1,219 @@
+#include "scores/frmexportreport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "data/dm.h"
+#include "export/exportexcel.h"
+#include "export/exportqueries.h"
+#include "scores/termscores.h"
+
+TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase* db) : QDialog(parent), FDb(db) {
+  setObjectName(QStringLiteral("frmExportReport"));
+  setExportType(TExportType::etReport);
+
+  auto* yearGroup = new QGroupBox(QStringLiteral("导出成绩年度:"), this);
+  auto* yl = new QHBoxLayout(yearGroup);
+  cbYear = new QComboBox(yearGroup);
+  cbYear->setObjectName(QStringLiteral("cbYear"));
+  cbYear->setAccessibleName(QStringLiteral("导出成绩年度"));
+  yl->addWidget(cbYear);
+
+  auto* rgOption = new QGroupBox(QStringLiteral("导出选项:"), this);
+  rgOption->setObjectName(QStringLiteral("rgOption"));
+  auto* ol = new QHBoxLayout(rgOption);
+  rbOnlyWithScore = new QRadioButton(QStringLiteral("仅导出有成绩人员"), rgOption);
+  rbAll = new QRadioButton(QStringLiteral("导出所有人员"), rgOption);
+  rbOnlyWithScore->setChecked(true);
+  ol->addWidget(rbOnlyWithScore);
+  ol->addWidget(rbAll);
+
+  auto* pathGroup = new QGroupBox(QStringLiteral("保存路径:"), this);
+  auto* pl = new QHBoxLayout(pathGroup);
+  edtFileName = new QLineEdit(pathGroup);
+  edtFileName->setObjectName(QStringLiteral("edtFileName"));
+  edtFileName->setAccessibleName(QStringLiteral("保存路径"));
+  edtFileName->setMinimumWidth(320);
+  btnBrowse = new QPushButton(QStringLiteral("..."), pathGroup);
+  btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+  btnBrowse->setAccessibleName(QStringLiteral("浏览"));
+  btnBrowse->setAutoDefault(false);
+  pl->addWidget(edtFileName);
+  pl->addWidget(btnBrowse);
+
+  pbProgress = new QProgressBar(this);
+  pbProgress->setObjectName(QStringLiteral("pbProgress"));
+  // 0 of 0 until something is written; a range of 0..0 would show a busy bar.
+  pbProgress->setRange(0, 1);
+  pbProgress->setValue(0);
+  pbProgress->setFormat(QStringLiteral("%v/%m"));
+  pbProgress->setTextVisible(false);
+
+  FButtonRow = new QHBoxLayout;
+  FButtonRow->addStretch();
+  createButtons();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(yearGroup);
+  layout->addWidget(rgOption);
+  layout->addWidget(pathGroup);
+  layout->addWidget(pbProgress);
+  layout->addLayout(FButtonRow);
+
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmExportReport::btnBrowseClick);
+}
+
+TDatabase& TfrmExportReport::Connection() const { return FDb ? *FDb : PubConn(); }
+
+QPushButton* TfrmExportReport::addButton(const QString& caption, const char* name) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QLatin1String(name));
+  button->setAutoDefault(false);
+  const int cancel = btnCancel ? FButtonRow->indexOf(btnCancel) : -1;
+  if (cancel >= 0)
+    FButtonRow->insertWidget(cancel, button);
+  else
+    FButtonRow->addWidget(button);
+  return button;
+}
+
+// Every button of the dialog, in order; 取消 stays last.
+void TfrmExportReport::createButtons() {
+  btnCancel = addButton(QStringLiteral("取消(&C)"), "btnCancel");
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmExportReport::reject);
+  btnExport = addButton(QStringLiteral("导出(&E)"), "btnExport");
+  connect(btnExport, &QPushButton::clicked, this, &TfrmExportReport::btnExportClick);
+}
+
+void TfrmExportReport::setExportType(TExportType type) {
+  FExportType = type;
+  setWindowTitle(type == TExportType::etReport ? QStringLiteral("导出上报成绩")
+                                               : QStringLiteral("导出成绩总分"));
+}
+
+void TfrmExportReport::setYear(int year) {
+  FWantedYear = year;
+  const int index = cbYear->findData(QString::number(year));
+  if (index >= 0) cbYear->setCurrentIndex(index);
+}
+
+int TfrmExportReport::selectedYear() const {
+  return cbYear->currentIndex() < 0 ? 0 : cbYear->currentData().toInt();
+}
+
+void TfrmExportReport::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  loadYears();
+}
+
+void TfrmExportReport::loadYears() {
+  cbYear->clear();
+  try {
+    for (int year : StoredScoreYears(Connection()))
+      cbYear->addItem(QStringLiteral("%1年度").arg(year), QString::number(year));
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
+  }
+  if (cbYear->count() == 0) {
+    warnNoYears();
+    return;
+  }
+  cbYear->setCurrentIndex(cbYear->count() - 1);
+  if (FWantedYear > 0) setYear(FWantedYear);
+}
+
+void TfrmExportReport::warnNoYears() {
+  ShowWarning(
+      this, QStringLiteral("导出"),
+      QStringLiteral("您暂未生成年度成绩，暂时没有数据可供导出!\r\n"
+                     "请通过【学期成绩管理】中的【合并年度成绩】功能生成年度成绩后再导出。"));
+}
+
+void TfrmExportReport::btnBrowseClick() {
+  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出文件"),
+                                              QStringLiteral("Microsoft Excel 2003格式(*.xls)"),
+                                              QStringLiteral("xls"), edtFileName->text().trimmed());
+  if (!file.isEmpty()) edtFileName->setText(file);
+}
+
+void TfrmExportReport::btnExportClick() {
+  if (cbYear->count() == 0) {
+    warnNoYears();
+    return;
+  }
+  const QString fileName = edtFileName->text().trimmed();
+  if (fileName.isEmpty()) {
+    ShowInformation(this, QStringLiteral("保存"), QStringLiteral("请选择导出保存文件。"));
+    edtFileName->setFocus();
+    return;
+  }
+  setWriting(true);
+  try {
+    writeReport(fileName);
+  } catch (const std::exception& e) {
+    setWriting(false);
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+    return;
+  }
+  setWriting(false);
+  accept();
+}
+
+void TfrmExportReport::setWriting(bool writing) {
+  FExporting = writing;
+  for (QWidget* w : std::initializer_list<QWidget*>{cbYear, rbOnlyWithScore, rbAll, edtFileName})
+    w->setEnabled(!writing);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setEnabled(!writing);
+  if (writing)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmExportReport::writeReport(const QString& fileName) {
+  const TReportLayout layout =
+      FExportType == TExportType::etReport ? TReportLayout::Report : TReportLayout::Total;
+  const TQueryResult data = OpenStoredQuery(
+      Connection(), ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear());
+  TExportExcel excel(ReportExportKey(layout));
+  excel.setFileName(fileName);
+  excel.setDataSet(&data);
+  excel.setOnCellDataOutput(ReportRunTimeHook);
+  int shownRow = -1;
+  excel.setOnProgress([this, &shownRow](int max, int position) {
+    // Once per row: a repaint per cell would cost more than the writing.
+    if (position == shownRow) return;
+    shownRow = position;
+    pbProgress->setTextVisible(true);
+    pbProgress->setMaximum(max);
+    pbProgress->setValue(position);
+    pbProgress->repaint();
+    QApplication::processEvents();
+  });
+  excel.Execute();
+}
+
+void TfrmExportReport::reject() {
+  if (FExporting) return;
+  QDialog::reject();
+}
+
+void TfrmExportReport::closeEvent(QCloseEvent* event) {
+  if (FExporting) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}

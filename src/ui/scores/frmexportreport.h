@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class TDatabase;
+
+enum class TExportType { etReport, etTotal };
+
+// "导出上报成绩" / "导出成绩总分": writes one test year's year results by the "Report" or
+// "Total" layout, from the stored query chosen by the layout and the option.
+class TfrmExportReport : public QDialog {
+  Q_OBJECT
+ public:
+  // db: the connection (the shared one when null).
+  explicit TfrmExportReport(QWidget* parent = nullptr, TDatabase* db = nullptr);
+
+  TExportType ExportType() const { return FExportType; }
+  void setExportType(TExportType type);
+  // Selects this test year when it is listed (the year the caller shows).
+  void setYear(int year);
+  int selectedYear() const;
+  bool isExporting() const { return FExporting; }
+
+  QComboBox* cbYear = nullptr;
+  QRadioButton* rbOnlyWithScore = nullptr;  // "仅导出有成绩人员"
+  QRadioButton* rbAll = nullptr;            // "导出所有人员"
+  QLineEdit* edtFileName = nullptr;
+  QPushButton* btnBrowse = nullptr;
+  QProgressBar* pbProgress = nullptr;
+  QPushButton* btnExport = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void btnBrowseClick();
+  void btnExportClick();
+
+ private:
+  // Adds a button to the row of buttons, before 取消.
+  QPushButton* addButton(const QString& caption, const char* name);
+  void createButtons();
+  void loadYears();
+  void warnNoYears();
+  void setWriting(bool writing);
+  void writeReport(const QString& fileName);
+  TDatabase& Connection() const;
+
+  TDatabase* FDb;
+  TExportType FExportType = TExportType::etReport;
+  QHBoxLayout* FButtonRow = nullptr;
+  int FWantedYear = 0;
+  bool FExporting = false;
+  bool FShown = false;
+};

@@ -1,0 +1,320 @@
+#include "scores/frmtermscoremanage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "common/querytablemodel.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "export/exportexcel.h"
+#include "export/exportqueries.h"
+#include "maintenance/setup.h"
+#include "registry/registryio.h"
+#include "scores/frmedittermscore.h"
+#include "scores/termscores.h"
+#include "scoring/frmcalc.h"
+#include "scoring/frmmergescore.h"
+#include "terms/terms.h"
+
+namespace {
+
+constexpr TScoreColumnDef kTermColumns[] = {
+    {"学号", "Code", nullptr, 16},
+    {"姓名", "StudentName", nullptr, 12},
+    {"性别", "Sex", nullptr, 6},
+    {"班级", "ClassName", nullptr, 12},
+    {"学期", "Term", nullptr, 12},
+    {"身高", "Height", "###.#", 0},
+    {"体重", "Weight", "###.#", 0},
+    {"BMI成绩", "SHW", nullptr, 0},
+    {"肺活量", "Lung", nullptr, 0},
+    {"肺活量成绩", "SLung", nullptr, 0},
+    {"50米跑", "M50", "##.#", 0},
+    {"50米跑成绩", "SM5", nullptr, 0},
+    {"立定跳远", "Jump", "##.##", 0},
+    {"立定跳远成绩", "SJ", nullptr, 0},
+    {"坐位体前屈", "QianQu", "##.#", 0},
+    {"坐位体前屈成绩", "SQ", nullptr, 0},
+    {"800/1000米跑", "M8001K", "##.##", 0},
+    {"800/1000米跑成绩", "SM8", nullptr, 0},
+    {"一分钟仰卧起坐/引体向上", "OneMinute", nullptr, 0},
+    {"一分钟仰卧起坐/引体向上成绩", "SO", nullptr, 0},
+    {"奖励成绩", "AWard", nullptr, 0},
+    // One decimal: "###" would show 89.6 as 90 beside "良好".
+    {"总分", "Score", "0.0", 0},
+    {"等级", "ScoreGrade", nullptr, 8},
+    {"最后修改时间", "LastModifyTime", nullptr, 0},
+};
+
+const TScoreWindowDef kTermWindow = {TChildKind::TermScore, TScoreTable::Term,           25, "2001",
+                                     kTermColumns,          int(std::size(kTermColumns))};
+
+const QString kImportTermQuestion = QStringLiteral(
+    "您还未设置学期成绩导入的学期，请设置后进行数据的导入操作!\r\n是否现在进行设置？");
+
+}  // namespace
+
+TfrmTermScoreManage::TfrmTermScoreManage(QWidget* parent, TDatabase* db, const QDate& today)
+    : TScoreManage(kTermWindow, parent, db, today) {
+  createActions();
+  createMenus();
+  spImportTerm = new QToolButton(sbStatus);
+  spImportTerm->setObjectName(QStringLiteral("spImportTerm"));
+  spImportTerm->setAutoRaise(true);
+  spImportTerm->setToolTip(QStringLiteral("点击设置导入成绩的学期"));
+  sbStatus->addWidget(spImportTerm);
+  connect(spImportTerm, &QToolButton::clicked, this, &TfrmTermScoreManage::editImportTerm);
+  ShowImportTerm();
+}
+
+QString TfrmTermScoreManage::FBeginTerm() const { return TermsOfYear(selectedYear()).first; }
+QString TfrmTermScoreManage::FEndTerm() const { return TermsOfYear(selectedYear()).second; }
+
+void TfrmTermScoreManage::createActions() {
+  struct TActionDef {
+    QAction** action;
+    const char* name;
+    const char* caption;
+    void (TfrmTermScoreManage::*execute)();
+  };
+  const TActionDef defs[] = {
+      {&actAddScore, "actAddScore", "添加成绩(&A)", &TfrmTermScoreManage::actAddScoreExecute},
+      {&actEditScore, "actEditScore", "修改成绩(&E)", &TfrmTermScoreManage::actEditScoreExecute},
+      {&actDelScore, "actDelScore", "删除成绩(&D)", &TfrmTermScoreManage::actDelScoreExecute},
+      {&actImportScore, "actImportScore", "导入学期成绩(&I)",
+       &TfrmTermScoreManage::actImportScoreExecute},
+      {&actMergeScore, "actMergeScore", "合并年度成绩(&U)",
+       &TfrmTermScoreManage::actMergeScoreExecute},
+      {&actRecalc, "actRecalc", "重算分值(&R)", &TfrmTermScoreManage::actRecalcExecute},
+      {&actImportTemp, "actImportTemp", "下载导入模板(&T)",
+       &TfrmTermScoreManage::actImportTempExecute},
+      {&actCopyStudentCode, "actCopyStudentCode", "复制学号(&C)",
+       &TfrmTermScoreManage::actCopyStudentCodeExecute},
+  };
+  for (const TActionDef& d : defs) {
+    *d.action = newAction(d.name, QString::fromUtf8(d.caption));
+    connect(*d.action, &QAction::triggered, this, d.execute);
+  }
+  const std::pair<QAction**, const char*> exports[] = {
+      {&actExportAll, "导出全部年度内学期成绩(&E)"},
+      {&actExportNoScore, "导出年度内无成绩名单(&N)"},
+      {&actExportHasScore, "导出年度内有成绩名单(&H)"},
+  };
+  const char* names[] = {"actExportAll", "actExportNoScore", "actExportHasScore"};
+  const int kinds[] = {int(TTermExport::All), int(TTermExport::NoScore),
+                       int(TTermExport::HasScore)};
+  for (int i = 0; i < 3; ++i) {
+    *exports[i].first = newAction(names[i], QString::fromUtf8(exports[i].second));
+    const int kind = kinds[i];
+    connect(*exports[i].first, &QAction::triggered, this, [this, kind] { exportTerm(kind); });
+  }
+  // The Delete key deletes only while the grid has the focus.
+  actDelScore->setShortcut(QKeySequence::Delete);
+  actDelScore->setShortcutContext(Qt::WidgetShortcut);
+  dbgScore->addAction(actDelScore);
+  connect(dbgScore, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) actEditScore->trigger();
+  });
+}
+
+void TfrmTermScoreManage::createMenus() {
+  pmExport = new QMenu(this);
+  pmExport->setObjectName(QStringLiteral("pmExport"));
+  pmExport->addActions({actImportTemp, actImportScore});
+  pmExport->addSeparator();
+  pmExport->addActions({actExportAll, actExportNoScore, actExportHasScore});
+
+  tbTools->addActions({actAddScore, actEditScore, actDelScore});
+  tbTools->addSeparator();
+  btnImportExport = new QToolButton(tbTools);
+  btnImportExport->setObjectName(QStringLiteral("btnImportExport"));
+  btnImportExport->setText(QStringLiteral("导入导出(&I)"));
+  btnImportExport->setMenu(pmExport);
+  btnImportExport->setPopupMode(QToolButton::InstantPopup);
+  btnImportExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tbTools->addWidget(btnImportExport);
+  tbTools->addSeparator();
+  tbTools->addActions({actRecalc, actMergeScore});
+
+  auto* menu =
+      new QMenu(QString::fromUtf8(ChildKindInfo(TChildKind::TermScore).operationsMenu), this);
+  menu->setObjectName(QStringLiteral("mnuTermScore"));
+  menu->addActions({actAddScore, actEditScore, actDelScore});
+  menu->addSeparator();
+  menu->addActions({actRecalc, actMergeScore});
+  menu->addSeparator();
+  menu->addActions({actImportTemp, actImportScore});
+  menu->addSeparator();
+  menu->addActions({actExportAll, actExportHasScore, actExportNoScore});
+  setOperationsMenu(menu);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->addAction(actCopyStudentCode);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addActions({actAddScore, actEditScore, actDelScore});
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(actMergeScore);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(actImportScore);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addActions({actExportAll, actExportHasScore, actExportNoScore});
+  dbgScore->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(dbgScore, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(dbgScore->viewport()->mapToGlobal(p)); });
+}
+
+void TfrmTermScoreManage::opened() {
+  ShowImportTerm();
+  if (CurrentImportTerm().isEmpty() && askForImportTerm()) editImportTerm();
+}
+
+bool TfrmTermScoreManage::askForImportTerm() {
+  return Messages().show(this, QMessageBox::Warning, QStringLiteral("导入"), kImportTermQuestion,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void TfrmTermScoreManage::ShowImportTerm() {
+  const QString term = CurrentImportTerm();
+  QPalette palette = spImportTerm->palette();
+  palette.setColor(QPalette::ButtonText,
+                   term.isEmpty() ? QColor(Qt::red) : palette.color(QPalette::WindowText));
+  spImportTerm->setPalette(palette);
+  if (term.isEmpty()) {
+    spImportTerm->setText(QStringLiteral("导入学期未设置"));
+    return;
+  }
+  const QStringList parts = term.split(QLatin1Char('-'));
+  if (parts.size() != 3) {
+    // Only a hand-edited config.ini holds such a term: show it as it is.
+    spImportTerm->setText(QStringLiteral("导入成绩学期设置:%1").arg(term));
+    return;
+  }
+  const bool second = parts[2] == QLatin1String("1");
+  spImportTerm->setText(QStringLiteral("导入成绩学期设置:%1 [%2年度%3]")
+                            .arg(term, second ? parts[0] : parts[1],
+                                 second ? QStringLiteral("下学期") : QStringLiteral("上学期")));
+}
+
+void TfrmTermScoreManage::editImportTerm() {
+  TfrmSetup dlg(this, today());
+  if (dlg.exec() != QDialog::Accepted) return;
+  SetCurrentImportTerm(TConfig().ImportTerm());
+  ShowImportTerm();
+}
+
+void TfrmTermScoreManage::actAddScoreExecute() {
+  TfrmEditTermScore dlg(this, &Connection(), today());
+  if (dlg.exec() != QDialog::Accepted) return;
+  Requery();
+  dataChangedHere();
+}
+
+void TfrmTermScoreManage::actEditScoreExecute() {
+  if (dbgScore->currentRow() < 0) {
+    ShowInformation(this, QStringLiteral("修改"), QStringLiteral("请在表格中选择需要修改的记录!"));
+    return;
+  }
+  TfrmEditTermScore dlg(this, &Connection(), today());
+  dlg.setEditStudentCode(dbgScore->currentValue(QStringLiteral("Code")).toString());
+  dlg.setEditTerm(dbgScore->currentValue(QStringLiteral("Term")).toString());
+  dlg.setViewYear(selectedYear());
+  if (dlg.exec() != QDialog::Accepted) return;
+  Requery();
+  dataChangedHere();
+}
+
+void TfrmTermScoreManage::actDelScoreExecute() {
+  if (dbgScore->currentRow() < 0) {
+    ShowInformation(this, QStringLiteral("删除"), QStringLiteral("请在表格中选择需要删除的记录!"));
+    return;
+  }
+  const QString code = dbgScore->currentValue(QStringLiteral("Code")).toString();
+  const QString name = dbgScore->currentValue(QStringLiteral("StudentName")).toString();
+  const QString term = dbgScore->currentValue(QStringLiteral("Term")).toString();
+  if (term.isEmpty()) {
+    ShowWarning(this, QStringLiteral("删除"),
+                QStringLiteral("当前选择的人员无成绩记录,无法完成删除操作!"));
+    return;
+  }
+  if (!AskYesNo(this, QStringLiteral("删除"), QStringLiteral("是否删除%1%2的成绩?").arg(name, term),
+                true))
+    return;
+  TDeleteOutcome out;
+  try {
+    out = DeleteTermScore(Connection(), code, term);
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("删除记录发生错误:") + ErrorText(e));
+    return;
+  }
+  Requery();
+  dataChangedHere();
+  if (out.yearResult == TYearAfterDelete::Stale)
+    sbStatus->showMessage(
+        QStringLiteral("%1的%2年度成绩已过时，请重新合并%2年度成绩。").arg(name).arg(out.year));
+  else if (out.yearResult == TYearAfterDelete::Removed)
+    sbStatus->showMessage(
+        QStringLiteral("%1在%2年度已无学期成绩，其年度成绩已一并删除。").arg(name).arg(out.year));
+}
+
+void TfrmTermScoreManage::actCopyStudentCodeExecute() {
+  if (dbgScore->currentRow() < 0) return;
+  QApplication::clipboard()->setText(dbgScore->currentValue(QStringLiteral("Code")).toString());
+}
+
+void TfrmTermScoreManage::actImportScoreExecute() {
+  if (CurrentImportTerm().isEmpty()) {
+    if (askForImportTerm()) editImportTerm();
+    return;
+  }
+  if (!ImportFromSpreadsheet(this, TImportKind::Scores, QStringLiteral("导入学期成绩"))) return;
+  {
+    TfrmCalc calc(this, &Connection());
+    calc.exec();
+  }
+  Requery();
+  dataChangedHere();
+}
+
+void TfrmTermScoreManage::actImportTempExecute() {
+  DownloadTemplate(this, QStringLiteral("成绩导入模板.xls"));
+}
+
+void TfrmTermScoreManage::exportTerm(int kind) {
+  const QString sql = TermExportSql(TTermExport(kind), selectedYear());
+  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出学期成绩"),
+                                              QStringLiteral("Microsoft Excel 2003文件 (*.xls)"),
+                                              QStringLiteral("xls"));
+  if (file.isEmpty()) return;
+  try {
+    WithBusyCursor([&] {
+      const TQueryResult data = TQueryResult::Open(Connection(), sql);
+      TExportExcel excel(QStringLiteral("Term"));
+      excel.setFileName(file);
+      excel.setDataSet(&data);
+      excel.Execute();
+    });
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+  }
+}
+
+void TfrmTermScoreManage::actMergeScoreExecute() {
+  if (ExecuteMergeScore(this)) dataChangedHere();
+}
+
+void TfrmTermScoreManage::actRecalcExecute() {
+  {
+    TfrmCalc calc(this, &Connection());
+    calc.exec();
+  }
+  Requery();
+  dataChangedHere();
+}

@@ -1,0 +1,317 @@
+#include "scores/scoremanage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/colorpicker.h"
+#include "common/datachanged.h"
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "common/gradeclasstree.h"
+#include "common/querytablemodel.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "export/queryresult.h"
+#include "maintenance/onlinehelp.h"
+#include "terms/terms.h"
+
+namespace {
+
+// A busy cursor for the length of one action.
+struct TBusy {
+  TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusy() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+QString FormatMasked(const QVariant& value, const QString& mask) {
+  if (!value.isValid() || value.isNull()) return QString();
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  if (!ok || !std::isfinite(number)) return value.toString();
+  const qsizetype point = mask.indexOf(QLatin1Char('.'));
+  const QString intMask = point < 0 ? mask : mask.left(point);
+  const QString fracMask = point < 0 ? QString() : mask.mid(point + 1);
+  const int maxDecimals = int(fracMask.size());
+  const int minDecimals = int(fracMask.lastIndexOf(QLatin1Char('0')) + 1);
+  const double scale = std::pow(10.0, maxDecimals);
+  // Halves away from zero, as the masks of the original platform round.
+  const double rounded = std::round(std::abs(number) * scale) / scale;
+  QString text = QString::number(rounded, 'f', maxDecimals);
+  QString whole = text.section(QLatin1Char('.'), 0, 0);
+  QString fraction = maxDecimals > 0 ? text.section(QLatin1Char('.'), 1) : QString();
+  while (fraction.size() > minDecimals && fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+  if (whole == QLatin1String("0") && !intMask.contains(QLatin1Char('0'))) whole.clear();
+  text = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+  if (number < 0 && rounded != 0 && !text.isEmpty()) text.prepend(QLatin1Char('-'));
+  return text;
+}
+
+TScoreManage::TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabase* db,
+                           const QDate& today)
+    : QWidget(parent), FDef(def), FDb(db), FToday(today) {
+  const TChildKindInfo& info = ChildKindInfo(def.kind);
+  setObjectName(QString::fromUtf8(info.formName));
+  setWindowTitle(QString::fromUtf8(info.caption));
+  readColors();
+
+  tbTools = new QToolBar(this);
+  tbTools->setObjectName(QStringLiteral("tbTools"));
+  tbTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  createQueryGroup();
+  createPanes();
+  sbStatus = new QStatusBar(this);
+  sbStatus->setSizeGripEnabled(false);
+  spRecord = new QLabel(QStringLiteral("记录数:0"), sbStatus);
+  spRecord->setObjectName(QStringLiteral("spRecord"));
+  sbStatus->addPermanentWidget(spRecord);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(tbTools);
+  layout->addWidget(findChild<QGroupBox*>(QStringLiteral("gbQuery")));
+  layout->addWidget(spMain, 1);
+  layout->addWidget(sbStatus);
+
+  tmrHelp = new QTimer(this);
+  tmrHelp->setObjectName(QStringLiteral("tmrHelp"));
+  tmrHelp->setSingleShot(true);
+  tmrHelp->setInterval(500);
+  connect(tmrHelp, &QTimer::timeout, this, &TScoreManage::showTip);
+
+  FWatch = new TDataWatch(this, [this] { reloadAll(); });
+}
+
+TScoreManage::~TScoreManage() { tvClass->ClearTree(); }
+
+TDatabase& TScoreManage::Connection() const { return FDb ? *FDb : PubConn(); }
+
+void TScoreManage::readColors() {
+  const TConfig config;
+  FYouXiuColor = ColorToQColor(config.YouXiuColor());
+  FLiangHaoColor = ColorToQColor(config.LiangHaoColor());
+  FJiGeColor = ColorToQColor(config.JiGeColor());
+  FBuJiGeColor = ColorToQColor(config.BuJiGeColor());
+  FUnTestColor = ColorToQColor(config.UnTestColor());
+}
+
+void TScoreManage::createQueryGroup() {
+  auto* group = new QGroupBox(QStringLiteral("快速查询:"), this);
+  group->setObjectName(QStringLiteral("gbQuery"));
+  auto* l = new QHBoxLayout(group);
+  auto* yearLabel = new QLabel(QStringLiteral("年度:"), group);
+  cbYear = new QComboBox(group);
+  cbYear->setObjectName(QStringLiteral("cbYear"));
+  yearLabel->setBuddy(cbYear);
+  const TChoiceList years = ResultYearChoices(FToday);
+  for (const TChoice& c : years.items) cbYear->addItem(c.caption, c.value);
+  cbYear->setCurrentIndex(years.defaultIndex);
+  rbAll = new QRadioButton(QStringLiteral("全部人员"), group);
+  rbAll->setObjectName(QStringLiteral("rbAll"));
+  rbAll->setChecked(true);
+  rbHasScore = new QRadioButton(QStringLiteral("仅显示有成绩"), group);
+  rbHasScore->setObjectName(QStringLiteral("rbHasScore"));
+  rbNoScore = new QRadioButton(QStringLiteral("仅显示无成绩"), group);
+  rbNoScore->setObjectName(QStringLiteral("rbNoScore"));
+  rbFind = new QRadioButton(QStringLiteral("精确查找:"), group);
+  rbFind->setObjectName(QStringLiteral("rbFind"));
+  auto* codeLabel = new QLabel(QStringLiteral("学号:"), group);
+  edtQueryStudentCode = new QLineEdit(group);
+  edtQueryStudentCode->setObjectName(QStringLiteral("edtQueryStudentCode"));
+  edtQueryStudentCode->setEnabled(false);
+  codeLabel->setBuddy(edtQueryStudentCode);
+  btnQuery = new QPushButton(QStringLiteral("查找(&F)"), group);
+  btnQuery->setObjectName(QStringLiteral("btnQuery"));
+  btnQuery->setEnabled(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{yearLabel, cbYear, rbAll, rbHasScore, rbNoScore, rbFind,
+                                       codeLabel, edtQueryStudentCode, btnQuery})
+    l->addWidget(w);
+  l->addStretch();
+
+  connect(cbYear, &QComboBox::currentIndexChanged, this, &TScoreManage::Refresh);
+  for (QRadioButton* rb : {rbAll, rbHasScore, rbNoScore})
+    connect(rb, &QRadioButton::clicked, this, &TScoreManage::filterClicked);
+  connect(rbFind, &QRadioButton::clicked, this, [this] {
+    edtQueryStudentCode->setEnabled(true);
+    btnQuery->setEnabled(true);
+    edtQueryStudentCode->setFocus();
+  });
+  connect(btnQuery, &QPushButton::clicked, this, &TScoreManage::Find);
+  connect(edtQueryStudentCode, &QLineEdit::returnPressed, this, &TScoreManage::Find);
+}
+
+void TScoreManage::createPanes() {
+  spMain = new QSplitter(Qt::Horizontal, this);
+  spMain->setObjectName(QStringLiteral("spMain"));
+  auto* nav = new QGroupBox(QStringLiteral("内容导航:"), spMain);
+  auto* nl = new QVBoxLayout(nav);
+  nl->setContentsMargins(2, 2, 2, 2);
+  tvClass = new TGradeClassTree(TGradeTreeForm::ScoreWindow, nav);
+  tvClass->setObjectName(QStringLiteral("tvClass"));
+  tvClass->setAccessibleName(QStringLiteral("内容导航"));
+  nl->addWidget(tvClass);
+  dbgScore = new TQueryGrid(spMain);
+  dbgScore->setObjectName(QStringLiteral("dbgScore"));
+  dbgScore->setAccessibleName(QString::fromUtf8(ChildKindInfo(FDef.kind).caption));
+  dbgScore->setKeyField(QStringLiteral("ID"));
+  spMain->addWidget(nav);
+  spMain->addWidget(dbgScore);
+  spMain->setStretchFactor(0, FDef.treePercent);
+  spMain->setStretchFactor(1, 100 - FDef.treePercent);
+  spMain->setSizes({FDef.treePercent * 10, (100 - FDef.treePercent) * 10});
+
+  const int charWidth = dbgScore->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  std::vector<TGridColumn> columns;
+  for (int i = 0; i < FDef.columnCount; ++i) {
+    const TScoreColumnDef& c = FDef.columns[i];
+    TGridColumn column;
+    column.field = QLatin1String(c.field);
+    column.title = QString::fromUtf8(c.title);
+    if (c.chars > 0) column.width = c.chars * charWidth + 12;
+    if (c.mask) {
+      const QString mask = QLatin1String(c.mask);
+      column.display = [mask](const QVariant& v) { return FormatMasked(v, mask); };
+    }
+    if (column.field == QLatin1String("LastModifyTime")) column.format = TGridFormat::DateTime;
+    columns.push_back(std::move(column));
+  }
+  dbgScore->setColumns(std::move(columns));
+  dbgScore->queryModel()->setRowColour([this](const TQueryResult& r, int record) -> QVariant {
+    const int score = r.fieldIndex(QStringLiteral("Score"));
+    if (score < 0) return {};
+    if (r.isNull(record, score)) return FUnTestColor;
+    const QString grade = r.value(record, r.fieldIndex(QStringLiteral("ScoreGrade"))).toString();
+    if (grade == QStringLiteral("优秀")) return FYouXiuColor;
+    if (grade == QStringLiteral("良好")) return FLiangHaoColor;
+    if (grade == QStringLiteral("及格")) return FJiGeColor;
+    if (grade == QStringLiteral("不及格")) return FBuJiGeColor;
+    return {};
+  });
+  connect(tvClass, &QTreeWidget::currentItemChanged, this, &TScoreManage::Refresh);
+}
+
+QAction* TScoreManage::newAction(const char* name, const QString& caption) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(QLatin1String(name));
+  return action;
+}
+
+int TScoreManage::selectedYear() const { return cbYear->currentData().toInt(); }
+
+void TScoreManage::selectYear(int year) {
+  const int index = cbYear->findData(QString::number(year));
+  if (index >= 0) cbYear->setCurrentIndex(index);
+}
+
+void TScoreManage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  loadTree();
+  opened();
+  tmrHelp->start();
+}
+
+void TScoreManage::loadTree() {
+  try {
+    tvClass->LoadTree(Connection());
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
+  }
+  if (QTreeWidgetItem* root = tvClass->root()) root->setExpanded(true);
+  FWatch->markSeen();
+}
+
+void TScoreManage::reloadAll() {
+  try {
+    tvClass->ReloadKeepingSelection(Connection());
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
+  }
+  Requery();
+  FWatch->markSeen();
+}
+
+void TScoreManage::dataChangedHere() {
+  NotifyDataChanged();
+  FWatch->markSeen();
+}
+
+void TScoreManage::clearFindBox() {
+  edtQueryStudentCode->clear();
+  edtQueryStudentCode->setEnabled(false);
+  btnQuery->setEnabled(false);
+}
+
+void TScoreManage::filterClicked() {
+  clearFindBox();
+  Refresh();
+}
+
+void TScoreManage::Refresh() {
+  const TGradeClassTree::TLevel level = tvClass->selectedLevel();
+  if (level == TGradeClassTree::kNone) return;
+  if (rbFind->isChecked()) {
+    rbAll->setChecked(true);
+    clearFindBox();
+  }
+  const TScoreScope scope = level == TGradeClassTree::kRoot    ? TScoreScope::School
+                            : level == TGradeClassTree::kGrade ? TScoreScope::Grade
+                                                               : TScoreScope::Class;
+  const TScoreFilter filter = rbHasScore->isChecked()  ? TScoreFilter::HasScore
+                              : rbNoScore->isChecked() ? TScoreFilter::NoScore
+                                                       : TScoreFilter::All;
+  openQuery(ScoreGridQuery(FDef.table, selectedYear(), scope, tvClass->selectedCode(), filter));
+}
+
+void TScoreManage::Find() {
+  const QString code = edtQueryStudentCode->text().trimmed();
+  if (code.isEmpty()) {
+    ShowInformation(this, QStringLiteral("查找"), QStringLiteral("请输入要查找的学生学号!"));
+    return;
+  }
+  openQuery(ScoreFindQuery(FDef.table, selectedYear(), code));
+}
+
+void TScoreManage::Requery() {
+  if (FHasQuery) openQuery(FLastQuery);
+}
+
+void TScoreManage::openQuery(const TScoreQuery& query) {
+  FLastQuery = query;
+  FHasQuery = true;
+  try {
+    const TBusy busy;
+    dbgScore->setResult(TQueryResult::Open(Connection(), query.sql, query.params));
+  } catch (const std::exception& e) {
+    dbgScore->clearRows();
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
+  }
+  spRecord->setText(QStringLiteral("记录数:%1").arg(dbgScore->recordCount()));
+  emit refreshed(dbgScore->recordCount());
+}
+
+void TScoreManage::showTip() {
+  const QString key = QLatin1String(FDef.tipKey);
+  if (TConfig().TipDisabled(key)) return;
+  auto* tip = new TfrmOnlineHelp(this);
+  tip->setAttribute(Qt::WA_DeleteOnClose);
+  tip->setTipKey(key);
+  tip->show();
+}

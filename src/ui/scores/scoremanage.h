@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QWidget>
+#include <vector>
+
+#include "app/childfactory.h"
+#include "common/childwindow.h"
+#include "scores/scoregrid.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class TDataWatch;
+class TDatabase;
+class TGradeClassTree;
+class TQueryGrid;
+
+// One grid column: title, field, numeric mask ("###.#", "0.0"; none: as stored) and width in
+// characters (0: the default).
+struct TScoreColumnDef {
+  const char* title;
+  const char* field;
+  const char* mask;
+  int chars;
+};
+
+// What differs between the term and the year score window.
+struct TScoreWindowDef {
+  TChildKind kind;  // object name, caption and menu caption
+  TScoreTable table;
+  int treePercent;  // width of the tree pane at start
+  const char* tipKey;
+  const TScoreColumnDef* columns;
+  int columnCount;
+};
+
+// A number by a display mask: "#" an optional digit, "0" a required one (89.6 by "0.0" is
+// "89.6", 0 by "###.#" is empty).
+QString FormatMasked(const QVariant& value, const QString& mask);
+
+// The machinery of both score windows: year list, quick query, grade/class tree, grid with
+// rows coloured by rating, record count and tip. The windows add their own actions.
+class TScoreManage : public QWidget, public TChildWindow {
+  Q_OBJECT
+ public:
+  TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabase* db, const QDate& today);
+  ~TScoreManage() override;
+
+  QMenu* operationsMenu() const override { return FMenu; }
+  const TScoreWindowDef& def() const { return FDef; }
+  int selectedYear() const;
+  void selectYear(int year);
+  // The rows of the selected node, year and filter; nothing when no node is selected.
+  void Refresh();
+  // Runs the grid's last statement again (after a change), keeping the current row.
+  void Requery();
+  // Finds the student code of the box in the whole school.
+  void Find();
+
+  QToolBar* tbTools = nullptr;
+  QComboBox* cbYear = nullptr;
+  QRadioButton* rbAll = nullptr;
+  QRadioButton* rbHasScore = nullptr;
+  QRadioButton* rbNoScore = nullptr;
+  QRadioButton* rbFind = nullptr;
+  QLineEdit* edtQueryStudentCode = nullptr;
+  QPushButton* btnQuery = nullptr;
+  TGradeClassTree* tvClass = nullptr;
+  TQueryGrid* dbgScore = nullptr;
+  QSplitter* spMain = nullptr;
+  QStatusBar* sbStatus = nullptr;
+  QLabel* spRecord = nullptr;
+  QTimer* tmrHelp = nullptr;
+
+  QColor FYouXiuColor, FLiangHaoColor, FJiGeColor, FBuJiGeColor, FUnTestColor;
+
+ signals:
+  void refreshed(int records);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Runs once, when the window is first shown, after the tree is built.
+  virtual void opened() {}
+  // An action of this window (kept alive by it); menus and toolbar list them.
+  QAction* newAction(const char* name, const QString& caption);
+  TDatabase& Connection() const;
+  QDate today() const { return FToday; }
+  void setOperationsMenu(QMenu* menu) { FMenu = menu; }
+  // Marks the data as changed for the other windows, after this one has shown it.
+  void dataChangedHere();
+
+ private:
+  void createQueryGroup();
+  void createPanes();
+  void readColors();
+  void loadTree();
+  void reloadAll();
+  void filterClicked();
+  void clearFindBox();
+  void showTip();
+  void openQuery(const TScoreQuery& query);
+
+  TScoreWindowDef FDef;
+  TDatabase* FDb;
+  QDate FToday;
+  QMenu* FMenu = nullptr;
+  TDataWatch* FWatch = nullptr;
+  TScoreQuery FLastQuery;
+  bool FHasQuery = false;
+  bool FShown = false;
+};

@@ -1,0 +1,212 @@
+// The term score entry dialog: lookup, live score, load, save and its refusals.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "scores/frmedittermscore.h"
+#include "scores/termscores.h"
+#include "scoresui.h"
+#include "scoring/calc.h"
+
+namespace {
+
+const QDate kMarch(2024, 3, 10);
+
+// A boy of grade 32 with plausible values.
+TTermValues Values() {
+  TTermValues v;
+  v.Height = 172.5f;
+  v.Weight = 63.2f;
+  v.Lung = 4100;
+  v.M50 = 7.3f;
+  v.Jump = 2.35f;
+  v.QianQu = 14.6f;
+  v.M1000 = 3.42f;
+  v.OneMinute = 11;
+  return v;
+}
+
+// What the calculator makes of values for a student, with a bonus.
+TCalc& Expected(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& v,
+                std::uint8_t award = 0) {
+  calc.setGrade(grade);
+  calc.setSex(sex);
+  calc.setMeasured({v.Height, v.Weight, v.Lung, v.M50, v.Jump, v.QianQu, v.M1000, v.OneMinute});
+  calc.setAward(award);
+  calc.Calc();
+  return calc;
+}
+
+void TypeInto(QDoubleSpinBox* box, const QString& text) {
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, text);
+}
+
+}  // namespace
+
+class TestEditTermScore : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void termsLookupAndLabels() {
+    TScoresWorld world;
+    SetCurrentImportTerm(QString());
+    {
+      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      // The years the term window lists (2021 to 2024), the 下学期 of 2024 in spring.
+      QCOMPARE(dlg.cbTerm->count(), 8);
+      QCOMPARE(dlg.cbTerm->itemText(0), QStringLiteral("2021年度上学期[2020-2021-2]"));
+      QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2024-2025-1"));
+      QCOMPARE(dlg.lblScore->text(), QStringLiteral("得分:0"));
+      QCOMPARE(dlg.lblGrade->text(), QStringLiteral("等级:暂无"));
+      QVERIFY(!dlg.gbScore->isEnabled());
+
+      dlg.btnQuery->click();
+      QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("请输入需要查询的学生学号"));
+      QCOMPARE(world.ui.messages->shown.back().icon, QMessageBox::Warning);
+      const struct {
+        const char* code;
+        const char* name;
+        const char* run;
+        const char* one;
+      } students[] = {{"S01", "姓名:张三", "1000米跑:", "1分钟引体向上:"},
+                      {" S02 ", "姓名:李四", " 800米跑", "1分钟仰卧起坐:"}};
+      for (const auto& s : students) {
+        dlg.edtStudentCode->setText(QLatin1String(s.code));
+        QTest::keyClick(dlg.edtStudentCode, Qt::Key_Return);
+        QCOMPARE(dlg.lblName->text(), QString::fromUtf8(s.name));
+        QCOMPARE(dlg.lblM1000->text(), QString::fromUtf8(s.run));
+        QCOMPARE(dlg.lblOne->text(), QString::fromUtf8(s.one));
+        QVERIFY(dlg.gbScore->isEnabled());
+        QVERIFY(dlg.isVisible() || !dlg.result());  // Enter looked up, it did not save
+      }
+      dlg.edtStudentCode->setText(QStringLiteral("  "));
+      dlg.btnQuery->click();
+      QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("学号[  ]不存在!"));
+      QVERIFY(!dlg.gbScore->isEnabled());
+    }
+    // The import term is preselected when offered.
+    SetCurrentImportTerm(QStringLiteral("2022-2023-2"));
+    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2022-2023-2"));
+  }
+
+  void scoresLiveAndLoadsTheTerm() {
+    TScoresWorld world;
+    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    dlg.setEditStudentCode(QStringLiteral("S01"));
+    dlg.setEditTerm(QStringLiteral("2023-2024-2"));
+    dlg.show();
+    QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2023-2024-2"));
+    QCOMPARE(dlg.edtHeight->value(), 175.5);
+    QCOMPARE(dlg.edtM1000->value(), 3.45);
+    TCalc calc(world.db());
+    Expected(calc, 31, 1, dlg.values());
+    QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:%1").arg(calc.SIntTotal()));
+
+    // Every keystroke rescores, with the boxes' decimals.
+    TypeInto(dlg.edtLung, QStringLiteral("25"));
+    QCOMPARE(dlg.edtLung->value(), 25.0);
+    Expected(calc, 31, 1, dlg.values());
+    QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:%1").arg(calc.SIntTotal()));
+    QTest::keyClicks(dlg.edtLung, QStringLiteral("00"));
+    QCOMPARE(dlg.edtLung->value(), 2500.0);
+    Expected(calc, 31, 1, dlg.values());
+    QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:%1").arg(calc.SIntTotal()));
+    QCOMPARE(dlg.lblGrade->text(), QStringLiteral("等级:") + calc.ScoreGrade());
+    QCOMPARE(dlg.edtJump->decimals(), 2);
+    QCOMPARE(dlg.edtHeight->decimals(), 1);
+    QCOMPARE(dlg.edtOne->decimals(), 0);
+
+    // A term without result sets every box to 0.
+    dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2021-2022-1")));
+    QCOMPARE(dlg.values().Height, 0.0f);
+    QCOMPARE(dlg.values().Lung, std::int16_t(0));
+  }
+
+  void savesInsertsAndUpdatesKeepingTheBonus() {
+    TScoresWorld world;
+    const TTermValues v = Values();
+    const struct {
+      const char* code;
+      const char* term;
+      std::uint8_t grade;
+      std::uint8_t award;  // the stored row's bonus
+    } cases[] = {{"S03", "2024-2025-1", 32, 0}, {"S01", "2024-2025-1", 31, 2}};
+    for (const auto& c : cases) {
+      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      dlg.setEditStudentCode(QLatin1String(c.code));
+      dlg.setEditTerm(QLatin1String(c.term));
+      dlg.show();
+      dlg.setValues(v);
+      dlg.btnOK->click();
+      QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      TCalc calc(world.db());
+      Expected(calc, c.grade, 1, v, c.award);
+      TStatement q = world.db().prepare(QStringLiteral(
+          "SELECT Score,ScoreGrade,AWard,CalcTimes,LastModifyTime IS NOT NULL,Height,COUNT(*) "
+          "FROM TermScore WHERE StudentCode=:C AND Term=:T"));
+      q.bind(QStringLiteral(":C"), QLatin1String(c.code));
+      q.bind(QStringLiteral(":T"), QLatin1String(c.term));
+      QVERIFY(q.step());
+      QCOMPARE(q.text(0), FormatScore(calc.STotal()));
+      QCOMPARE(q.text(1), calc.ScoreGrade());
+      QCOMPARE(q.integer(2), qint64(c.award));
+      QCOMPARE(q.integer(3), qint64(1));
+      QCOMPARE(q.integer(4), qint64(1));
+      QCOMPARE(q.text(5), QStringLiteral("172.5"));
+      QCOMPARE(q.integer(6), qint64(1));
+    }
+  }
+
+  void refusesToSaveWithoutLookupTermOrPlausibleValues() {
+    TScoresWorld world;
+    const auto count = [&] {
+      return world.db().scalar(QStringLiteral("SELECT COUNT(*) FROM TermScore")).toInt();
+    };
+    const int before = count();
+    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    dlg.show();
+    // Not looked up.
+    dlg.edtStudentCode->setText(QStringLiteral("S05"));
+    dlg.btnOK->click();
+    QCOMPARE(world.ui.messages->shown.back().caption, QStringLiteral("保存"));
+    // Looked up, then the code changed.
+    dlg.btnQuery->click();
+    dlg.edtStudentCode->setText(QStringLiteral("S04"));
+    dlg.btnOK->click();
+    QCOMPARE(world.ui.messages->shown.back().caption, QStringLiteral("保存"));
+    dlg.edtStudentCode->setText(QStringLiteral("S05"));
+    // No term selected.
+    dlg.cbTerm->setCurrentIndex(-1);
+    dlg.btnOK->click();
+    QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("请选择成绩所属的学期!"));
+    // A value out of the import's range, named.
+    dlg.cbTerm->setCurrentIndex(0);
+    TTermValues v = Values();
+    v.Height = 300;
+    dlg.setValues(v);
+    dlg.btnOK->click();
+    QVERIFY(
+        world.ui.messages->shown.back().text.startsWith(QStringLiteral("身高不在有效的范围内")));
+    QCOMPARE(count(), before);
+    QVERIFY(dlg.isVisible());
+    // Mended, it saves.
+    dlg.edtHeight->setValue(170);
+    dlg.btnOK->click();
+    QCOMPARE(count(), before + 1);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+  }
+};
+
+int RunEditTermScoreTests(int argc, char** argv) {
+  TestEditTermScore t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_frmedittermscore.moc"

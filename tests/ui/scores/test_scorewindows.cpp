@@ -1,0 +1,391 @@
+// The term and year score windows on the small school, offscreen.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/gradeclasstree.h"
+#include "common/querytablemodel.h"
+#include "scores/frmedittermscore.h"
+#include "scores/frmexportreport.h"
+#include "scores/frmtermscoremanage.h"
+#include "scores/frmyearscoremanage.h"
+#include "scoresui.h"
+
+namespace {
+
+const QDate kToday(2024, 10, 10);  // test year 2024 is the newest listed
+
+// "code/period" of each grid row.
+QStringList GridRows(TScoreManage& w, const QString& period) {
+  QStringList rows;
+  TQueryTableModel* m = w.dbgScore->queryModel();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    const QVariant p = m->fieldValue(r, period);
+    rows << m->fieldValue(r, QStringLiteral("Code")).toString() + QLatin1Char('/') +
+                (p.isValid() ? p.toString() : QStringLiteral("-"));
+  }
+  return rows;
+}
+
+void SelectNode(TScoreManage& w, TGradeClassTree::TLevel level, const QString& code = {}) {
+  QTreeWidgetItem* node =
+      level == TGradeClassTree::kRoot ? w.tvClass->root() : w.tvClass->findNode(level, code);
+  QVERIFY(node);
+  w.tvClass->setCurrentItem(node);
+}
+
+int RowOf(TScoreManage& w, const QString& code, const QString& period, const QString& field) {
+  TQueryTableModel* m = w.dbgScore->queryModel();
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->fieldValue(r, QStringLiteral("Code")).toString() == code &&
+        m->fieldValue(r, field).toString() == period)
+      return r;
+  return -1;
+}
+
+QString Cell(TScoreManage& w, int row, const QString& title, int role = Qt::DisplayRole) {
+  TQueryTableModel* m = w.dbgScore->queryModel();
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == title)
+      return role == Qt::DisplayRole ? m->index(row, c).data().toString()
+                                     : m->index(row, c).data(role).value<QColor>().name();
+  return QStringLiteral("<no column>");
+}
+
+void SelectRow(TScoreManage& w, int row) {
+  QVERIFY(row >= 0);
+  w.dbgScore->setCurrentIndex(w.dbgScore->model()->index(row, 0));
+}
+
+}  // namespace
+
+class TestScoreWindows : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void masksShowNumbersAsTheColumnsAsk() {
+    const struct {
+      QVariant value;
+      const char* mask;
+      const char* text;
+    } cases[] = {
+        {89.6, "0.0", "89.6"},
+        {90.0, "0.0", "90.0"},
+        {0.0, "0.0", "0.0"},
+        {175.5, "###.#", "175.5"},
+        {176.0, "###.#", "176"},
+        {0.0, "###.#", ""},
+        {3.45, "##.##", "3.45"},
+        {3.5, "##.##", "3.5"},
+        {7.25, "##.#", "7.3"},
+        {-5.0, "##.#", "-5"},
+        {2.4, "0.00", "2.40"},
+        {QVariant(), "0.0", ""},
+        {QStringLiteral("x"), "0.0", "x"},
+    };
+    for (const auto& c : cases)
+      QCOMPARE(FormatMasked(c.value, QLatin1String(c.mask)), QString::fromUtf8(c.text));
+  }
+
+  void termGridListsColoursAndFinds() {
+    TScoresWorld world;
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    QCOMPARE(w.dbgScore->recordCount(), 0);  // nothing selected yet
+    QCOMPARE(w.FBeginTerm(), QStringLiteral("2023-2024-2"));
+    QCOMPARE(w.FEndTerm(), QStringLiteral("2024-2025-1"));
+    QCOMPARE(w.cbYear->count(), 4);
+    QCOMPARE(w.cbYear->itemText(0), QStringLiteral("2021年度"));
+
+    SelectNode(w, TGradeClassTree::kRoot);
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '),
+             QStringLiteral("S01/2023-2024-2 S01/2024-2025-1 S04/2024-2025-1 S03/- S05/- "
+                            "S02/2024-2025-1"));
+    QCOMPARE(w.spRecord->text(), QStringLiteral("记录数:6"));
+
+    // Colours by rating; numbers by their masks; the total with one decimal.
+    const struct {
+      const char* code;
+      const char* term;
+      QColor colour;
+    } colours[] = {{"S01", "2023-2024-2", w.FYouXiuColor},
+                   {"S01", "2024-2025-1", w.FLiangHaoColor},
+                   {"S02", "2024-2025-1", w.FJiGeColor},
+                   {"S04", "2024-2025-1", w.FBuJiGeColor},
+                   {"S03", "", w.FUnTestColor}};
+    for (const auto& c : colours) {
+      const int row =
+          RowOf(w, QLatin1String(c.code), QString::fromUtf8(c.term), QStringLiteral("Term"));
+      QVERIFY(row >= 0);
+      QCOMPARE(Cell(w, row, QStringLiteral("学号"), Qt::ForegroundRole), c.colour.name());
+    }
+    const int s01 =
+        RowOf(w, QStringLiteral("S01"), QStringLiteral("2024-2025-1"), QStringLiteral("Term"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("身高")), QStringLiteral("176"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("立定跳远")), QStringLiteral("2.4"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("总分")), QStringLiteral("85.0"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("最后修改时间")), QStringLiteral("2024-10-01 10:00:00"));
+
+    // Filters and scopes.
+    w.rbNoScore->click();
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S03/- S05/-"));
+    SelectNode(w, TGradeClassTree::kClass, QStringLiteral("O'31"));
+    QCOMPARE(w.dbgScore->recordCount(), 0);
+    w.rbHasScore->click();
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S02/2024-2025-1"));
+
+    // Find mode: the whole school, whatever the node; a node change leaves it.
+    w.rbFind->click();
+    QVERIFY(w.edtQueryStudentCode->isEnabled());
+    QTest::keyClick(w.edtQueryStudentCode, Qt::Key_Return);
+    QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("请输入要查找的学生学号!"));
+    QCOMPARE(world.ui.messages->shown.back().caption, QStringLiteral("查找"));
+    w.edtQueryStudentCode->setText(QStringLiteral(" S03 "));
+    QTest::keyClick(w.edtQueryStudentCode, Qt::Key_Return);
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S03/-"));
+    QCOMPARE(w.spRecord->text(), QStringLiteral("记录数:1"));
+    SelectNode(w, TGradeClassTree::kGrade, QStringLiteral("32"));
+    QVERIFY(w.rbAll->isChecked());
+    QVERIFY(!w.edtQueryStudentCode->isEnabled());
+    QVERIFY(w.edtQueryStudentCode->text().isEmpty());
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S03/- S05/-"));
+
+    // Another year: S03's result of test year 2022 shows.
+    w.selectYear(2022);
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '),
+             QStringLiteral("S03/2022-2023-1 S05/-"));
+
+    // Copy code.
+    SelectRow(w, 0);
+    w.actCopyStudentCode->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("S03"));
+  }
+
+  void importTermStatusAndQuestion() {
+    TScoresWorld world;
+    SetCurrentImportTerm(QString());
+    world.ui.messages->answers = {QMessageBox::No};
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    QCOMPARE(world.ui.messages->shown.size(), std::size_t(1));
+    QCOMPARE(world.ui.messages->shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(world.ui.messages->shown[0].caption, QStringLiteral("导入"));
+    QCOMPARE(w.spImportTerm->text(), QStringLiteral("导入学期未设置"));
+    // Import without a term asks again and imports nothing.
+    world.ui.messages->answers = {QMessageBox::No};
+    w.actImportScore->trigger();
+    QCOMPARE(world.ui.messages->shown.size(), std::size_t(2));
+    QVERIFY(world.fileDialogs->titles.isEmpty());
+
+    const std::pair<const char*, const char*> terms[] = {
+        {"2016-2017-1", "导入成绩学期设置:2016-2017-1 [2016年度下学期]"},
+        {"2015-2016-2", "导入成绩学期设置:2015-2016-2 [2016年度上学期]"},
+    };
+    for (const auto& [term, text] : terms) {
+      SetCurrentImportTerm(QLatin1String(term));
+      w.ShowImportTerm();
+      QCOMPARE(w.spImportTerm->text(), QString::fromUtf8(text));
+    }
+  }
+
+  void deleteRemovesTheYearResultWithTheLastTerm() {
+    TScoresWorld world;
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kRoot);
+
+    // A row without result cannot be deleted; no current row neither.
+    w.dbgScore->setCurrentIndex({});
+    w.actDelScore->trigger();
+    QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("请在表格中选择需要删除的记录!"));
+    SelectRow(w, RowOf(w, QStringLiteral("S03"), QString(), QStringLiteral("Term")));
+    w.actDelScore->trigger();
+    QCOMPARE(world.ui.messages->shown.back().text,
+             QStringLiteral("当前选择的人员无成绩记录,无法完成删除操作!"));
+
+    // No keeps the row; Yes deletes it, and the year result is stale while a term remains.
+    SelectRow(
+        w, RowOf(w, QStringLiteral("S01"), QStringLiteral("2023-2024-2"), QStringLiteral("Term")));
+    world.ui.messages->answers = {QMessageBox::No};
+    w.actDelScore->trigger();
+    QCOMPARE(world.ui.messages->shown.back().text,
+             QStringLiteral("是否删除张三2023-2024-2的成绩?"));
+    QCOMPARE(world.ui.messages->shown.back().defaultButton, QMessageBox::No);
+    QCOMPARE(w.dbgScore->recordCount(), 6);
+    world.ui.messages->answers = {QMessageBox::Yes};
+    w.actDelScore->trigger();
+    QCOMPARE(w.dbgScore->recordCount(), 5);
+    QVERIFY(w.sbStatus->currentMessage().contains(QStringLiteral("重新合并")));
+    QCOMPARE(world.db()
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE "
+                                        "StudentCode='S01'"))
+                 .toInt(),
+             1);
+
+    // The Delete key acts on the grid only.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    SelectRow(
+        w, RowOf(w, QStringLiteral("S01"), QStringLiteral("2024-2025-1"), QStringLiteral("Term")));
+    w.cbYear->setFocus();
+    world.ui.messages->answers = {QMessageBox::Yes};
+    const std::size_t before = world.ui.messages->shown.size();
+    QTest::keyClick(w.cbYear, Qt::Key_Delete);
+    QCOMPARE(world.ui.messages->shown.size(), before);
+    w.dbgScore->setFocus();
+    QTest::keyClick(w.dbgScore, Qt::Key_Delete);
+    QCOMPARE(world.ui.messages->shown.size(), before + 1);
+    QCOMPARE(world.db()
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE "
+                                        "StudentCode='S01'"))
+                 .toInt(),
+             0);
+    QVERIFY(w.sbStatus->currentMessage().contains(QStringLiteral("一并删除")));
+  }
+
+  void editOpensTheRowsTermAndRequeries() {
+    TScoresWorld world;
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kRoot);
+    const struct {
+      const char* code;
+      const char* term;
+      const char* expectTerm;
+    } cases[] = {
+        {"S01", "2023-2024-2", "2023-2024-2"},
+        {"S01", "2024-2025-1", "2024-2025-1"},
+        // Without result: a term of the year shown, the import term when it is one.
+        {"S05", "", "2024-2025-1"},
+    };
+    for (const auto& c : cases) {
+      SelectRow(w, RowOf(w, QLatin1String(c.code), QLatin1String(c.term), QStringLiteral("Term")));
+      QString seenTerm, seenCode;
+      WhenModal([&](QWidget* modal) {
+        auto* dlg = qobject_cast<TfrmEditTermScore*>(modal);
+        if (!dlg) return modal->close();
+        seenTerm = dlg->cbTerm->currentData().toString();
+        seenCode = dlg->edtStudentCode->text();
+        dlg->reject();
+        return true;
+      });
+      w.actEditScore->trigger();
+      QCOMPARE(seenCode, QLatin1String(c.code));
+      QCOMPARE(seenTerm, QLatin1String(c.expectTerm));
+    }
+    // Saving from the dialog shows the new row at once.
+    SelectRow(w, RowOf(w, QStringLiteral("S05"), QString(), QStringLiteral("Term")));
+    WhenModal([&](QWidget* modal) {
+      auto* dlg = qobject_cast<TfrmEditTermScore*>(modal);
+      if (!dlg) return modal->close();
+      dlg->edtHeight->setValue(160);
+      dlg->edtWeight->setValue(50);
+      dlg->btnOK->click();
+      return true;
+    });
+    w.actEditScore->trigger();
+    QVERIFY(RowOf(w, QStringLiteral("S05"), QStringLiteral("2024-2025-1"),
+                  QStringLiteral("Term")) >= 0);
+  }
+
+  void importThenRecalculate() {
+    TScoresWorld world;
+    const QString file = world.home.file(QStringLiteral("scores.xls"));
+    const TProcessResult made = RunPython(QStringLiteral(R"(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("成绩")
+head = ["学号", "姓名", "身高", "体重", "肺活量", "50米跑", "立定跳远", "坐位体前屈", "800米跑/1000米跑", "仰卧起坐/引体向上"]
+for c, v in enumerate(head): ws.write(0, c, v)
+for c, v in enumerate(["S05", "孙七", 162, 52, 2800, 8.9, 1.85, 15, 3.4, 42]): ws.write(1, c, v)
+wb.save(sys.argv[1])
+)"),
+                                          {file});
+    QCOMPARE(made.exitCode, 0);
+    world.fileDialogs->openAnswers = {file};
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kClass, QStringLiteral("C32"));
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S03/- S05/-"));
+
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, [] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->inherits("TfrmExcelReadResult")) continue;
+        for (auto* b : top->findChildren<QPushButton*>())
+          if (b->text().startsWith(QStringLiteral("导入")) && b->isEnabled()) b->click();
+      }
+    });
+    clicker.start(20);
+    w.actImportScore->trigger();
+    clicker.stop();
+    QCOMPARE(world.fileDialogs->titles.value(0), QStringLiteral("导入学期成绩"));
+    // Stored under the import term and scored by the recalculation that followed.
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '),
+             QStringLiteral("S03/- S05/2024-2025-1"));
+    const int row =
+        RowOf(w, QStringLiteral("S05"), QStringLiteral("2024-2025-1"), QStringLiteral("Term"));
+    QVERIFY(!Cell(w, row, QStringLiteral("总分")).isEmpty());
+    QVERIFY(!Cell(w, row, QStringLiteral("等级")).isEmpty());
+    QCOMPARE(world.db()
+                 .scalar(QStringLiteral("SELECT ScoreGrade IS NOT NULL FROM TermScore "
+                                        "WHERE StudentCode='S05'"))
+                 .toInt(),
+             1);
+  }
+
+  void yearWindowOpensOnTheSchoolAndHandsItsYearToTheReport() {
+    TScoresWorld world;
+    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    QCOMPARE(w.tvClass->selectedLevel(), TGradeClassTree::kRoot);
+    QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
+             QStringLiteral("S01/2024 S04/- S03/- S05/- S02/2024"));
+    const int s01 =
+        RowOf(w, QStringLiteral("S01"), QStringLiteral("2024"), QStringLiteral("ScoreYear"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("成绩")), QStringLiteral("89.6"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("等级")), QStringLiteral("良好"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("学号"), Qt::ForegroundRole), w.FLiangHaoColor.name());
+    QCOMPARE(Cell(w, s01, QStringLiteral("50米跑")), QStringLiteral("7.10"));
+    QVERIFY(!w.operationsMenu());
+
+    world.db().execute(
+        QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Score, "
+                       "ScoreGrade) VALUES ('S03', 2023, 70, '及格')"));
+    w.selectYear(2023);
+    QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
+             QStringLiteral("S01/- S04/- S03/2023 S05/- S02/-"));
+    const std::pair<QAction*, QString> actions[] = {{w.actExportReport, "导出上报成绩"},
+                                                    {w.actLocalScore, "导出成绩总分"}};
+    for (const auto& [action, title] : actions) {
+      int year = 0;
+      QString seenTitle;
+      WhenModal([&](QWidget* modal) {
+        auto* dlg = qobject_cast<TfrmExportReport*>(modal);
+        if (!dlg) return modal->close();
+        year = dlg->selectedYear();
+        seenTitle = dlg->windowTitle();
+        dlg->reject();
+        return true;
+      });
+      action->trigger();
+      QCOMPARE(year, 2023);
+      QCOMPARE(seenTitle, title);
+    }
+  }
+};
+
+int RunScoreWindowTests(int argc, char** argv) {
+  TestScoreWindows t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_scorewindows.moc"
