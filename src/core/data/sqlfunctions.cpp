@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <QDate>
-#include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +21,64 @@ void ResultText(sqlite3_context* ctx, const QString& s) {
   sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The grammar of IsNumeric over ASCII text: blanks, a sign, blanks, digits with at most one
+// point, an E or D exponent, blanks. Parsed by hand: it runs for every measured cell of an
+// import several times over.
+std::optional<double> AsciiNumber(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto skipSpaces = [&] {
+    while (i < n && IsAsciiSpace(s[i])) ++i;
+  };
+  auto digits = [&](std::string& out) {
+    const std::size_t from = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') out += s[i++];
+    return i - from;
+  };
+  std::string plain;
+  plain.reserve(n);
+  skipSpaces();
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') plain += '-';
+    ++i;
+    skipSpaces();
+  }
+  std::size_t mantissa = digits(plain);
+  if (i < n && s[i] == '.') {
+    plain += s[i++];
+    mantissa += digits(plain);
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    plain += 'e';
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) plain += s[i++];
+    if (digits(plain) == 0) return std::nullopt;
+  }
+  skipSpaces();
+  if (i != n) return std::nullopt;
+  double value = 0;
+  const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  // Beyond the range of a double is no number, as for Jet.
+  if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) return std::nullopt;
+  return value;
+}
+
+// The number a text argument holds, straight from its UTF-8 bytes when they are ASCII.
+std::optional<double> ArgNumber(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  if (!p) return std::nullopt;
+  const std::string_view bytes(p, std::size_t(sqlite3_value_bytes(v)));
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return JetNumber(QString::fromUtf8(p, qsizetype(bytes.size())));
+  return AsciiNumber(bytes);
+}
+
 void IsNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_INTEGER:
@@ -29,7 +89,7 @@ void IsNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
       sqlite3_result_int(ctx, 0);
       return;
     default:
-      sqlite3_result_int(ctx, JetIsNumeric(ArgText(argv[0])) ? 1 : 0);
+      sqlite3_result_int(ctx, ArgNumber(argv[0]) ? 1 : 0);
   }
 }
 
@@ -43,7 +103,7 @@ void CDblFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
       sqlite3_result_error(ctx, "无效使用 Null", -1);
       return;
     default:
-      if (const auto n = JetNumber(ArgText(argv[0])))
+      if (const auto n = ArgNumber(argv[0]))
         sqlite3_result_double(ctx, *n);
       else
         sqlite3_result_error(ctx, "类型不匹配: 不是有效的数字", -1);
@@ -132,18 +192,18 @@ void Register(sqlite3* db, const char* name, int argc,
 }  // namespace
 
 std::optional<double> JetNumber(const QString& text) {
-  // ASCII digits only after the width is folded: other scripts' digits are not numbers here.
-  static const QRegularExpression re(
-      QStringLiteral(R"(^\s*([+-]?)\s*([0-9]+\.?[0-9]*|\.[0-9]+)(?:[eEdD]([+-]?[0-9]+))?\s*$)"));
-  const auto m = re.match(text.normalized(QString::NormalizationForm_KC));
-  if (!m.hasMatch()) return std::nullopt;
-  QString plain = m.captured(1) + m.captured(2);
-  if (m.hasCaptured(3)) plain += QLatin1Char('e') + m.captured(3);
-  bool ok = false;
-  const double v = QLocale::c().toDouble(plain, &ok);
-  // Beyond the range of a double is no number, as for Jet.
-  if (!ok) return std::nullopt;
-  return v;
+  bool ascii = true;
+  for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) {
+    const QByteArray latin1 = text.toLatin1();
+    return AsciiNumber(std::string_view(latin1.constData(), std::size_t(latin1.size())));
+  }
+  // Full-width digits, signs and blanks fold to ASCII; other scripts' digits stay no number.
+  const QString folded = text.normalized(QString::NormalizationForm_KC);
+  for (const QChar c : folded)
+    if (c.unicode() >= 0x80) return std::nullopt;
+  const QByteArray latin1 = folded.toLatin1();
+  return AsciiNumber(std::string_view(latin1.constData(), std::size_t(latin1.size())));
 }
 
 bool JetIsNumeric(const QString& text) { return JetNumber(text).has_value(); }

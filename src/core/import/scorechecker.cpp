@@ -41,9 +41,11 @@ void TScoreChecker::runRules(const QString& table) {
              QStringLiteral("not IsNumeric(%1)").arg(Br(item)));
   // What passed is written in the plain form of its number, so that the range rules and the
   // store read the number that IsNumeric accepted ("+ 170", "1.7D2", full-width digits).
+  QStringList plain;
   for (const QString& item : ItemColumns())
-    db().execute(
-        QStringLiteral("UPDATE %1 SET %2=CSTR(CDbl(%2)) WHERE IsNumeric(%2)").arg(t, Br(item)));
+    plain << QStringLiteral("%1=CASE WHEN IsNumeric(%1) THEN CSTR(CDbl(%1)) ELSE %1 END")
+                 .arg(Br(item));
+  db().execute(QStringLiteral("UPDATE %1 SET %2").arg(t, plain.join(u',')));
   for (const QString& item : ItemColumns()) {
     const auto range = FCheckRange.find(item);
     if (range == FCheckRange.end()) continue;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Whole brenlow-cli processes on a district (100,000 students, two scored terms): the score
+# import of 10,000 and of 100,000 rows from .xlsx into a term without results, recalculation
+# of the imported rows included. Prints wall time and peak resident memory of each process
+# (/usr/bin/time), and the same import into a term whose results it replaces.
+# Aims: 10,000 rows under 1 s; peak memory of the 100,000-row import under 150 MB.
+# Usage: bench/import/cli_import.sh [build dir]   (default build/). Inputs are cached there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+cmake --build "$build" --target brenlow-cli brenlow-gen brenlow_appdir -- -j2 >/dev/null
+cli="$build/app/brenlow-cli"
+gen=$(find "$build/bench" -name brenlow-gen -type f -perm -u+x | head -1)
+data="$build/bench-data/cli-import"
+mkdir -p "$data"
+if [ ! -f "$data/district/Brenlow.db" ] || [ "$data/district/Brenlow.db" -ot "$build/app/Brenlow.db" ]; then
+  echo "making the district and the workbooks (once) in $data ..."
+  rm -rf "$data/district"
+  "$gen" --home "$data/district" --students 100000 --terms 2 --year 2024 --scored --fresh >/dev/null
+  /usr/bin/python3 - "$data" <<'PY'
+import sqlite3, sys, openpyxl
+data = sys.argv[1]
+db = sqlite3.connect(data + "/district/Brenlow.db")
+codes = [r[0] for r in db.execute("SELECT Code FROM Student ORDER BY Code")]
+head = ["学号", "姓名", "身高", "体重", "肺活量", "50米跑", "立定跳远", "坐位体前屈",
+        "800米跑/1000米跑", "仰卧起坐/引体向上"]
+for n in (10000, 100000):
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet()
+    ws.append(head)
+    for i, code in enumerate(codes[:n]):
+        ws.append([code, "学生", 150 + i % 400 / 10, 45 + i % 300 / 10, 2000 + i % 3000,
+                   6.5 + i % 40 / 10, 1.6 + i % 100 / 100, -5 + i % 300 / 10,
+                   3 + i % 2 + i % 60 / 100, 1 + i % 50])
+    wb.save("%s/scores%d.xlsx" % (data, n))
+PY
+fi
+
+timed() {  # prints "wall cpu MB" of a command
+  /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" "$@" >"$data/out.txt"
+  read -r secs user sys kb <"$data/time.txt"
+  printf "%7.2f s %7.2f s %7.1f MB" "$secs" "$(echo "$user + $sys" | bc -l)" \
+    "$(echo "$kb / 1024" | bc -l)"
+}
+
+run() {  # label, rows, term
+  local label=$1 rows=$2 term=$3 work="$data/work"
+  rm -rf "$work" && cp -r "$data/district" "$work"
+  printf "%-34s %s   %s\n" "$label" \
+    "$(timed "$cli" --home "$work" import scores "$data/scores$rows.xlsx" --term "$term")" \
+    "$(tr '\n' ' ' <"$data/out.txt")"
+  # The recalculation that ended the import, run again alone: the import's own share is the
+  # difference.
+  printf "%-34s %s\n" "  of which recalc (run again)" "$(timed "$cli" --home "$work" recalc)"
+}
+echo "brenlow-cli import scores on the district: wall, cpu (user+sys), peak RSS, output"
+echo "(load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+run "10,000 rows, new term" 10000 2024-2025-2
+run "100,000 rows, new term" 100000 2024-2025-2
+run "10,000 rows, replacing a term" 10000 2024-2025-1
+run "100,000 rows, replacing a term" 100000 2024-2025-1
