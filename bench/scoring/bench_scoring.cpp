@@ -50,8 +50,7 @@ QString FreshCopy(int students) {
 
 struct TStudentInput {
   std::uint8_t sex, grade;
-  float height, weight, jump, qianQu, m50, run;
-  std::int16_t lung, oneMinute;
+  TMeasured measured;
 };
 
 void BM_Calc(benchmark::State& state) {
@@ -63,10 +62,11 @@ void BM_Calc(benchmark::State& state) {
         "T.Lung,T.OneMinute From TermScore T Join Student S On S.Code=T.StudentCode "
         "Join SchoolClass C On C.Code=S.ClassCode Order By T.ID"));
     while (st.step())
-      students.push_back({std::uint8_t(st.integer(0)), std::uint8_t(st.integer(1)),
-                          float(st.real(2)), float(st.real(3)), float(st.real(4)),
-                          float(st.real(5)), float(st.real(6)), float(st.real(7)),
-                          std::int16_t(st.integer(8)), std::int16_t(st.integer(9))});
+      students.push_back(
+          {std::uint8_t(st.integer(0)),
+           std::uint8_t(st.integer(1)),
+           {float(st.real(2)), float(st.real(3)), std::int16_t(st.integer(8)), float(st.real(6)),
+            float(st.real(4)), float(st.real(5)), float(st.real(7)), std::int16_t(st.integer(9))}});
   }
   TCalc calc(db);
   size_t i = 0;
@@ -75,14 +75,7 @@ void BM_Calc(benchmark::State& state) {
     if (++i == students.size()) i = 0;
     calc.setSex(s.sex);
     calc.setGrade(s.grade);
-    calc.setHeight(s.height);
-    calc.setWeight(s.weight);
-    calc.setJump(s.jump);
-    calc.setQianQu(s.qianQu);
-    calc.setM50(s.m50);
-    calc.setM8001K(s.run);
-    calc.setLung(s.lung);
-    calc.setOneMinute(s.oneMinute);
+    calc.setMeasured(s.measured);
     calc.Calc();
     benchmark::DoNotOptimize(calc.STotal());
   }
@@ -110,6 +103,30 @@ void BM_Recalc(benchmark::State& state) {
       benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Recalc)
+    ->Arg(3000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The recalculation once more over results it has scored: nothing changes, nothing is written.
+void BM_RecalcAgain(benchmark::State& state) {
+  const int students = int(state.range(0));
+  auto db = std::make_unique<TDatabase>(FreshCopy(students));
+  TRecalcRun first;
+  if (!first.Execute(*db)) state.SkipWithError(first.LastError().toUtf8().constData());
+  int rows = 0;
+  for (auto _ : state) {
+    TRecalcRun run;
+    if (!run.Execute(*db)) state.SkipWithError(run.LastError().toUtf8().constData());
+    rows = run.Rows();
+    if (run.Changed() != 0) state.SkipWithError("a second run changed results");
+  }
+  state.counters["rows"] = rows;
+  state.counters["rows_per_s"] =
+      benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecalcAgain)
     ->Arg(3000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -7,7 +7,6 @@
 
 #include "common/error.h"
 #include "data/database.h"
-#include "scoring/runcache.h"
 #include "terms/terms.h"
 
 namespace {
@@ -127,7 +126,6 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
     const QString year = QString::number(FYear);
     const TParams terms = {{QStringLiteral(":B"), FBeginTerm}, {QStringLiteral(":E"), FEndTerm}};
 
-    TRunCacheSize cache(db);
     TTransaction transaction(db);
     std::vector<TMergeRow> rows;
     {

@@ -7,7 +7,6 @@
 #include "common/error.h"
 #include "data/database.h"
 #include "scoring/calc.h"
-#include "scoring/runcache.h"
 
 namespace {
 
@@ -80,7 +79,6 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     for (std::size_t i = 0; i < ratingUtf8.size(); ++i) ratingUtf8[i] = Ratings()[i].toUtf8();
 
     // A failure rolls everything back.
-    TRunCacheSize cache(db);
     TTransaction transaction(db);
 
     // The results to score with their student's sex and grade (a result without its student

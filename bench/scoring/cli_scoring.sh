@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Whole brenlow-cli processes on a district (100,000 students, 200,000 term results as an
+# import stores them: unscored, CalcTimes 0): the recalculation that scores them all, the
+# same recalculation again (nothing changes, nothing is written), and the year merge.
+# Prints wall time, processor time (user + system) and peak resident memory of each process.
+# Aim: recalc of 200,000 rows under 1.5 s.
+# Usage: bench/scoring/cli_scoring.sh [build dir]   (default build/). The district is cached.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+cmake --build "$build" --target brenlow-cli brenlow-gen brenlow_appdir -- -j2 >/dev/null
+cli="$build/app/brenlow-cli"
+gen=$(find "$build/bench" -name brenlow-gen -type f -perm -u+x | head -1)
+data="$build/bench-data/cli-scoring"
+mkdir -p "$data"
+if [ ! -f "$data/district/Brenlow.db" ] || [ "$data/district/Brenlow.db" -ot "$build/app/Brenlow.db" ]; then
+  echo "making the district (once) in $data ..."
+  rm -rf "$data/district"
+  "$gen" --home "$data/district" --students 100000 --terms 2 --year 2024 --fresh >/dev/null
+fi
+
+work="$data/work"
+run() {  # label, command...
+  local label=$1
+  shift
+  /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" "$cli" --home "$work" "$@" >"$data/out.txt"
+  read -r secs user sys kb <"$data/time.txt"
+  printf "%-34s %6.2f s wall %6.2f s cpu %7.1f MB   %s\n" "$label" "$secs" \
+    "$(echo "$user + $sys" | bc -l)" "$(echo "$kb / 1024" | bc -l)" "$(tr '\n' ' ' <"$data/out.txt")"
+}
+echo "brenlow-cli on the district (wall, processor, peak RSS, output)"
+rm -rf "$work" && cp -r "$data/district" "$work"
+run "recalc, 200,000 unscored" recalc
+run "recalc again, nothing changes" recalc
+run "merge 2024" merge 2024
+run "merge 2024 again" merge 2024
