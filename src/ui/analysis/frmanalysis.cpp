@@ -200,18 +200,18 @@ void TfrmAnalysis::BuildControls() {
   connect(pcMain, &QTabWidget::currentChanged, this, &TfrmAnalysis::UpdateOperations);
 }
 
-void TfrmAnalysis::LoadTerms() {
-  const TChoiceList list = AnalysisTermChoices(StoredAnalysisTerms(Connection()));
+void TfrmAnalysis::FillChoices(const TChoiceList& list) {
   cbTermOrYear->clear();
   for (const TChoice& c : list.items) cbTermOrYear->addItem(c.caption, c.value);
   cbTermOrYear->setCurrentIndex(list.defaultIndex);
 }
 
+void TfrmAnalysis::LoadTerms() {
+  FillChoices(AnalysisTermChoices(StoredAnalysisTerms(Connection())));
+}
+
 void TfrmAnalysis::LoadYears() {
-  const TChoiceList list = AnalysisYearChoices(StoredAnalysisYears(Connection()));
-  cbTermOrYear->clear();
-  for (const TChoice& c : list.items) cbTermOrYear->addItem(c.caption, c.value);
-  cbTermOrYear->setCurrentIndex(list.defaultIndex);
+  FillChoices(AnalysisYearChoices(StoredAnalysisYears(Connection())));
 }
 
 void TfrmAnalysis::rgTermOrYearChanging(bool byYear) {
@@ -397,7 +397,16 @@ void TfrmAnalysis::reloadAll() {
       AnalysisGrade();
     else
       spAnalysisGrade->hide();
-    if (FHasClasses && still) AnalysisByClass();
+    if (FHasClasses && still) {
+      AnalysisByClass();
+    } else if (FHasClasses) {
+      // The counted term or year is gone: no table of results that no longer exist.
+      dgClass->setModel(nullptr);
+      delete FClassModel;
+      FClassModel = nullptr;
+      FClasses.clear();
+      FHasClasses = false;
+    }
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
   }

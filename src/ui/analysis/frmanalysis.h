@@ -23,6 +23,7 @@ class QTableView;
 class QTreeWidget;
 class TClassTableModel;
 class TDataWatch;
+struct TChoiceList;
 class TDatabase;
 
 // The score analysis window: how the results of a term or a test year spread over the four
@@ -61,6 +62,7 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
  private:
   void BuildControls();
   void rgTermOrYearChanging(bool byYear);
+  void FillChoices(const TChoiceList& list);
   void LoadTerms();
   void LoadYears();
   void AnalysisGrade();

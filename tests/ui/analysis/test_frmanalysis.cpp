@@ -189,6 +189,14 @@ class TestFrmAnalysis : public QObject {
     QCOMPARE(ListRows(frm).at(2), QStringLiteral("及格,25,25.00%"));
     QCOMPARE(ListRows(frm).last(), QStringLiteral("无成绩,15,15.00%"));
     QCOMPARE(frm.dgClass->model()->index(1, 6).data().toInt(), 8);
+
+    // The counted term is deleted: its results are no longer shown anywhere.
+    FDb->execute("DELETE FROM TermScore WHERE Term=:T", {{":T", kTerm}});
+    NotifyDataChanged();
+    QApplication::sendEvent(&frm, &activate);
+    QCOMPARE(frm.cbTermOrYear->count(), 2);
+    QVERIFY(frm.spAnalysisGrade->isHidden());
+    QCOMPARE(frm.dgClass->model(), nullptr);
   }
 
   void perClassTable() {
