@@ -17,6 +17,7 @@
 #include "export/exportexcel.h"
 #include "export/exportqueries.h"
 #include "scores/termscores.h"
+#include "upload/uploadcheckflow.h"
 
 TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase* db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmExportReport"));
@@ -91,6 +92,9 @@ QPushButton* TfrmExportReport::addButton(const QString& caption, const char* nam
 void TfrmExportReport::createButtons() {
   btnCancel = addButton(QStringLiteral("取消(&C)"), "btnCancel");
   connect(btnCancel, &QPushButton::clicked, this, &TfrmExportReport::reject);
+  btnCheck = addButton(QStringLiteral("上报前检查(&C)"), "btnCheck");
+  btnCheck->setVisible(FExportType == TExportType::etReport);
+  connect(btnCheck, &QPushButton::clicked, this, &TfrmExportReport::btnCheckClick);
   btnExport = addButton(QStringLiteral("导出(&E)"), "btnExport");
   connect(btnExport, &QPushButton::clicked, this, &TfrmExportReport::btnExportClick);
 }
@@ -99,6 +103,7 @@ void TfrmExportReport::setExportType(TExportType type) {
   FExportType = type;
   setWindowTitle(type == TExportType::etReport ? QStringLiteral("导出上报成绩")
                                                : QStringLiteral("导出成绩总分"));
+  if (btnCheck) btnCheck->setVisible(type == TExportType::etReport);
 }
 
 void TfrmExportReport::setYear(int year) {
@@ -159,6 +164,13 @@ void TfrmExportReport::btnExportClick() {
     edtFileName->setFocus();
     return;
   }
+  if (FExportType == TExportType::etReport) {
+    const QString scope = QStringLiteral("%1/%2").arg(selectedYear()).arg(rbAll->isChecked());
+    if (scope != FExportAnyway) {
+      if (!ConfirmUploadExport(this, Connection(), selectedYear(), rbAll->isChecked())) return;
+      FExportAnyway = scope;
+    }
+  }
   setWriting(true);
   try {
     writeReport(fileName);
@@ -169,6 +181,14 @@ void TfrmExportReport::btnExportClick() {
   }
   setWriting(false);
   accept();
+}
+
+void TfrmExportReport::btnCheckClick() {
+  if (cbYear->count() == 0) {
+    warnNoYears();
+    return;
+  }
+  ShowUploadCheck(this, Connection(), selectedYear(), rbAll->isChecked());
 }
 
 void TfrmExportReport::setWriting(bool writing) {

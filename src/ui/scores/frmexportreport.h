@@ -35,6 +35,7 @@ class TfrmExportReport : public QDialog {
   QProgressBar* pbProgress = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCancel = nullptr;
+  QPushButton* btnCheck = nullptr;  // "上报前检查(&C)", upload report only
 
  public slots:
   void reject() override;
@@ -46,6 +47,7 @@ class TfrmExportReport : public QDialog {
  private slots:
   void btnBrowseClick();
   void btnExportClick();
+  void btnCheckClick();
 
  private:
   // Adds a button to the row of buttons, before 取消.
@@ -63,4 +65,6 @@ class TfrmExportReport : public QDialog {
   int FWantedYear = 0;
   bool FExporting = false;
   bool FShown = false;
+  // The year and scope whose refused rows the user chose to export anyway: asked once.
+  QString FExportAnyway;
 };

@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 #include "common/gradeclasstree.h"
+#include "upload/frmgraduation.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ void TfrmYearScoreManage::createActions() {
           [this] { exportReport(TExportType::etReport); });
   actLocalScore = newAction("actLocalScore", QStringLiteral("导出本校总分成绩(&L)"));
   connect(actLocalScore, &QAction::triggered, this, [this] { exportReport(TExportType::etTotal); });
-  tbTools->addActions({actExportReport, actLocalScore});
+  actGraduation = newAction("actGraduation", QStringLiteral("毕业成绩(&G)"));
+  connect(actGraduation, &QAction::triggered, this, &TfrmYearScoreManage::showGraduation);
+  tbTools->addActions({actExportReport, actLocalScore, actGraduation});
 }
 
 void TfrmYearScoreManage::opened() {
@@ -63,5 +66,10 @@ void TfrmYearScoreManage::exportReport(TExportType type) {
   TfrmExportReport dlg(this, &Connection());
   dlg.setExportType(type);
   dlg.setYear(selectedYear());
+  dlg.exec();
+}
+
+void TfrmYearScoreManage::showGraduation() {
+  TfrmGraduation dlg(this, selectedYear(), &Connection());
   dlg.exec();
 }

@@ -13,6 +13,7 @@ class TfrmYearScoreManage : public TScoreManage {
 
   QAction* actExportReport = nullptr;
   QAction* actLocalScore = nullptr;
+  QAction* actGraduation = nullptr;  // "毕业成绩(&G)"
 
  protected:
   void opened() override;
@@ -21,4 +22,5 @@ class TfrmYearScoreManage : public TScoreManage {
   // Every action of the window, in toolbar order.
   void createActions();
   void exportReport(TExportType type);
+  void showGraduation();
 };

@@ -1,10 +1,16 @@
 // The check list and graduation dialogs on their own, with scripted file dialogs; the saved
 // workbooks are read back by python3-xlrd.
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <memory>
 
 #include "common/dialogs.h"
@@ -12,6 +18,8 @@
 #include "common/shell.h"
 #include "config/config.h"
 #include "data/database.h"
+#include "scores/frmexportreport.h"
+#include "scores/frmyearscoremanage.h"
 #include "testhome.h"
 #include "upload/frmgraduation.h"
 #include "upload/frmuploadcheck.h"
@@ -53,6 +61,19 @@ for r in range(s.nrows):
                                      {file});
   if (r.exitCode != 0) qWarning("%s", qPrintable(r.err));
   return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Runs act on the next modal dialog once it is open (the caller then opens it).
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start(10);
 }
 
 QStringList GridRows(const TQueryGrid* grid) {
@@ -214,6 +235,84 @@ class TestUploadDialogs : public QObject {
     });
     ShowUploadCheck(nullptr, *FDb, 2024, false);
     QCOMPARE(title, QStringLiteral("2024年度上报前检查"));
+    QCOMPARE(rows, 3);
+  }
+
+  void reportExportChecksAndAsksOnce() {
+    TfrmExportReport dlg(nullptr, FDb.get());
+    dlg.show();
+    QCOMPARE(dlg.selectedYear(), 2024);
+    QCOMPARE(dlg.btnCheck->text(), QStringLiteral("上报前检查(&C)"));
+    QVERIFY(dlg.btnCheck->isVisible());
+
+    // the list of the selected year and scope
+    int rows = -1;
+    WhenModal([&](QWidget* modal) {
+      auto* list = qobject_cast<TfrmUploadCheck*>(modal);
+      rows = list ? list->dbgList->recordCount() : -2;
+      modal->close();
+    });
+    dlg.btnCheck->click();
+    QCOMPARE(rows, 3);
+    dlg.rbAll->setChecked(true);
+    WhenModal([&](QWidget* modal) {
+      auto* list = qobject_cast<TfrmUploadCheck*>(modal);
+      rows = list ? list->dbgList->recordCount() : -2;
+      modal->close();
+    });
+    dlg.btnCheck->click();
+    QVERIFY(rows > 3);
+    dlg.rbOnlyWithScore->setChecked(true);
+
+    // No: nothing written; Yes, but the write fails: the next try does not ask again
+    const QString bad = FHome->file(QStringLiteral("no-such-folder/r.xls"));
+    dlg.edtFileName->setText(bad);
+    FMessages->answers = {QMessageBox::No};
+    dlg.btnExport->click();
+    QCOMPARE(FMessages->shown.size(), size_t(1));
+    QCOMPARE(FMessages->shown[0].icon, QMessageBox::Question);
+    QVERIFY(dlg.isVisible());
+    FMessages->answers = {QMessageBox::Yes};
+    dlg.btnExport->click();
+    QCOMPARE(FMessages->shown.size(), size_t(3));
+    QCOMPARE(FMessages->shown[2].caption, QStringLiteral("错误"));
+    const QString file = FHome->file(QStringLiteral("r.xls"));
+    dlg.edtFileName->setText(file);
+    dlg.btnExport->click();
+    QCOMPARE(FMessages->shown.size(), size_t(3));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!dlg.isVisible());
+  }
+
+  void schoolTotalsNeitherCheckNorAsk() {
+    TfrmExportReport dlg(nullptr, FDb.get());
+    dlg.setExportType(TExportType::etTotal);
+    dlg.show();
+    QVERIFY(!dlg.btnCheck->isVisible());
+    const QString file = FHome->file(QStringLiteral("t.xls"));
+    dlg.edtFileName->setText(file);
+    dlg.btnExport->click();
+    QVERIFY(FMessages->shown.empty());
+    QVERIFY(QFile::exists(file));
+  }
+
+  void yearWindowShowsGraduationScoresOfItsYear() {
+    TConfig().DisableTip(QStringLiteral("2002"));
+    TfrmYearScoreManage w(nullptr, FDb.get(), QDate(2024, 10, 1));
+    w.show();
+    QCOMPARE(w.actGraduation->text(), QStringLiteral("毕业成绩(&G)"));
+    QVERIFY(w.tbTools->actions().contains(w.actGraduation));
+    w.selectYear(2023);
+    QString title;
+    int rows = -1;
+    WhenModal([&](QWidget* modal) {
+      auto* list = qobject_cast<TfrmGraduation*>(modal);
+      title = modal->windowTitle();
+      rows = list ? list->dbgList->recordCount() : -2;
+      modal->close();
+    });
+    w.actGraduation->trigger();
+    QCOMPARE(title, QStringLiteral("2023年度毕业成绩"));
     QCOMPARE(rows, 3);
   }
 };
