@@ -1,6 +1,7 @@
 // check-upload and graduation through the command-line tool.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "data/database.h"
@@ -131,4 +132,17 @@ TEST_F(CliUpload, GraduationTableAndCsv) {
             "g1,赵六,高三(1)班,84.4,70.5,77.4,及格,\r\n"
             "g2,钱七,高三(1)班,,,,,缺少毕业年度成绩\r\n"
             "g3,孙八,\"高三\"\"2\"\",班\",45.0,,45.0,不及格,仅有毕业年度成绩；未达到毕业要求\r\n");
+
+  // a name that cannot be written (a folder of that name) fails and leaves the folder alone
+  const QString folder = home.file("毕业.csv");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  {
+    QFile inside(folder + "/keep.txt");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("keep");
+  }
+  r = run({"graduation", "--year", "2024", "--csv", folder});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith("error: 写入文件")) << qPrintable(r.err);
+  EXPECT_TRUE(QFile::exists(folder + "/keep.txt"));
 }
