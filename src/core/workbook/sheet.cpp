@@ -212,3 +212,10 @@ TSheet ReadWorkbookFirstSheet(const QString& fileName) {
       dot >= 0 && fileName.mid(dot).compare(QLatin1String(".xls"), Qt::CaseInsensitive) == 0;
   return binary ? ReadXlsFirstSheet(fileName) : ReadXlsxFirstSheet(fileName);
 }
+
+QString CellName(int row, int column) {
+  QString letters;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26)
+    letters.prepend(QLatin1Char(char('A' + (c - 1) % 26)));
+  return letters + QString::number(row + 1);
+}

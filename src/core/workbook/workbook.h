@@ -31,6 +31,9 @@ struct TCell {
 // exponent form otherwise (20250815, 0.3, 2.5, 1.23456789012346E17, 1E-7).
 QString NumberToText(double value);
 
+// A cell's name as a spreadsheet program shows it: "B12" for row 11, column 1.
+QString CellName(int row, int column);
+
 // A cell as text: text unchanged, numbers by NumberToText, booleans "TRUE"/"FALSE",
 // errors as their code, empty cells "".
 QString CellToText(const TCell& cell);

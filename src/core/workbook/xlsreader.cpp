@@ -29,12 +29,20 @@ enum : std::uint16_t {
   kBoolErr = 0x0205,
   kFormula3 = 0x0206,
   kString = 0x0207,
+  kArray = 0x0221,
+  kTable = 0x0236,
   kRk = 0x027E,
+  kShrFmla = 0x04BC,
   kFormula4 = 0x0406,
   kBof = 0x0809,
 };
 
 [[noreturn]] void Damaged() { throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged)); }
+
+[[noreturn]] void NoFormulaResult(int row, int col) {
+  throw TWorkbookError(
+      QString::fromUtf8(WorkbookText::FormulaWithoutResult).arg(CellName(row, col)));
+}
 
 std::uint16_t U16(const char* p) { return qFromLittleEndian<std::uint16_t>(p); }
 std::uint32_t U32(const char* p) { return qFromLittleEndian<std::uint32_t>(p); }
@@ -320,10 +328,15 @@ class TXlsParser {
         continue;
       }
       if (r.id == kEof) {
-        --depth;
+        if (--depth == 0 && pendingRow >= 0) NoFormulaResult(pendingRow, pendingCol);
         continue;
       }
       if (depth != 1) continue;
+      // A text result follows its formula in a STRING record; without one the formula was
+      // never computed, and reading it as empty would hide a value.
+      if (pendingRow >= 0 && r.id != kString && r.id != kShrFmla && r.id != kArray &&
+          r.id != kTable && r.id != kContinue)
+        NoFormulaResult(pendingRow, pendingCol);
       const char* d = r.data;
       switch (r.id) {
         case kNumber:

@@ -142,14 +142,6 @@ QString ResolvePart(const QString& baseDir, const QString& target) {
   return parts.join(QLatin1Char('/'));
 }
 
-// "B12" for row 11, column 1.
-QString CellName(int row, int col) {
-  QString letters;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26)
-    letters.prepend(QLatin1Char(char('A' + (c - 1) % 26)));
-  return letters + QString::number(row + 1);
-}
-
 QString DirOf(const QString& part) { return part.left(part.lastIndexOf(QLatin1Char('/')) + 1); }
 
 struct TRelationship {

@@ -107,6 +107,36 @@ TEST(DamagedWorkbooks, FormulaWithoutCachedResultNamesTheCell) {
   EXPECT_EQ(sheet.text(0, 28), QStringLiteral("2"));
 }
 
+// An .xls whose number cell B2 is turned into a formula cell with the given cached result
+// type (0: text in a following STRING record, 3: empty text), no STRING record following.
+QByteArray XlsWithFormula(char resultType) {
+  TXlsWriter w;
+  w.writeText(0, 0, QStringLiteral("学号"));
+  w.writeNumber(1, 1, 12345.678);
+  w.writeText(2, 0, QStringLiteral("S3"));
+  QByteArray bytes = w.toBytes();
+  const QByteArray number("\x03\x02\x0E\x00\x01\x00\x01\x00", 8);
+  const qsizetype at = bytes.indexOf(number);
+  if (at < 0) return {};
+  bytes[at] = '\x06';
+  bytes[at + 1] = '\x00';
+  char* d = bytes.data() + at + 4;
+  d[6] = resultType;
+  d[12] = d[13] = '\xFF';
+  return bytes;
+}
+
+TEST(DamagedWorkbooks, XlsTextFormulaWithoutItsStringRecordNamesTheCell) {
+  const QByteArray missing = XlsWithFormula(0);
+  ASSERT_FALSE(missing.isEmpty());
+  EXPECT_EQ(ErrorOf([&] { ReadXlsBytes(missing); }),
+            Msg(WorkbookText::FormulaWithoutResult).arg(QStringLiteral("B2")));
+  // An empty text is a result of its own.
+  const TSheet sheet = ReadXlsBytes(XlsWithFormula(3));
+  EXPECT_EQ(sheet.text(1, 1), QString());
+  EXPECT_EQ(sheet.text(2, 0), QStringLiteral("S3"));
+}
+
 // Every input that ever failed a fuzzer stays a case: each reads as a clean workbook error.
 TEST(DamagedWorkbooks, FuzzFindingsFailCleanly) {
   const QDir findings(QStringLiteral(BRENLOW_FIXTURES_DIR "/workbook/fuzz"));
