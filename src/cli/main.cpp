@@ -10,6 +10,7 @@
 #include "command.h"
 #include "common/apppaths.h"
 #include "common/error.h"
+#include "common/translations.h"
 #include "data/database.h"
 #include "data/schemaupgrade.h"
 
@@ -89,6 +90,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
   QCoreApplication& app = *application;
+  // System error texts (a full disk, a missing folder) in Chinese, like the program's own.
+  InstallChineseTranslations();
   QTextStream out(stdout);
   QTextStream err(stderr);
   QStringList args = app.arguments().mid(1);

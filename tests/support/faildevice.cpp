@@ -1,15 +1,13 @@
 #include "faildevice.h"
 
-#include <QCoreApplication>
+#include "common/savefile.h"
 
 TFailDevice::TFailDevice(qint64 capacity, QObject* parent)
     : QIODevice(parent), FCapacity(capacity) {
   open(QIODevice::WriteOnly);
 }
 
-QString TFailDevice::fullDiskText() {
-  return QCoreApplication::translate("QIODevice", "No space left on device");
-}
+QString TFailDevice::fullDiskText() { return DiskFullText(); }
 
 qint64 TFailDevice::readData(char*, qint64) { return -1; }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include "common/savefile.h"
+
 // A write-only buffer that fails once `capacity` bytes are written, as a full disk does; the
 // error text is the system's own for a full disk.
 class TFailDevice : public QIODevice {
@@ -20,4 +22,14 @@ class TFailDevice : public QIODevice {
  private:
   qint64 FCapacity;
   QByteArray FData;
+};
+
+// Makes every file written through TSaveFile fail like a full disk after `bytes` bytes while it
+// lives.
+class TDiskFullAfter {
+ public:
+  explicit TDiskFullAfter(qint64 bytes) { TSaveFile::setFaultAfter(bytes); }
+  ~TDiskFullAfter() { TSaveFile::setFaultAfter(-1); }
+  TDiskFullAfter(const TDiskFullAfter&) = delete;
+  TDiskFullAfter& operator=(const TDiskFullAfter&) = delete;
 };

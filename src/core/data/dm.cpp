@@ -1,7 +1,5 @@
 #include "data/dm.h"
 
-#include <zip.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +8,15 @@
 #include "common/apppaths.h"
 #include "config/config.h"
 #include "data/schemaupgrade.h"
+#include "data/zipwriter.h"
 
 namespace {
 TDM* gInstance = nullptr;
 
 const QString kOpenFailure = QStringLiteral("打开本地数据库异常:");
+const QString kBackupFailure = QStringLiteral("自动备份数据失败:");
+// Deflate's fastest level: a district's database in well under a second, still a third of its size.
+constexpr int kBackupLevel = 1;
 const QString kCompactFailure = QStringLiteral("压缩数据库时发生严重错误,请与软件供应商联系");
 }  // namespace
 
@@ -47,7 +49,7 @@ TDM::TDM(const QString& appDir, TErrorNotifier notifier)
     UpgradeOnOpen(*FConn);
   } catch (const std::exception& e) {
     // A file this program cannot bring to its schema is left exactly as it is.
-    if (FConn) FLeaveFileAlone = true;
+    if (dynamic_cast<const TSchemaError*>(&e)) FLeaveFileAlone = true;
     FConn.reset();
     FOpenError = ErrorText(e);
     FNotifier(QStringLiteral("错误"), kOpenFailure + FOpenError);
@@ -69,6 +71,8 @@ TDatabase& TDM::PubConn() {
 QString TDM::databaseFile() const {
   return QDir(FAppDir).filePath(QString::fromUtf8(kDatabaseName));
 }
+
+QString TDM::backupDir() const { return QDir(FAppDir).filePath(QStringLiteral("Backup")); }
 
 void TDM::setFileOps(std::unique_ptr<TFileOps> ops) { FFileOps = std::move(ops); }
 void TDM::setClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
@@ -121,36 +125,17 @@ bool TDM::compact() {
 }
 
 bool TDM::backup() {
+  // Nothing to keep: a failed open or swap has already said so.
+  if (!QFileInfo::exists(databaseFile())) return false;
   QDir dir(FAppDir);
   if (!dir.exists(QStringLiteral("Backup")) && !dir.mkdir(QStringLiteral("Backup"))) return false;
   const QString name = dir.filePath(
       QStringLiteral("Backup/%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMdd"))));
-  if (QFileInfo::exists(name) && !FFileOps->removeFile(name)) return false;
-  return WriteZipWithFile(name, databaseFile());
-}
-
-bool WriteZipWithFile(const QString& archive, const QString& file) {
-  if (!QFileInfo::exists(file)) return false;
-  int err = 0;
-  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!za) return false;
-  zip_source_t* src = zip_source_file(za, QFile::encodeName(file).constData(), 0, 0);
-  if (!src) {
-    zip_discard(za);
-    return false;
-  }
-  const QByteArray entry = QFileInfo(file).fileName().toUtf8();
-  const zip_int64_t idx =
-      zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-  if (idx < 0) {
-    zip_source_free(src);
-    zip_discard(za);
-    return false;
-  }
-  zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
-  if (zip_close(za) != 0) {
-    zip_discard(za);
-    QFile::remove(archive);
+  // Written beside and renamed over the day's earlier archive, which a failure leaves whole.
+  try {
+    WriteZipFile(name, databaseFile(), QString::fromUtf8(kDatabaseName), kBackupLevel);
+  } catch (const std::exception& e) {
+    FNotifier(QStringLiteral("备份"), kBackupFailure + ErrorText(e));
     return false;
   }
   return true;

@@ -40,6 +40,8 @@ class TDM {
   TDatabase& PubConn();
   const QString& appDir() const { return FAppDir; }
   QString databaseFile() const;
+  // "Backup" in the application folder: the daily backups and the safety copies.
+  QString backupDir() const;
 
   void setFileOps(std::unique_ptr<TFileOps> ops);
   // The clock of the safety copy and backup names (tests set it).
@@ -68,6 +70,3 @@ class TDM {
 
 // The shared connection of the process' data module; throws when there is none.
 TDatabase& PubConn();
-
-// Writes a ZIP archive holding one file under its own name, Deflate-compressed.
-bool WriteZipWithFile(const QString& archive, const QString& file);

@@ -115,9 +115,9 @@ class TUpgrade {
       FDb.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                    .arg(Quoted(temp), into.join(u','), from.join(u','), Quoted(old.name)));
     } catch (const std::exception& e) {
-      throw TError(kFailure +
-                   QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
-                       .arg(table.name, ErrorText(e)));
+      throw TSchemaError(kFailure +
+                         QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
+                             .arg(table.name, ErrorText(e)));
     }
     FDb.exec(QStringLiteral("DROP TABLE ") + Quoted(old.name));
     FDb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quoted(temp), Quoted(table.name)));
@@ -180,9 +180,9 @@ class TUpgrade {
     TStatement st =
         FDb.prepare(QStringLiteral("SELECT \"table\", \"parent\" FROM pragma_foreign_key_check"));
     if (st.step())
-      throw TError(kFailure +
-                   QStringLiteral("表%1中有记录在表%2中找不到对应的记录,数据库未作改动。")
-                       .arg(st.text(0), st.text(1)));
+      throw TSchemaError(kFailure +
+                         QStringLiteral("表%1中有记录在表%2中找不到对应的记录,数据库未作改动。")
+                             .arg(st.text(0), st.text(1)));
   }
 
   TDatabase& FDb;
@@ -237,7 +237,7 @@ int DatabaseVersion(TDatabase& db) {
 QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir) {
   const int version = DatabaseVersion(db);
   if (version > target.version)
-    throw TError(
+    throw TSchemaError(
         QStringLiteral("数据库文件的版本为%1,本程序只能打开版本%2及以前的数据库,请使用新版程序。")
             .arg(version)
             .arg(target.version));
@@ -250,8 +250,9 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
   try {
     TUpgrade(db, target).run();
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(target.version));
+  } catch (const TSchemaError&) {
+    throw;
   } catch (const TError& e) {
-    if (e.message().startsWith(kFailure)) throw;
     throw TError(kFailure + e.message() + QStringLiteral(",数据库未作改动。"));
   }
   tx.commit();

@@ -2,7 +2,15 @@
 
 #include <QString>
 
+#include "common/error.h"
+
 class TDatabase;
+
+// A database file this program cannot bring to its schema: newer, or rows the schema refuses.
+class TSchemaError : public TError {
+ public:
+  using TError::TError;
+};
 
 // A schema as SQL text whose "PRAGMA user_version = N;" names its version.
 struct TSchemaDefinition {
@@ -21,7 +29,7 @@ int DatabaseVersion(TDatabase& db);
 // their rows, new tables, indexes and views are made, other indexes, views and stored queries
 // are kept; foreign keys are checked before the commit. One transaction, after a safety copy
 // in backupDir. Returns the safety copy's path, or an empty string when the file is current.
-// Throws TError, leaving the file as it was, when the file is newer than `target` or its rows
+// Throws TSchemaError, leaving the file as it was, when the file is newer than `target` or its rows
 // break a rule of the new schema.
 QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir);
 

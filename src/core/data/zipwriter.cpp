@@ -5,10 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
 #include "common/error.h"
+#include "common/savefile.h"
 
 namespace {
 
@@ -151,9 +151,7 @@ void WriteZipEntry(QIODevice& out, const QString& file, const QString& entryName
 
 void WriteZipFile(const QString& archive, const QString& file, const QString& entryName, int level,
                   const TByteProgress& progress) {
-  QSaveFile out(archive);
-  // A plain file's rename is what keeps the old archive whole until the new one is.
-  out.setDirectWriteFallback(false);
+  TSaveFile out(archive);
   if (!out.open(QIODevice::WriteOnly))
     throw TError(QStringLiteral("无法创建文件 %1:%2").arg(archive, DeviceErrorText(out)));
   try {

@@ -2,8 +2,12 @@
 
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "common/translations.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Without the file the message boxes still speak Chinese (see the message service).
+  InstallChineseTranslations();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

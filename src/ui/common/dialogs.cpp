@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -8,12 +9,25 @@
 
 namespace {
 
+struct TButtonText {
+  QMessageBox::StandardButton button;
+  const char* text;
+};
+// The texts Windows shows in Chinese, whether or not Qt's translations are installed.
+const TButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, "确定"},       {QMessageBox::Cancel, "取消"},  {QMessageBox::Yes, "是(&Y)"},
+    {QMessageBox::No, "否(&N)"},     {QMessageBox::Abort, "中止"},   {QMessageBox::Retry, "重试"},
+    {QMessageBox::Ignore, "忽略"},   {QMessageBox::Close, "关闭"},   {QMessageBox::Save, "保存"},
+    {QMessageBox::YesToAll, "全是"}, {QMessageBox::NoToAll, "全否"},
+};
+
 class TBoxMessages : public TMessageService {
  public:
   QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                    const QString& text, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton) override {
     QMessageBox box(icon, caption, text, buttons, parent);
+    SetChineseButtonTexts(box);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
   }
@@ -38,7 +52,7 @@ class TDesktopShell : public TShell {
  public:
   bool open(const QString& fileOrUrl) override {
     const QUrl url = fileOrUrl.contains(QStringLiteral("://")) ? QUrl(fileOrUrl)
-                                                              : QUrl::fromLocalFile(fileOrUrl);
+                                                               : QUrl::fromLocalFile(fileOrUrl);
     return QDesktopServices::openUrl(url);
   }
 };
@@ -54,6 +68,11 @@ std::unique_ptr<TFileDialogService>& CurrentFileDialogs() {
 }
 
 }  // namespace
+
+void SetChineseButtonTexts(QMessageBox& box) {
+  for (const TButtonText& t : kButtonTexts)
+    if (QAbstractButton* b = box.button(t.button)) b->setText(QString::fromUtf8(t.text));
+}
 
 TMessageService& Messages() { return *CurrentMessages(); }
 

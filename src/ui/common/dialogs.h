@@ -33,6 +33,9 @@ std::unique_ptr<TMessageService> SetMessages(std::unique_ptr<TMessageService> se
 TFileDialogService& FileDialogs();
 std::unique_ptr<TFileDialogService> SetFileDialogs(std::unique_ptr<TFileDialogService> service);
 
+// Gives a message box's standard buttons their Chinese texts (确定, 取消, 是, 否, ...).
+void SetChineseButtonTexts(QMessageBox& box);
+
 // Shorthands with the icons and buttons of the conventions.
 void ShowError(QWidget* parent, const QString& caption, const QString& text);
 void ShowWarning(QWidget* parent, const QString& caption, const QString& text);

@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "data/dm.h"
+#include "data/safetycopy.h"
 
 namespace {
 // Dependent rows first.
@@ -77,6 +78,8 @@ void TfrmInitData::initialise() {
   btnOK->setEnabled(false);
   try {
     TDatabase& conn = PubConn();
+    // The day's backup will hold the emptied file; this copy keeps the data of before.
+    WriteSafetyCopy(conn, TDM::instance()->backupDir(), QStringLiteral("init"));
     TTransaction transaction(conn);
     for (const char* sql : kStatements) conn.execute(QString::fromLatin1(sql));
     transaction.commit();

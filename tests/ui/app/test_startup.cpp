@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +36,66 @@ class TestStartup : public QObject {
     // A third start later on is answered the same way.
     QVERIFY(TSingleInstance::activateRunning(name));
     QTRY_COMPARE(activated.count(), 2);
+  }
+
+  // While the first copy compacts on its way out, a second start waits for it instead of
+  // handing its request to a window that is gone.
+  void secondStartWaitsForAClosingFirst() {
+    const QString name = uniqueName();
+    auto first = std::make_unique<TSingleInstance>(name);
+    QCOMPARE(first->start(), TSingleInstance::TRole::Primary);
+    first->beginClosing();
+
+    TSingleInstance second(name);
+    QCOMPARE(second.start(), TSingleInstance::TRole::Closing);
+    int ticks = 0;
+    QVERIFY(!second.waitUntilClosed(300, [&ticks] { return ++ticks > 0; }));
+    QVERIFY(ticks > 0);
+    QVERIFY(!second.isListening());
+    QVERIFY(!second.waitUntilClosed(5000, [] { return false; }));  // the user gave up
+
+    first.reset();
+    QVERIFY(second.waitUntilClosed(5000));
+    QVERIFY(second.isListening());
+  }
+
+  // Qt's own texts are Chinese; the message boxes are, even without the translation file.
+  void dialogsSpeakChinese_data() {
+    QTest::addColumn<bool>("withTranslations");
+    QTest::newRow("translations loaded") << true;
+    QTest::newRow("translation file missing") << false;
+  }
+  void dialogsSpeakChinese() {
+    QFETCH(bool, withTranslations);
+    const QList<QTranslator*> translators = qApp->findChildren<QTranslator*>();
+    if (withTranslations) {
+      QVERIFY2(!translators.isEmpty(), "qtbase_zh_CN.qm not loaded");
+      QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+      QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
+      QVERIFY(QCoreApplication::translate("QColorDialog", "&Red:") != QStringLiteral("&Red:"));
+    }
+    for (QTranslator* t : translators)
+      if (!withTranslations) QCoreApplication::removeTranslator(t);
+
+    QStringList texts;
+    WhenModal([&texts](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      for (QAbstractButton* b : box->buttons()) texts << b->text();
+      box->button(QMessageBox::No)->click();
+    });
+    const auto answer =
+        Messages().show(nullptr, QMessageBox::Question, QStringLiteral("问"), QStringLiteral("继续?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel,
+                        QMessageBox::No);
+    for (QTranslator* t : translators)
+      if (!withTranslations) QCoreApplication::installTranslator(t);
+    QCOMPARE(answer, QMessageBox::No);
+    texts.sort();
+    QStringList expected{QStringLiteral("确定"), QStringLiteral("取消"), QStringLiteral("是(&Y)"),
+                         QStringLiteral("否(&N)")};
+    expected.sort();
+    QCOMPARE(texts, expected);
   }
 
   void noRunningInstance() { QVERIFY(!TSingleInstance::activateRunning(uniqueName(), 200)); }

@@ -1,6 +1,9 @@
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -92,6 +95,18 @@ class TestInitData : public QObject {
     QCOMPARE(box.text,
              QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭序后重新运行本程序！"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    // The data of before stays recoverable from the safety copy.
+    const QDir backup(FHome->file(QStringLiteral("Backup")));
+    const QStringList copies = backup.entryList({QStringLiteral("*-init.zip")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QTemporaryDir out;
+    QCOMPARE(RunProcess(QStringLiteral("unzip"),
+                        {QStringLiteral("-q"), backup.filePath(copies[0]), QStringLiteral("-d"), out.path()})
+                 .exitCode,
+             0);
+    TDatabase kept(out.filePath(QStringLiteral("Brenlow.db")));
+    for (const char* table : kDataTables) QCOMPARE(Count(kept, table), 1);
   }
 
   // The last delete fails after three have run: all four are rolled back.
@@ -99,6 +114,7 @@ class TestInitData : public QObject {
     QTest::addColumn<QString>("cause");
     QTest::newRow("fault in the last statement") << "trigger";
     QTest::newRow("database locked by another program") << "lock";
+    QTest::newRow("no room for the safety copy") << "backup";
   }
   void failureLeavesEverythingAndTheDialogOpen() {
     QFETCH(QString, cause);
@@ -108,6 +124,9 @@ class TestInitData : public QObject {
       PubConn().exec(
           QStringLiteral("CREATE TRIGGER KeepClasses BEFORE DELETE ON SchoolClass "
                          "BEGIN SELECT RAISE(ABORT, '班级表被锁定'); END;"));
+    } else if (cause == QLatin1String("backup")) {
+      QFile blocker(FHome->file(QStringLiteral("Backup")));
+      QVERIFY(blocker.open(QIODevice::WriteOnly));
     } else {
       other = std::make_unique<TDatabase>(FHome->file(QStringLiteral("Brenlow.db")));
       other->exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -132,7 +151,8 @@ class TestInitData : public QObject {
     expectDataIntact();
 
     // Once the cause is gone the same dialog succeeds.
-    if (!other) PubConn().exec(QStringLiteral("DROP TRIGGER KeepClasses"));
+    if (cause == QLatin1String("trigger")) PubConn().exec(QStringLiteral("DROP TRIGGER KeepClasses"));
+    if (cause == QLatin1String("backup")) QFile::remove(FHome->file(QStringLiteral("Backup")));
     dlg.btnOK->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(Count(PubConn(), "SchoolClass"), 0);

@@ -1,0 +1,46 @@
+#include "common/savefile.h"
+
+#include <QCoreApplication>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> gFaultAfter{-1};
+}
+
+QString DiskFullText() {
+  // Qt's own wording for ENOSPC, so a real and a simulated full disk read alike.
+  return QCoreApplication::translate("QIODevice", "No space left on device");
+}
+
+TSaveFile::TSaveFile(const QString& name) : QSaveFile(name), FFaultAfter(gFaultAfter.load()) {
+  // Writing in place would leave a truncated file behind a failure.
+  setDirectWriteFallback(false);
+}
+
+void TSaveFile::setFaultAfter(qint64 bytes) { gFaultAfter = bytes; }
+
+qint64 TSaveFile::writeData(const char* data, qint64 size) {
+  if (FFailed) return -1;
+  if (FFaultAfter >= 0 && FWritten + size > FFaultAfter) {
+    const qint64 room = FFaultAfter - FWritten;
+    if (room > 0) FWritten += QSaveFile::writeData(data, room);
+    FFailed = true;
+    setErrorString(DiskFullText());
+    return room > 0 ? room : -1;
+  }
+  const qint64 n = QSaveFile::writeData(data, size);
+  if (n < 0)
+    FFailed = true;
+  else
+    FWritten += n;
+  return n;
+}
+
+bool TSaveFile::commit() {
+  if (!FFailed) return QSaveFile::commit();
+  const QString error = errorString();
+  cancelWriting();
+  QSaveFile::commit();  // removes the temporary file
+  setErrorString(error);
+  return false;
+}
