@@ -1,5 +1,7 @@
 #include "import/importreader.h"
 
+#include <QHash>
+
 #include "workbook/workbook.h"
 
 namespace {
@@ -22,6 +24,25 @@ bool SameHeader(const QString& a, const QString& b) {
   }
   return true;
 }
+
+// Measured values repeat all over a result sheet: one shared text per distinct number keeps
+// the table of a large file small. Bounded, so that a sheet of unique numbers costs no more.
+class TNumberTexts {
+ public:
+  QString text(const TSheet& sheet, int row, int column) {
+    const TCell cell = sheet.cell(row, column);
+    if (cell.kind != TCell::TKind::Number) return CellToText(cell);
+    const auto it = FTexts.constFind(cell.number);
+    if (it != FTexts.constEnd()) return *it;
+    QString text = NumberToText(cell.number);
+    if (FTexts.size() < kMaxTexts) FTexts.insert(cell.number, text);
+    return text;
+  }
+
+ private:
+  static constexpr qsizetype kMaxTexts = 1 << 16;
+  QHash<double, QString> FTexts;
+};
 
 }  // namespace
 
@@ -77,11 +98,12 @@ void TImportReader::Execute() {
     auto data = NewImportTable(FLayout);
     const int columns = int(FLayout.columns.size());
     data->reserveRows(sheet.rowCount());
+    TNumberTexts numbers;
     for (int r = sheet.firstRow() + 1; r < sheet.rowCount(); ++r) {
       if (sheet.text(r, 0).isEmpty()) break;
       const int row = data->appendRow();
       data->setValue(row, 0, r);
-      for (int c = 0; c < columns; ++c) data->setText(row, c + 1, sheet.text(r, c));
+      for (int c = 0; c < columns; ++c) data->setText(row, c + 1, numbers.text(sheet, r, c));
     }
     FData = std::move(data);
     FReadSuccess = true;
