@@ -145,6 +145,12 @@ TEST(DamagedWorkbooks, FuzzFindingsFailCleanly) {
   const QStringList clean = {Msg(WorkbookText::NotWorkbook), Msg(WorkbookText::Damaged),
                              Msg(WorkbookText::XmlNamedBinary), Msg(WorkbookText::BinaryNamedXml),
                              Msg(WorkbookText::TooLarge)};
+  // The libzip leak: a package named .xls whose part starts as UTF-16 and fails to inflate.
+  QFile leak(findings.filePath(QStringLiteral("leak-zip-entry-utf16.xls")));
+  ASSERT_TRUE(leak.open(QIODevice::ReadOnly));
+  const QByteArray leakBytes = leak.readAll();
+  EXPECT_EQ(ErrorOf([&] { ReadXlsBytes(leakBytes); }), Msg(WorkbookText::NotWorkbook));
+  EXPECT_EQ(ErrorOf([&] { ReadXlsxBytes(leakBytes); }), Msg(WorkbookText::Damaged));
   for (const QString& name : files) {
     QFile f(findings.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
