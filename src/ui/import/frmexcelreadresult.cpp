@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -13,6 +12,7 @@
 
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "common/savefile.h"
 #include "common/shell.h"
 #include "import/checker.h"
 #include "import/importreader.h"
@@ -163,14 +163,12 @@ void TfrmExcelReadResult::btnImportClick() {
       ShowError(this, QStringLiteral("错误"), QStringLiteral("导入数据时发生错误:") + ErrorText(e));
       return;
     }
-    if (replaced > 0 &&
-        !AskYesNo(
-            this, QStringLiteral("导入"),
-            QStringLiteral("有%1名学生在%2学期已有成绩，导入将替换这些成绩（包括手工录入的成绩）。"
-                           "是否继续导入？")
-                .arg(replaced)
-                .arg(scores->TargetTerm()),
-            true))
+    if (replaced > 0 && !AskYesNo(this, QStringLiteral("导入"),
+                                  QStringLiteral("有%1名学生在%2学期已有成绩，导入将替换这些成绩。"
+                                                 "是否继续导入？")
+                                      .arg(replaced)
+                                      .arg(scores->TargetTerm()),
+                                  true))
       return;
   }
   if (FChecker->Storage()) {
@@ -201,7 +199,7 @@ void TfrmExcelReadResult::btnSaveErrorClick() {
     for (int c = 0; c < FDataSet->columnCount(); ++c) values << FDataSet->text(r, c);
     bytes += values.join(u'\t').toUtf8() + eol;
   }
-  QSaveFile file(fileName);
+  TSaveFile file(fileName);  // fails whole: no truncated error file is left behind
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
   if (FModel && FModel->rowCount() > 0) FGrid->setCurrentIndex(FModel->index(0, 0));

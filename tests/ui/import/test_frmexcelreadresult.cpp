@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "common/dialogs.h"
 #include "common/shell.h"
 #include "data/database.h"
+#include "faildevice.h"
 #include "import/classchecker.h"
 #include "import/frmexcelreadresult.h"
 #include "import/importreader.h"
@@ -172,6 +174,23 @@ class TestExcelReadResult : public QObject {
                                     "4\tK3\tO'Neil\t班\t34\t年级代码不合法;\r\n")
                                     .toUtf8();
     QCOMPARE(f.readAll(), expected);
+    f.close();
+
+    // A full disk part-way: the cause is named and the earlier file stays whole.
+    {
+      const TDiskFullAfter full(10);
+      FFiles->saveAnswers.push_back(file);
+      try {
+        dlg.btnSaveErrorClick();
+        QFAIL("no error");
+      } catch (const TError& e) {
+        QVERIFY2(e.message().contains(DiskFullText()), qPrintable(e.message()));
+      }
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("errors.txt")});
 
     dlg.btnCancel()->click();
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
@@ -267,7 +286,7 @@ class TestExcelReadResult : public QObject {
     QVERIFY(dlg.btnImport()->isEnabled());
 
     const QString question = QStringLiteral(
-        "有1名学生在2024-2025-1学期已有成绩，导入将替换这些成绩（包括手工录入的成绩）。"
+        "有1名学生在2024-2025-1学期已有成绩，导入将替换这些成绩。"
         "是否继续导入？");
     FMessages->answers = {QMessageBox::No};
     dlg.btnImport()->click();
