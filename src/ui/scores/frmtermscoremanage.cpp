@@ -204,10 +204,14 @@ void TfrmTermScoreManage::ShowImportTerm() {
 }
 
 void TfrmTermScoreManage::editImportTerm() {
-  TfrmSetup dlg(this, today());
-  if (dlg.exec() != QDialog::Accepted) return;
-  SetCurrentImportTerm(TConfig().ImportTerm());
-  ShowImportTerm();
+  // Modal to this window without waiting for it: opening the window must not stall on it.
+  auto* dlg = new TfrmSetup(this, today());
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dlg, &QDialog::accepted, this, [this] {
+    SetCurrentImportTerm(TConfig().ImportTerm());
+    ShowImportTerm();
+  });
+  dlg->open();
 }
 
 void TfrmTermScoreManage::actAddScoreExecute() {

@@ -13,6 +13,7 @@
 
 #include "common/gradeclasstree.h"
 #include "common/querytablemodel.h"
+#include "maintenance/setup.h"
 #include "scores/frmedittermscore.h"
 #include "scores/frmexportreport.h"
 #include "scores/frmtermscoremanage.h"
@@ -184,6 +185,18 @@ class TestScoreWindows : public QObject {
     w.actImportScore->trigger();
     QCOMPARE(world.ui.messages->shown.size(), std::size_t(2));
     QVERIFY(world.fileDialogs->titles.isEmpty());
+
+    // Yes opens the settings dialog without waiting; its OK shows the chosen term.
+    world.ui.messages->answers = {QMessageBox::Yes};
+    w.actImportScore->trigger();
+    auto* setup = w.findChild<TfrmSetup*>();
+    QVERIFY(setup && setup->isVisible());
+    setup->cbImportTerm->setCurrentIndex(
+        setup->cbImportTerm->findData(QStringLiteral("2023-2024-2")));
+    setup->btnOK->click();
+    QCOMPARE(CurrentImportTerm(), QStringLiteral("2023-2024-2"));
+    QCOMPARE(w.spImportTerm->text(),
+             QStringLiteral("导入成绩学期设置:2023-2024-2 [2024年度上学期]"));
 
     const std::pair<const char*, const char*> terms[] = {
         {"2016-2017-1", "导入成绩学期设置:2016-2017-1 [2016年度下学期]"},
