@@ -53,7 +53,7 @@ QString TConfig::ImportTerm() const {
   return FIni.readString(kData, QStringLiteral("ImportTerm"), {});
 }
 void TConfig::setImportTerm(const QString& value) {
-  FIni.writeString(kData, QStringLiteral("ImportTerm"), value);
+  write(kData, QStringLiteral("ImportTerm"), value);
 }
 
 QString TConfig::SchoolName() const {
@@ -61,7 +61,7 @@ QString TConfig::SchoolName() const {
   return name.isEmpty() ? QString::fromUtf8(kDefaultSchoolName) : name;
 }
 void TConfig::setSchoolName(const QString& value) {
-  FIni.writeString(kApplication, QStringLiteral("SchoolName"), value.trimmed());
+  write(kApplication, QStringLiteral("SchoolName"), value.trimmed());
 }
 
 TColor TConfig::YouXiuColor() const { return readColor(QStringLiteral("YouXiu"), 0x85AD49); }
@@ -89,7 +89,7 @@ bool TConfig::readBool(const QString& section, const QString& key, bool def) con
 }
 
 void TConfig::writeBool(const QString& section, const QString& key, bool value) {
-  FIni.writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+  write(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 TColor TConfig::readColor(const QString& key, TColor def) const {
@@ -98,7 +98,7 @@ TColor TConfig::readColor(const QString& key, TColor def) const {
 }
 
 void TConfig::writeColor(const QString& key, TColor value) {
-  FIni.writeString(kColor, key, ColorToString(value));
+  write(kColor, key, ColorToString(value));
 }
 
 QString CurrentImportTerm() {
@@ -109,4 +109,9 @@ QString CurrentImportTerm() {
 void SetCurrentImportTerm(const QString& term) {
   QMutexLocker lock(&gImportTermMutex);
   gImportTerm = term;
+}
+
+void TConfig::write(const QString& section, const QString& key, const QString& value) {
+  if (!FIni.writeString(section, key, value) && FWriteError.isEmpty())
+    FWriteError = FIni.lastError();
 }

@@ -42,6 +42,9 @@ class TConfig {
   bool TipDisabled(const QString& tipKey) const;
   void DisableTip(const QString& tipKey);
 
+  // The first failure to save a setting through this object (empty when all were saved).
+  const QString& writeError() const { return FWriteError; }
+
   static constexpr const char* kDefaultTitle = "学生体质健康测试管理系统";
   static constexpr const char* kDefaultSchoolName = "本校";
   static constexpr const char* kDefaultFullHelpUrl = "https://brenlow.example.com/help/full.html";
@@ -51,7 +54,9 @@ class TConfig {
   void writeBool(const QString& section, const QString& key, bool value);
   TColor readColor(const QString& key, TColor def) const;
   void writeColor(const QString& key, TColor value);
+  void write(const QString& section, const QString& key, const QString& value);
   TIniFile FIni;
+  QString FWriteError;
 };
 
 // The current import term: the process-wide copy of ImportTerm (empty: not set).

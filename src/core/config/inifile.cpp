@@ -1,8 +1,9 @@
 #include "config/inifile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
+#include "common/savefile.h"
 #include "common/textcodec.h"
 
 namespace {
@@ -86,8 +87,15 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
       lines.insert(insertAt, key + QLatin1Char('=') + value);
     }
   }
-  QSaveFile f(FFileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-  return f.commit();
+  // Rewritten whole beside the old file and renamed over it: a failure keeps every setting.
+  TSaveFile f(FFileName);
+  if (f.open(QIODevice::WriteOnly))
+    f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+  if (f.commit()) {
+    FLastError.clear();
+    return true;
+  }
+  FLastError =
+      QStringLiteral("无法保存%1:%2").arg(QDir::toNativeSeparators(FFileName), f.errorString());
+  return false;
 }

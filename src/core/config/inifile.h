@@ -16,10 +16,13 @@ class TIniFile {
   QString readString(const QString& section, const QString& key, const QString& def) const {
     return value(section, key).value_or(def);
   }
-  // Rewrites the file; false when it cannot be written.
+  // Rewrites the file; false when it cannot be written (the file then stays as it was, and
+  // lastError() says why).
   bool writeString(const QString& section, const QString& key, const QString& value);
+  const QString& lastError() const { return FLastError; }
 
  private:
   QStringList readLines() const;
   QString FFileName;
+  QString FLastError;
 };

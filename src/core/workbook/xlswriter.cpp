@@ -1,11 +1,11 @@
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "common/savefile.h"
 #include "workbook/cfb.h"
 #include "workbook/messages.h"
 #include "workbook/workbook.h"
@@ -384,7 +384,7 @@ QByteArray TXlsWriter::toBytes() {
 
 void TXlsWriter::save(const QString& fileName) {
   const QByteArray bytes = toBytes();
-  QSaveFile file(fileName);
+  TSaveFile file(fileName);  // fails whole: no truncated workbook is left behind
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw TWorkbookError(QString::fromUtf8(WorkbookText::SaveFailed) + file.errorString());
 }

@@ -4,12 +4,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "common/apppaths.h"
+#include "common/dialogs.h"
 #include "common/linklabel.h"
 #include "common/shell.h"
 #include "common/textcodec.h"
@@ -60,8 +61,6 @@ TfrmOnlineHelp::TfrmOnlineHelp(QWidget* parent)
   btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   auto* strip = new QHBoxLayout;
   strip->addWidget(cbNotDisplay);
@@ -78,9 +77,36 @@ TfrmOnlineHelp::TfrmOnlineHelp(QWidget* parent)
 void TfrmOnlineHelp::showEvent(QShowEvent* event) {
   mmHelp->setPlainText(ReadTip(AppFile(QStringLiteral("tip.txt")), FTipKey));
   QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  // Over the middle of the main window, not wherever the window manager puts a tool window;
+  // and active, so that Esc reaches it at once.
+  if (!FPlaced && parentWidget()) {
+    FPlaced = true;
+    const QRect anchor = parentWidget()->window()->frameGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(anchor.center());
+    move(frame.topLeft());
+  }
+  raise();
+  activateWindow();
+}
+
+void TfrmOnlineHelp::keyPressEvent(QKeyEvent* event) {
+  // The text and the buttons leave Esc to their window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmOnlineHelp::closeEvent(QCloseEvent* event) {
-  if (cbNotDisplay->isChecked()) TConfig().DisableTip(FTipKey);
+  if (cbNotDisplay->isChecked()) {
+    TConfig config;
+    config.DisableTip(FTipKey);
+    if (!config.writeError().isEmpty())
+      ShowError(this, QStringLiteral("错误"),
+                QStringLiteral("保存设置失败:") + config.writeError());
+  }
   QWidget::closeEvent(event);
 }

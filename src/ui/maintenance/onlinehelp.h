@@ -30,7 +30,9 @@ class TfrmOnlineHelp : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString FTipKey;
+  bool FPlaced = false;
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/colorpicker.h"
+#include "common/dialogs.h"
 #include "config/config.h"
 #include "terms/terms.h"
 
@@ -124,5 +125,10 @@ void TfrmSetup::save() {
   const auto all = pickers();
   for (int i = 0; i < 5; ++i) (config.*kColors[i].set)(all[i]->color());
   config.setAutoBackup(cbAutoBackup->isChecked());
+  if (!config.writeError().isEmpty()) {
+    // Stays open, so the choices are not lost and the user may try again.
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("保存设置失败:") + config.writeError());
+    return;
+  }
   accept();
 }

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -79,6 +80,26 @@ class TestOnlineHelp : public QObject {
     QCOMPARE(w->mmHelp->toPlainText(), QStringLiteral("first\nsecond"));
     QVERIFY(w->mmHelp->isReadOnly());
     QCOMPARE(w->windowTitle(), QStringLiteral("在线帮助"));
+  }
+
+  void opensOverTheMainWindowAndEscCloses() {
+    TTestHome home;
+    QWidget mainWindow;
+    mainWindow.setGeometry(120, 80, 1000, 700);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QWidget child(&mainWindow);  // the score window that owns the tip
+    auto* w = new TfrmOnlineHelp(&child);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmOnlineHelp> alive(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QPoint offset = w->frameGeometry().center() - mainWindow.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+
+    QTest::keyClick(w->mmHelp, Qt::Key_Escape);
+    QTRY_VERIFY(alive.isNull());
   }
 
   void missingFileShowsEmptyWindow() {

@@ -8,6 +8,7 @@
 
 #include "common/colorpicker.h"
 #include "config/config.h"
+#include "faildevice.h"
 #include "maintenance/setup.h"
 #include "testhome.h"
 #include "uitest.h"
@@ -116,6 +117,33 @@ class TestSetup : public QObject {
     dlg.cbAutoBackup->setChecked(false);
     dlg.btnCancel->click();
     QCOMPARE(ReadAll(file), before);
+  }
+
+  // A full disk: the dialog says why and stays open with the choices; config.ini stays whole.
+  void failedSaveSaysWhyAndKeepsTheFile() {
+    TTestHome home;
+    TScriptedUi ui;
+    const QString file = home.file(QStringLiteral("config.ini"));
+    const QByteArray before = "[Data]\r\nImportTerm=2015-2016-1\r\n";
+    WriteIni(file, before);
+    TfrmSetup dlg(nullptr, kToday);
+    dlg.show();
+    dlg.cbAutoBackup->setChecked(false);
+    {
+      const TDiskFullAfter full(4);
+      dlg.btnOK->click();
+    }
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(ReadAll(file), before);
+    QCOMPARE(ui.messages->shown.size(), size_t(1));
+    QCOMPARE(ui.messages->shown[0].icon, QMessageBox::Critical);
+    QVERIFY2(ui.messages->shown[0].text.startsWith(QStringLiteral("保存设置失败:")) &&
+                 ui.messages->shown[0].text.contains(DiskFullText()),
+             qPrintable(ui.messages->shown[0].text));
+
+    dlg.btnOK->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(!TConfig().AutoBackup());
   }
 
   void colourValuesForDisplay() {

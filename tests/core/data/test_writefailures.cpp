@@ -1,0 +1,114 @@
+// Writes that fail part-way, as on a full disk: each says why and leaves no partial file,
+// and the file it replaces stays whole.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/error.h"
+#include "common/shell.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "export/exportexcel.h"
+#include "faildevice.h"
+#include "testhome.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void WriteBytes(const QString& name, const QByteArray& bytes) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QStringList Entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(WriteFailures, DailyBackupKeepsTheDaysEarlierArchive) {
+  TTestHome home;
+  QDir().mkpath(home.file("Backup"));
+  const QString archive = home.file("Backup/20261214.bak");
+  WriteBytes(archive, "earlier archive");
+  QStringList seen;
+  {
+    TDM dm(home.path(),
+           [&](const QString& caption, const QString& text) { seen << caption + "|" + text; });
+    dm.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 0)); });
+    ASSERT_TRUE(dm.isOpen());
+    const TDiskFullAfter full(20000);
+    dm.shutdown();
+  }
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].startsWith("备份|自动备份数据失败:")) << qPrintable(seen[0]);
+  EXPECT_TRUE(seen[0].contains(DiskFullText())) << qPrintable(seen[0]);
+  EXPECT_EQ(ReadBytes(archive), QByteArray("earlier archive"));
+  EXPECT_EQ(Entries(home.file("Backup")), QStringList({"20261214.bak"}));
+}
+
+TEST(WriteFailures, ConfigKeepsEverySetting) {
+  TTestHome home;
+  const QString ini = home.file("config.ini");
+  TConfig(ini).setSchoolName("第一中学");
+  const QByteArray before = ReadBytes(ini);
+
+  TConfig config(ini);
+  {
+    const TDiskFullAfter full(8);
+    config.setSchoolName("第二中学");
+    config.setAutoBackup(false);
+  }
+  EXPECT_TRUE(config.writeError().contains(DiskFullText())) << qPrintable(config.writeError());
+  EXPECT_EQ(ReadBytes(ini), before);
+  EXPECT_EQ(Entries(home.path()).filter("config"), QStringList({"config.ini"}));
+  EXPECT_EQ(TConfig(ini).SchoolName(), "第一中学");
+}
+
+TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
+  TTestHome home;
+  auto previous = SetShell(std::make_unique<TRecordingShell>());
+  QStringList fields;
+  for (int i = 0; i < 40; ++i) fields << QStringLiteral("F%1").arg(i);
+  TQueryResult data(fields);
+  for (int r = 0; r < 200; ++r) {
+    std::vector<QVariant> record;
+    for (int i = 0; i < 40; ++i) record.push_back(r * 100 + i);
+    data.appendRecord(record);
+  }
+  const QString target = home.file("classes.xls");
+  WriteBytes(target, "an earlier export");
+
+  TExportExcel whole(QStringLiteral("Class"));
+  whole.setDataSet(&data);
+  whole.setFileName(home.file("whole.xls"));
+  whole.Execute();
+  const qint64 size = QFileInfo(home.file("whole.xls")).size();
+
+  // Fails in the workbook's header, in its cells, and at its last bytes.
+  for (qint64 room : {qint64(100), size / 2, size - 10}) {
+    SCOPED_TRACE(room);
+    TExportExcel engine(QStringLiteral("Class"));
+    engine.setDataSet(&data);
+    engine.setFileName(target);
+    const TDiskFullAfter full(room);
+    try {
+      engine.Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const TError& e) {
+      EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
+    }
+    EXPECT_EQ(ReadBytes(target), QByteArray("an earlier export"));
+    EXPECT_EQ(Entries(home.path()).filter("classes"), QStringList({"classes.xls"}));
+  }
+  EXPECT_EQ(static_cast<TRecordingShell&>(Shell()).count, 1);  // the whole one only
+  SetShell(std::move(previous));
+}
