@@ -193,6 +193,11 @@ int TfrmMain::childCount() const {
   return n;
 }
 
+namespace {
+// A restored child window is at least this large, even in a small main window.
+constexpr QSize kSmallestChild(640, 480);
+}  // namespace
+
 void TfrmMain::openChild(TChildKind kind) {
   if (QMdiSubWindow* open = childWindow(kind)) {
     FMdiArea->setActiveSubWindow(open);
@@ -223,6 +228,12 @@ void TfrmMain::openChild(TChildKind kind) {
         Qt::QueuedConnection);
   });
 
+  // What a restore returns to: most of the area and never less than the window needs; the
+  // frame's own first size is too small to work in.
+  const QSize area = FMdiArea->viewport()->size().expandedTo(kSmallestChild);
+  sub->resize(
+      (area * 4 / 5).expandedTo(sub->sizeHint()).expandedTo(kSmallestChild).boundedTo(area));
+  sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
   sub->showMaximized();
   FMdiArea->setActiveSubWindow(sub);
   mergeOperationsMenu();

@@ -152,6 +152,28 @@ class TestMainWindow : public QObject {
     QCOMPARE(frm.childCount(), 5);
   }
 
+  // Restoring a child from maximised gives a window one can work in, inside the main window.
+  void restoredChildHasAUsableSize() {
+    TTestHome home;
+    TScriptedUi ui;
+    TfrmMain frm;
+    frm.resize(1200, 800);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    frm.actClassManage->trigger();
+    QMdiSubWindow* sub = frm.childWindow(TChildKind::ClassManage);
+    QVERIFY(sub && sub->isMaximized());
+    sub->showNormal();
+    const QSize area = frm.mdiArea()->viewport()->size();
+    QVERIFY2(sub->width() >= area.width() / 2 && sub->height() >= area.height() / 2,
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(sub->width())
+                            .arg(sub->height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QVERIFY(QRect(QPoint(0, 0), area).contains(sub->geometry()));
+  }
+
   void toolBarOnlyWithoutChildren() {
     TTestHome home;
     TScriptedUi ui;
