@@ -1,0 +1,163 @@
+// Opening the term score window on a district (100,000 students in 2,000 classes, 200,000
+// scored term results), the school selected, 全部人员: the time until the grid has painted
+// its first rows, and the memory the process holds then. Beside it, the grid statement alone
+// and the no-result filter written as the original "Not In" against the join's null test.
+//   bench_scores [--students N] [--home DIR]   (DIR: a district made by brenlow-gen, reused)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "common/gradeclasstree.h"
+#include "common/querytablemodel.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "export/queryresult.h"
+#include "generator.h"
+#include "scores/frmtermscoremanage.h"
+#include "scores/scoregrid.h"
+#include "terms/terms.h"
+
+namespace {
+
+constexpr int kYear = 2024;
+
+// Resident and peak resident memory of the process, in MB.
+double StatusMb(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(int(qstrlen(key))).trimmed().split(' ')[0].toDouble() / 1024;
+  return -1;
+}
+
+// Best wall-clock and processor seconds of a few runs. Eight people build on this machine's
+// two cores, so the wall clock also holds the time spent waiting for a core.
+struct TTimes {
+  double wall = 1e9;
+  double cpu = 1e9;
+  QString text() const {
+    return QStringLiteral("%1 s (processor %2 s)").arg(wall, 0, 'f', 3).arg(cpu, 0, 'f', 3);
+  }
+};
+
+TTimes Best(int runs, const std::function<void()>& job) {
+  TTimes best;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    job();
+    best.cpu = std::min(best.cpu, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    best.wall = std::min(
+        best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// Notes the first paint of the grid's rows.
+class TPaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  int students = 100000;
+  const QStringList args = app.arguments();
+  if (const int i = int(args.indexOf(QStringLiteral("--students"))); i > 0 && i + 1 < args.size())
+    students = args.at(i + 1).toInt();
+
+  QTemporaryDir temp;
+  QString homeDir = temp.path();
+  if (const int i = int(args.indexOf(QStringLiteral("--home"))); i > 0 && i + 1 < args.size())
+    homeDir = args.at(i + 1);
+  qputenv("BRENLOW_HOME", homeDir.toLocal8Bit());
+  if (homeDir == temp.path()) {
+    TGeneratorOptions options;
+    options.students = students;
+    options.terms = 2;
+    options.year = kYear;
+    options.scored = true;
+    std::printf("generating %d students with two scored terms...\n", students);
+    std::fflush(stdout);
+    const TGeneratorResult school = GenerateHome(homeDir, BuildAppDir(), options, true);
+    std::printf("district: %d classes, %d students, %d term results\n", school.classes,
+                school.students, school.termResults);
+  }
+  TConfig().DisableTip(QStringLiteral("2001"));
+  SetCurrentImportTerm(TermsOfYear(kYear).second);
+
+  const double rssBefore = StatusMb("VmRSS:");
+  double openSeconds = 0;
+  int rows = 0;
+  {
+    TDM dm(homeDir);
+    QElapsedTimer clock;
+    clock.start();
+    const std::clock_t cpuStart = std::clock();
+    TfrmTermScoreManage w(nullptr, nullptr, QDate(kYear, 10, 10));
+    w.resize(1280, 800);
+    w.show();
+    TPaintWatch watch;
+    w.dbgScore->viewport()->installEventFilter(&watch);
+    w.tvClass->setCurrentItem(w.tvClass->root());
+    while (!watch.painted) QApplication::processEvents();
+    openSeconds = clock.nsecsElapsed() / 1e9;
+    const double openCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    rows = w.dbgScore->recordCount();
+    const double rss = StatusMb("VmRSS:");
+    const double peak = StatusMb("VmHWM:");
+    std::printf(
+        "term window, school, 全部人员: %d rows, first painted grid after %.3f s "
+        "(processor %.3f s; aim < 1 s)\n",
+        rows, openSeconds, openCpu);
+    std::printf(
+        "memory: %.0f MB resident with the window open (%.0f MB before it, peak %.0f MB; "
+        "aim < 150 MB)\n",
+        rss, rssBefore, peak);
+
+    // Again on the open window: the refresh a teacher waits for when changing the filter.
+    const TTimes refresh = Best(3, [&] { w.Refresh(); });
+    std::printf("refresh of the open grid (statement, load, model): %s\n",
+                qPrintable(refresh.text()));
+
+    TDatabase& db = dm.PubConn();
+    const TScoreQuery all =
+        ScoreGridQuery(TScoreTable::Term, kYear, TScoreScope::School, {}, TScoreFilter::All);
+    const TTimes statement = Best(3, [&] { TQueryResult::Open(db, all.sql, all.params); });
+    std::printf("grid statement alone into memory: %s\n", qPrintable(statement.text()));
+
+    const TScoreQuery noScore =
+        ScoreGridQuery(TScoreTable::Term, kYear, TScoreScope::School, {}, TScoreFilter::NoScore);
+    const auto [begin, end] = TermsOfYear(kYear);
+    const QString terms = QuotedStr(begin) + QLatin1Char(',') + QuotedStr(end);
+    QString notIn = noScore.sql;
+    notIn.replace(QStringLiteral("C.ID IS NULL"),
+                  QStringLiteral("A.Code Not In (Select StudentCode From TermScore Where Term "
+                                 "In (%1))")
+                      .arg(terms));
+    const TTimes nullTest = Best(3, [&] { TQueryResult::Open(db, noScore.sql, noScore.params); });
+    const TTimes original = Best(3, [&] { TQueryResult::Open(db, notIn, {}); });
+    std::printf(
+        "仅显示无成绩, school: null test of the join %s, \"Not In\" %s (%.1fx by "
+        "processor time)\n",
+        qPrintable(nullTest.text()), qPrintable(original.text()),
+        original.cpu / std::max(nullTest.cpu, 1e-9));
+  }
+  return rows > 0 ? 0 : 1;
+}
