@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 #include "common/error.h"
@@ -13,6 +14,15 @@
 namespace {
 
 const QString kFailure = QStringLiteral("数据库升级失败:");
+
+TUpgradeProgress& Progress() {
+  static TUpgradeProgress progress;
+  return progress;
+}
+
+void Report(int done, int total, const QString& what) {
+  if (Progress()) Progress()(done, total, what);
+}
 
 struct TSchemaObject {
   QString type;
@@ -74,16 +84,28 @@ class TUpgrade {
     FNew = SchemaObjects(FReference);
   }
 
+  // Steps after the safety copy: one per table, one for indexes, views and the checks.
+  int steps() const {
+    return int(std::count_if(
+               FNew.begin(), FNew.end(),
+               [](const TSchemaObject& o) { return o.type == QLatin1String("table"); })) +
+           1;
+  }
+
   void run() {
+    const int total = steps() + 1;
+    int done = 1;
     dropViews();
     for (const auto& table : FNew) {
       if (table.type != QLatin1String("table")) continue;
+      Report(done++, total, QStringLiteral("正在升级数据表%1").arg(table.name));
       const TSchemaObject* old = Find(FOld, table.type, table.name);
       if (!old)
         FDb.exec(table.sql);
       else if (Normalised(old->sql) != Normalised(table.sql))
         rebuild(*old, table);
     }
+    Report(done, total, QStringLiteral("正在建立索引并检查数据"));
     restoreIndexesAndTriggers();
     restoreViews();
     addStoredQueries();
@@ -243,6 +265,7 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
             .arg(target.version));
   if (version == target.version) return {};
 
+  Report(0, 1, QStringLiteral("正在写安全副本"));
   const QString copy = WriteSafetyCopy(
       db, backupDir, QStringLiteral("upgrade-v%1-v%2").arg(version).arg(target.version));
   TForeignKeysOff keysOff(db);
@@ -256,8 +279,11 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
     throw TError(kFailure + e.message() + QStringLiteral(",数据库未作改动。"));
   }
   tx.commit();
+  Report(1, 1, QStringLiteral("数据库升级完成"));
   return copy;
 }
+
+void SetUpgradeProgress(TUpgradeProgress progress) { Progress() = std::move(progress); }
 
 QString UpgradeOnOpen(TDatabase& db) {
   const QString backupDir =

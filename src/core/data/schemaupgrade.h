@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "common/error.h"
 
@@ -32,6 +33,11 @@ int DatabaseVersion(TDatabase& db);
 // Throws TSchemaError, leaving the file as it was, when the file is newer than `target` or its rows
 // break a rule of the new schema.
 QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir);
+
+// Steps of an upgrade as it goes (done of total, what now), for a window that shows them; the
+// program installs one, the command-line tool none.
+using TUpgradeProgress = std::function<void(int done, int total, const QString& what)>;
+void SetUpgradeProgress(TUpgradeProgress progress);
 
 // The open path of the program and the command-line tool: upgrades to the delivered schema
 // with the safety copy in "Backup" beside the database file.

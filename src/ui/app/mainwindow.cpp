@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -21,6 +22,7 @@
 #include "common/uiresources.h"
 #include "config/config.h"
 #include "data/dm.h"
+#include "data/schemaupgrade.h"
 #include "maintenance/initdata.h"
 #include "maintenance/setup.h"
 
@@ -44,9 +46,26 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
   // The data module comes first; on failure its message is shown and the application ends,
   // but the frame is still built to its end and the exit path still runs.
-  FDM = std::make_unique<TDM>(AppHome(), [](const QString& caption, const QString& text) {
-    ShowError(nullptr, caption, text);
-  });
+  {
+    // An older database is upgraded on open; on a district that takes a while.
+    std::unique_ptr<QProgressDialog> progress;
+    SetUpgradeProgress([&progress](int done, int total, const QString& what) {
+      if (!progress) {
+        progress = std::make_unique<QProgressDialog>();
+        progress->setWindowTitle(QStringLiteral("数据库升级"));
+        progress->setCancelButton(nullptr);
+        progress->setMinimumDuration(0);
+      }
+      progress->setMaximum(total);
+      progress->setValue(done);
+      progress->setLabelText(what);
+      QCoreApplication::processEvents();
+    });
+    FDM = std::make_unique<TDM>(AppHome(), [](const QString& caption, const QString& text) {
+      ShowError(nullptr, caption, text);
+    });
+    SetUpgradeProgress({});
+  }
   if (!FDM->isOpen()) {
     FTerminated = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -20,6 +21,8 @@
 #include "common/linklabel.h"
 #include "config/config.h"
 #include "data/database.h"
+#include "data/dm.h"
+#include "data/schemaupgrade.h"
 #include "maintenance/initdata.h"
 #include "maintenance/setup.h"
 #include "testhome.h"
@@ -312,6 +315,47 @@ class TestMainWindow : public QObject {
       QCOMPARE(Count(db, table), 0);
     QVERIFY(Count(db, "Grade") > 0);
     QVERIFY(Count(db, "Standard") > 0);
+
+    // The data of before the initialisation is still there to go back to.
+    const QStringList copies =
+        QDir(home.file(QStringLiteral("Backup"))).entryList({QStringLiteral("*-init.zip")});
+    QCOMPARE(copies.size(), 1);
+    QTemporaryDir out;
+    QCOMPARE(RunProcess(QStringLiteral("unzip"),
+                        {QStringLiteral("-q"), home.file(QStringLiteral("Backup/") + copies[0]),
+                         QStringLiteral("-d"), out.path()})
+                 .exitCode,
+             0);
+    TDatabase before(out.filePath(QStringLiteral("Brenlow.db")));
+    QVERIFY(Count(before, "SchoolClass") > 0);
+    QVERIFY(Count(before, "Student") > 0);
+  }
+
+  // A database of the first schema opens, upgraded, with a safety copy to go back to.
+  void opensAnOlderDatabaseUpgraded() {
+    TTestHome home;
+    TScriptedUi ui;
+    const QString file = home.file(QStringLiteral("Brenlow.db"));
+    QFile::remove(file);
+    {
+      QFile schema(QStringLiteral(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v1.sql"));
+      QVERIFY(schema.open(QIODevice::ReadOnly));
+      TDatabase old(file, TDatabase::TOpenMode::Create);
+      old.exec(QString::fromUtf8(schema.readAll()));
+    }
+    AddSampleData(file);
+    {
+      TfrmMain frm;
+      QVERIFY(!frm.terminated());
+      QVERIFY(ui.messages->shown.empty());
+      QCOMPARE(PubConn().scalar(QStringLiteral("PRAGMA user_version")).toInt(),
+               DeliveredSchema().version);
+      QVERIFY(Count(PubConn(), "Student") > 0);
+    }
+    QCOMPARE(QDir(home.file(QStringLiteral("Backup")))
+                 .entryList({QStringLiteral("*-upgrade-*.zip")})
+                 .size(),
+             1);
   }
 
   void exitClosesTheWindow() {
