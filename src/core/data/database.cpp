@@ -255,8 +255,10 @@ TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileNa
   }
   try {
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    // Temporary tables and large sorts keep SQLite's default store, a file behind a small
+    // cache: held in memory they cost a district's import or merge tens of MB and no time.
     // A file that is not a database is refused here, not at the first statement.
-    exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"));
+    exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
     scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     RegisterJetFunctions(FDb);
   } catch (...) {

@@ -103,13 +103,15 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
                       float(st.real(8)), ToSmallInt(st.real(9))};
         for (int i = 0; i < kItems; ++i) {
           const int c = 10 + i;
-          r.items[std::size_t(i)] = st.columnType(c) == TStatement::TColumnType::Integer &&
-                                            st.integer(c) >= 0 && st.integer(c) <= 255
-                                        ? std::int16_t(st.integer(c))
-                                        : std::int16_t(-1);
+          const qint64 v = st.integer(c);  // a null reads 0: the type tells them apart
+          r.items[std::size_t(i)] =
+              v >= 0 && v <= 255 && st.columnType(c) == TStatement::TColumnType::Integer
+                  ? std::int16_t(v)
+                  : std::int16_t(-1);
         }
-        r.scoreNull = st.columnType(17) != TStatement::TColumnType::Real &&
-                      st.columnType(17) != TStatement::TColumnType::Integer;
+        const TStatement::TColumnType scoreType = st.columnType(17);
+        r.scoreNull = scoreType != TStatement::TColumnType::Real &&
+                      scoreType != TStatement::TColumnType::Integer;
         r.score = st.real(17);
         r.rating = -1;
         const QByteArrayView stored = st.utf8(18);
