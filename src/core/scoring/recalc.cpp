@@ -85,6 +85,7 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     // reads as female of grade 0) and the scores they hold, read once.
     const auto students = StudentsByCode(db);
     std::vector<TRecalcRow> rows;
+    // Counted first: a list that grows holds two copies of itself for a moment.
     rows.reserve(
         std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where CalcTimes=0"))
                         .toLongLong()));
