@@ -133,13 +133,15 @@ class TUpgrade {
     const QVariant sequence =
         FDb.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :Name"),
                    {{QStringLiteral(":Name"), old.name}});
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                             .arg(Quoted(temp), into.join(u','), from.join(u','), Quoted(old.name));
     try {
-      FDb.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                   .arg(Quoted(temp), into.join(u','), from.join(u','), Quoted(old.name)));
+      FDb.exec(copy);
     } catch (const std::exception& e) {
-      throw TSchemaError(kFailure +
-                         QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
-                             .arg(table.name, ErrorText(e)));
+      throw TSchemaError(
+          kFailure +
+          QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
+              .arg(table.name, firstRefusedRow(copy, old.name, oldColumns, ErrorText(e))));
     }
     FDb.exec(QStringLiteral("DROP TABLE ") + Quoted(old.name));
     FDb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quoted(temp), Quoted(table.name)));
@@ -150,6 +152,37 @@ class TUpgrade {
           QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, :Seq) WHERE name = :Name"),
           {{QStringLiteral(":Seq"), sequence}, {QStringLiteral(":Name"), table.name}});
     FRebuilt.insert(table.name.toLower());
+  }
+
+  // Which row the copy refused, named by its code, so that the school can find it; runs
+  // only on the way to an error, row by row.
+  QString firstRefusedRow(const QString& copy, const QString& table, const QStringList& columns,
+                          const QString& error) {
+    QString key = columns.value(0);
+    for (const QString& c : columns)
+      if (c.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0 ||
+          (c.endsWith(QLatin1String("Code"), Qt::CaseInsensitive) &&
+           !key.endsWith(QLatin1String("Code")))) {
+        key = c;
+        if (c.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0) break;
+      }
+    std::vector<std::pair<qint64, QString>> rows;
+    {
+      TStatement read =
+          FDb.prepare(QStringLiteral("SELECT rowid, %1 FROM %2").arg(Quoted(key), Quoted(table)));
+      while (read.step()) rows.emplace_back(read.integer(0), read.text(1));
+    }
+    TStatement one = FDb.prepare(copy + QStringLiteral(" WHERE rowid = :Row"));
+    for (const auto& [rowid, value] : rows) {
+      one.reset();
+      one.bind(QStringLiteral(":Row"), rowid);
+      try {
+        one.execute();
+      } catch (const std::exception& e) {
+        return QStringLiteral("%1=%2: %3").arg(key, value, ErrorText(e));
+      }
+    }
+    return error;
   }
 
   bool exists(const QString& type, const QString& name) {

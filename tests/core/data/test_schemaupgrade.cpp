@@ -125,8 +125,12 @@ TEST(SchemaUpgrade, RefusesAndLeavesTheFileAsItWas) {
     bool copyWritten;
   };
   const TCase cases[] = {
-      {"INSERT INTO Student (Code, Sex, ClassCode) VALUES ('S09', '男性', 'C01')", "Student", true},
-      {"INSERT INTO SchoolClass (Code, ClassName) VALUES ('c01', '小写')", "SchoolClass", true},
+      {"INSERT INTO Student (Code, Sex, ClassCode) VALUES ('S09', '男性', 'C01')",
+       "Student中有不符合新版数据库要求的记录(Code=S09", true},
+      {"INSERT INTO SchoolClass (Code, ClassName) VALUES ('c01', '小写')",
+       "SchoolClass中有不符合新版数据库要求的记录(Code=c01", true},
+      {"INSERT INTO TermScore (StudentCode, Term, Lung) VALUES ('S02', '2024-2025-2', 3000.7)",
+       "TermScore中有不符合新版数据库要求的记录(StudentCode=S02", true},
       {"PRAGMA user_version = 7", "7", false},
   };
   for (const TCase& c : cases) {
