@@ -3,20 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "common/querytablemodel.h"
+#include "common/shell.h"
 #include "config/config.h"
 #include "data/dm.h"
 #include "export/exportexcel.h"
 #include "export/exportqueries.h"
+#include "import/importflow.h"
 #include "maintenance/setup.h"
-#include "registry/registryio.h"
 #include "scores/frmedittermscore.h"
 #include "scores/termscores.h"
 #include "scoring/frmcalc.h"
@@ -278,7 +281,11 @@ void TfrmTermScoreManage::actImportScoreExecute() {
     if (askForImportTerm()) editImportTerm();
     return;
   }
-  if (!ImportFromSpreadsheet(this, TImportKind::Scores, QStringLiteral("导入学期成绩"))) return;
+  const QString file =
+      FileDialogs().openFile(this, QStringLiteral("导入学期成绩"),
+                             QStringLiteral("Microsoft Excel(2003-2010)格式 (*.xls *.xlsx)"));
+  if (file.isEmpty() || !RunSpreadsheetImport(this, TImportKind::Scores, file, Connection()))
+    return;
   {
     TfrmCalc calc(this, &Connection());
     calc.exec();
@@ -288,7 +295,23 @@ void TfrmTermScoreManage::actImportScoreExecute() {
 }
 
 void TfrmTermScoreManage::actImportTempExecute() {
-  DownloadTemplate(this, QStringLiteral("成绩导入模板.xls"));
+  const QString target = FileDialogs().saveFile(this, QStringLiteral("下载导入模板"),
+                                                QStringLiteral("Microsoft Excel 2003格式 (*.xls)"),
+                                                QStringLiteral("xls"));
+  if (target.isEmpty()) return;
+  const QString source = AppFile(QStringLiteral("Template/成绩导入模板.xls"));
+  if (!QFile::exists(source)) {
+    ShowError(this, QStringLiteral("错误"),
+              QStringLiteral("成绩导入模板丢失，请保证程序已被完整安装!"));
+    return;
+  }
+  // An existing file of that name stays as it is; it is opened all the same.
+  if (!QFile::exists(target) && !QFile::copy(source, target)) {
+    ShowError(this, QStringLiteral("错误"),
+              QStringLiteral("保存导入模板失败，请检查目标位置是否可写:") + target);
+    return;
+  }
+  Shell().open(target);
 }
 
 void TfrmTermScoreManage::exportTerm(int kind) {
@@ -298,13 +321,15 @@ void TfrmTermScoreManage::exportTerm(int kind) {
                                               QStringLiteral("xls"));
   if (file.isEmpty()) return;
   try {
-    WithBusyCursor([&] {
-      const TQueryResult data = TQueryResult::Open(Connection(), sql);
-      TExportExcel excel(QStringLiteral("Term"));
-      excel.setFileName(file);
-      excel.setDataSet(&data);
-      excel.Execute();
-    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct TRestore {
+      ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const TQueryResult data = TQueryResult::Open(Connection(), sql);
+    TExportExcel excel(QStringLiteral("Term"));
+    excel.setFileName(file);
+    excel.setDataSet(&data);
+    excel.Execute();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
   }

@@ -2,7 +2,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,6 +356,57 @@ wb.save(sys.argv[1])
                                         "WHERE StudentCode='S05'"))
                  .toInt(),
              1);
+  }
+
+  void templateAndTermExportsCoverTheWholeSchool() {
+    TScoresWorld world;
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kClass, QStringLiteral("C32"));  // exports ignore the node
+
+    const QString fresh = world.home.file(QStringLiteral("t.xls"));
+    const QString kept = world.home.file(QStringLiteral("kept.xls"));
+    QFile existing(kept);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+    world.fileDialogs->saveAnswers = {fresh};
+    w.actImportTemp->trigger();
+    QCOMPARE(world.ui.messages->shown.back().text,
+             QStringLiteral("成绩导入模板丢失，请保证程序已被完整安装!"));
+    QVERIFY(!QFile::exists(fresh));
+    QDir().mkpath(world.home.file(QStringLiteral("Template")));
+    QVERIFY(QFile::copy(QStringLiteral(BRENLOW_APP_DIR "/Template/成绩导入模板.xls"),
+                        world.home.file(QStringLiteral("Template/成绩导入模板.xls"))));
+    for (const QString& target : {fresh, kept}) {
+      world.fileDialogs->saveAnswers = {target};
+      w.actImportTemp->trigger();
+      QCOMPARE(world.ui.shell->opened, target);
+    }
+    QVERIFY(QFileInfo(fresh).size() > 4);
+    QFile back(kept);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), QByteArray("mine"));
+
+    const std::pair<QAction*, const char*> exports[] = {
+        {w.actExportAll, "S01 S01 S04 S03 S05 S02"},
+        {w.actExportHasScore, "S01 S01 S04 S02"},
+        {w.actExportNoScore, "S03 S05"},
+    };
+    int n = 0;
+    for (const auto& [action, codes] : exports) {
+      const QString file = world.home.file(QStringLiteral("term%1.xls").arg(++n));
+      world.fileDialogs->saveAnswers = {file};
+      action->trigger();
+      QCOMPARE(world.fileDialogs->titles.last(), QStringLiteral("导出学期成绩"));
+      const TProcessResult r = RunPython(
+          QStringLiteral("import sys, xlrd\n"
+                         "sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                         "print(' '.join(str(sh.cell_value(i, 0)) for i in range(1, sh.nrows)))\n"),
+          {file});
+      QCOMPARE(r.exitCode, 0);
+      QCOMPARE(r.out.trimmed(), QLatin1String(codes));
+    }
   }
 
   void yearWindowOpensOnTheSchoolAndHandsItsYearToTheReport() {
