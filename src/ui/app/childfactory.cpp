@@ -2,6 +2,8 @@
 
 #include "analysis/frmanalysis.h"
 #include "app/placeholderchild.h"
+#include "registry/frmclassmanage.h"
+#include "registry/frmstudentmanage.h"
 #include "scores/frmtermscoremanage.h"
 #include "scores/frmyearscoremanage.h"
 
@@ -16,12 +18,8 @@ constexpr TChildKindInfo kKinds[kChildKindCount] = {
 };
 
 // One function per kind: each returns the kind's window class once it exists.
-QWidget* NewClassManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::ClassManage, parent);
-}
-QWidget* NewStudentManage(QWidget* parent) {
-  return new TPlaceholderChild(TChildKind::StudentManage, parent);
-}
+QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
+QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
 QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(parent); }
 QWidget* NewYearScoreManage(QWidget* parent) { return new TfrmYearScoreManage(parent); }
 QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(parent); }

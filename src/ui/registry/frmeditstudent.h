@@ -1,0 +1,48 @@
+#pragma once
+
+// The student editor, made by the student window for one action:
+//   TfrmEditStudent dlg(this);
+//   dlg.setEditCode(code);                 // empty for a new student
+//   if (dlg.exec() == QDialog::Accepted) ...   // saved
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+
+class TfrmEditStudent : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmEditStudent(QWidget* parent = nullptr);
+
+  const QString& EditCode() const { return FEditCode; }
+  void setEditCode(const QString& value) { FEditCode = value; }
+
+  QLineEdit* edtStudentCode;
+  QLineEdit* edtName;
+  QComboBox* cbSex;
+  QComboBox* cbNation;
+  QComboBox* cbClass;
+  QLineEdit* edtIDCode;
+  QDateEdit* dtBirthday;
+  QLineEdit* edtHometown;
+  QLineEdit* edtStudentSource;
+
+  // Fills birthday, student source and hometown from the identity number, when it is 15 or 18
+  // characters long and differs from the number loaded or last filled from.
+  void FillFromIDCode();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void LoadLists();
+  void btnOKClick();
+  bool refuse(const QString& text, QWidget* focus);
+
+  QString FEditCode;
+  QString FFilledIDCode;  // the number whose fill the fields hold
+  bool FShown = false;
+};

@@ -1,0 +1,273 @@
+#include "registry/frmstudentmanage.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/datachanged.h"
+#include "common/dialogs.h"
+#include "common/gradeclasstree.h"
+#include "data/dm.h"
+#include "registry/classes.h"
+#include "registry/frmeditstudent.h"
+#include "registry/frmliuji.h"
+#include "registry/registryio.h"
+#include "registry/students.h"
+
+namespace {
+
+QAction* NewAction(QObject* parent, const char* name, const QString& caption) {
+  auto* a = new QAction(caption, parent);
+  a->setObjectName(QLatin1String(name));
+  return a;
+}
+
+}  // namespace
+
+TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmStudentManage"));
+  setWindowTitle(QStringLiteral("学生资料管理"));
+
+  tbMain = new QToolBar;
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+  auto* search = new QGroupBox(QStringLiteral("快速查询:"));
+  auto* searchLayout = new QHBoxLayout(search);
+  edtQueryCode = new QLineEdit;
+  edtQueryCode->setObjectName(QStringLiteral("edtQueryCode"));
+  edtQueryCode->setMaxLength(24);
+  edtQueryName = new QLineEdit;
+  edtQueryName->setObjectName(QStringLiteral("edtQueryName"));
+  edtQueryName->setMaxLength(24);
+  btnQuery = new QPushButton;
+  btnQuery->setObjectName(QStringLiteral("btnQuery"));
+  auto* codeLabel = new QLabel(QStringLiteral("学号:"));
+  codeLabel->setBuddy(edtQueryCode);
+  auto* nameLabel = new QLabel(QStringLiteral("姓名:"));
+  nameLabel->setBuddy(edtQueryName);
+  searchLayout->addWidget(codeLabel);
+  searchLayout->addWidget(edtQueryCode);
+  searchLayout->addSpacing(12);
+  searchLayout->addWidget(nameLabel);
+  searchLayout->addWidget(edtQueryName);
+  searchLayout->addSpacing(12);
+  searchLayout->addWidget(btnQuery);
+  searchLayout->addStretch();
+
+  tvClass = new TGradeClassTree(TGradeTreeForm::StudentWindow);
+  tvClass->setObjectName(QStringLiteral("tvClass"));
+  auto* treeBox = new QGroupBox(QStringLiteral("班级列表:"));
+  auto* treeLayout = new QVBoxLayout(treeBox);
+  treeLayout->setContentsMargins(2, 2, 2, 2);
+  treeLayout->addWidget(tvClass);
+
+  dbgStudent = new TQueryGrid;
+  dbgStudent->setObjectName(QStringLiteral("dbgStudent"));
+  dbgStudent->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  dbgStudent->setKeyField(QStringLiteral("Code"));
+  dbgStudent->setColumns({
+      {QStringLiteral("Code"), QStringLiteral("学号"), 100},
+      {QStringLiteral("StudentName"), QStringLiteral("姓名"), 100},
+      {QStringLiteral("Sex"), QStringLiteral("性别"), 40},
+      {QStringLiteral("IDCode"), QStringLiteral("身份证号"), 140},
+      {QStringLiteral("Birthday"), QStringLiteral("出生日期"), 110, TGridFormat::Date},
+      {QStringLiteral("Nation"), QStringLiteral("民族"), 80},
+      {QStringLiteral("Hometown"), QStringLiteral("家庭住址"), 200},
+      {QStringLiteral("ClassName"), QStringLiteral("班级"), 140},
+      {QStringLiteral("Grade"), QStringLiteral("年级"), 48},
+      {QStringLiteral("StudentSource"), QStringLiteral("生源代码"), 80},
+      {QStringLiteral("InputTime"), QStringLiteral("修改时间"), 140, TGridFormat::DateTime},
+  });
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(treeBox);
+  splitter->addWidget(dbgStudent);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({185, 555});
+
+  buildActions();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tbMain);
+  layout->addWidget(search);
+  layout->addWidget(splitter, 1);
+
+  connect(tvClass, &QTreeWidget::currentItemChanged, this, &TfrmStudentManage::tvClassChange);
+  connect(dbgStudent, &QAbstractItemView::doubleClicked, this,
+          &TfrmStudentManage::actEditStudentExecute);
+  connect(edtQueryCode, &QLineEdit::returnPressed, actFastQuery, &QAction::trigger);
+  connect(edtQueryName, &QLineEdit::returnPressed, actFastQuery, &QAction::trigger);
+  FWatch = new TDataWatch(this, [this] { reloadAfterChangeElsewhere(); });
+}
+
+void TfrmStudentManage::buildActions() {
+  actNewStudent = NewAction(this, "actNewStudent", QStringLiteral("添加学生资料(&I)"));
+  actEditStudent = NewAction(this, "actEditStudent", QStringLiteral("修改学生资料(&E)"));
+  actDelStudent = NewAction(this, "actDelStudent", QStringLiteral("删除学生资料(&D)"));
+  actFastQuery = NewAction(this, "actFastQuery", QStringLiteral("快速查询(&F)"));
+  actLiuji = NewAction(this, "actLiuji", QStringLiteral("留/升级(&D)"));
+  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&I)"));
+  actExportStudent =
+      NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&E)"));
+  actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&D)"));
+  connect(actNewStudent, &QAction::triggered, this, &TfrmStudentManage::actNewStudentExecute);
+  connect(actEditStudent, &QAction::triggered, this, &TfrmStudentManage::actEditStudentExecute);
+  connect(actDelStudent, &QAction::triggered, this, &TfrmStudentManage::actDelStudentExecute);
+  connect(actFastQuery, &QAction::triggered, this, &TfrmStudentManage::actFastQueryExecute);
+  connect(actLiuji, &QAction::triggered, this, &TfrmStudentManage::actLiujiExecute);
+  connect(actImportStudent, &QAction::triggered, this, &TfrmStudentManage::actImportStudentExecute);
+  connect(actExportStudent, &QAction::triggered, this, &TfrmStudentManage::actExportStudentExecute);
+  connect(actDownloadTemplate, &QAction::triggered, this,
+          &TfrmStudentManage::actDownloadTemplateExecute);
+  btnQuery->setText(actFastQuery->text());
+  connect(btnQuery, &QPushButton::clicked, actFastQuery, &QAction::trigger);
+
+  pmIO = new QMenu(this);
+  pmIO->setObjectName(QStringLiteral("pmIO"));
+  pmIO->addAction(actDownloadTemplate);
+  pmIO->addSeparator();
+  pmIO->addAction(actImportStudent);
+  pmIO->addAction(actExportStudent);
+
+  FMenu = new QMenu(QStringLiteral("学生资料操作(&O)"), this);
+  FMenu->setObjectName(QStringLiteral("mnuStudent"));
+  for (QAction* a : {actNewStudent, actEditStudent, actDelStudent}) FMenu->addAction(a);
+  FMenu->addSeparator();
+  for (QAction* a : {actImportStudent, actExportStudent}) FMenu->addAction(a);
+
+  for (QAction* a : {actNewStudent, actEditStudent, actDelStudent, actLiuji}) tbMain->addAction(a);
+  auto* io = new QToolButton(tbMain);
+  io->setObjectName(QStringLiteral("btnIO"));
+  io->setText(QStringLiteral("导入导出(&I)"));
+  io->setMenu(pmIO);
+  io->setPopupMode(QToolButton::InstantPopup);
+  tbMain->addWidget(io);
+}
+
+void TfrmStudentManage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FTreeLoaded) return;
+  FTreeLoaded = true;
+  tvClass->LoadTree(PubConn());
+  FWatch->markSeen();
+}
+
+void TfrmStudentManage::reloadAfterChangeElsewhere() {
+  if (!FTreeLoaded) return;  // the first showing loads everything
+  tvClass->ReloadKeepingSelection(PubConn());
+  RefreshGrid();
+}
+
+void TfrmStudentManage::openQuery(std::function<TQueryResult()> query, TQueryGrid::TSortMode mode) {
+  FQuery = std::move(query);
+  if (mode == TQueryGrid::kResetSort) dbgStudent->clearSelection();
+  try {
+    dbgStudent->setResult(FQuery(), mode);
+  } catch (const std::exception& e) {
+    dbgStudent->clearRows();
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生错误:") + ErrorText(e));
+  }
+}
+
+void TfrmStudentManage::RefreshGrid() {
+  if (FQuery) openQuery(FQuery, TQueryGrid::kKeepSort);
+}
+
+void TfrmStudentManage::tvClassChange() {
+  const int level = tvClass->selectedLevel();
+  if (level == TGradeClassTree::kNone) return;
+  const TNodeLevel node = level == TGradeClassTree::kRoot    ? TNodeLevel::Root
+                          : level == TGradeClassTree::kGrade ? TNodeLevel::Grade
+                                                             : TNodeLevel::Class;
+  const QString code = tvClass->selectedCode();
+  openQuery([node, code] { return StudentsOfNode(PubConn(), node, code); }, TQueryGrid::kResetSort);
+}
+
+void TfrmStudentManage::actFastQueryExecute() {
+  const QString code = edtQueryCode->text().trimmed();
+  const QString name = edtQueryName->text().trimmed();
+  if (code.isEmpty() && name.isEmpty()) {
+    tvClassChange();
+    return;
+  }
+  openQuery([code, name] { return SearchStudents(PubConn(), code, name); }, TQueryGrid::kResetSort);
+}
+
+void TfrmStudentManage::actNewStudentExecute() {
+  TfrmEditStudent dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  NotifyDataChanged();
+  FWatch->markSeen();
+  RefreshGrid();
+}
+
+void TfrmStudentManage::actEditStudentExecute() {
+  if (dbgStudent->currentRow() < 0) return;
+  TfrmEditStudent dlg(this);
+  dlg.setEditCode(dbgStudent->currentValue(QStringLiteral("Code")).toString());
+  if (dlg.exec() != QDialog::Accepted) return;
+  NotifyDataChanged();
+  FWatch->markSeen();
+  RefreshGrid();
+}
+
+void TfrmStudentManage::actDelStudentExecute() {
+  QStringList codes;
+  for (const QVariant& v : dbgStudent->selectedValues(QStringLiteral("Code")))
+    codes << v.toString();
+  if (codes.isEmpty()) return;
+  if (!AskYesNo(this, QStringLiteral("删除"),
+                QStringLiteral("删除学生后学生所有的测试成绩也将一并删除，是否继续删除?"), true))
+    return;
+  try {
+    WithBusyCursor([&codes] { DeleteStudents(PubConn(), codes); });
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("删除发生异常错误:\n") + ErrorText(e));
+    return;
+  }
+  NotifyDataChanged();
+  FWatch->markSeen();
+  dbgStudent->clearSelection();
+  RefreshGrid();
+}
+
+void TfrmStudentManage::actLiujiExecute() {
+  if (dbgStudent->currentRow() < 0) {
+    ShowError(this, QStringLiteral("留级"),
+              QStringLiteral("请在表格中选择需要留级的学生后进行操作!"));
+    return;
+  }
+  TfrmLiuJi dlg(this);
+  dlg.setOperateStudent(dbgStudent->currentValue(QStringLiteral("Code")).toString());
+  if (dlg.exec() != QDialog::Accepted) return;
+  NotifyDataChanged();
+  FWatch->markSeen();
+  RefreshGrid();
+}
+
+void TfrmStudentManage::actImportStudentExecute() {
+  if (!ImportFromSpreadsheet(this, TImportKind::Students, QStringLiteral("导入学生基本资料")))
+    return;
+  FWatch->markSeen();
+  RefreshGrid();
+}
+
+void TfrmStudentManage::actExportStudentExecute() {
+  ExportForAuthority(this, QStringLiteral("导出教育部上报学生资料"), ExportStudentList);
+}
+
+void TfrmStudentManage::actDownloadTemplateExecute() {
+  DownloadTemplate(this, QStringLiteral("学生导入模板.xls"));
+}

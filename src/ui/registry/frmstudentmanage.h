@@ -1,0 +1,69 @@
+#pragma once
+
+// The student window "学生资料管理", a child of the main frame (see app/childfactory.cpp).
+// Every operation is an action made in buildActions(); toolbar and operations menu are built
+// from there, so a further action is one line in each list.
+
+#include <QWidget>
+#include <functional>
+
+#include "common/childwindow.h"
+#include "common/querytablemodel.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class TDataWatch;
+class TGradeClassTree;
+
+class TfrmStudentManage : public QWidget, public TChildWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmStudentManage(QWidget* parent = nullptr);
+  QMenu* operationsMenu() const override { return FMenu; }
+
+  TGradeClassTree* tvClass;
+  TQueryGrid* dbgStudent;
+  QLineEdit* edtQueryCode;
+  QLineEdit* edtQueryName;
+  QPushButton* btnQuery;
+  QToolBar* tbMain;
+  QMenu* pmIO;
+
+  QAction* actNewStudent;
+  QAction* actEditStudent;
+  QAction* actDelStudent;
+  QAction* actFastQuery;
+  QAction* actLiuji;
+  QAction* actImportStudent;
+  QAction* actExportStudent;
+  QAction* actDownloadTemplate;
+
+  // Runs the grid's current statement again, keeping sort and current row.
+  void RefreshGrid();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildActions();
+  void tvClassChange();
+  // Replaces the grid's statement and runs it; "查询发生错误:" on failure.
+  void openQuery(std::function<TQueryResult()> query, TQueryGrid::TSortMode mode);
+  void actNewStudentExecute();
+  void actEditStudentExecute();
+  void actDelStudentExecute();
+  void actFastQueryExecute();
+  void actLiujiExecute();
+  void actImportStudentExecute();
+  void actExportStudentExecute();
+  void actDownloadTemplateExecute();
+  void reloadAfterChangeElsewhere();
+
+  QMenu* FMenu;
+  TDataWatch* FWatch;
+  std::function<TQueryResult()> FQuery;  // the grid's current statement; empty before the first
+  bool FTreeLoaded = false;
+};

@@ -1,0 +1,65 @@
+#include "registry/registryio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "common/apppaths.h"
+#include "common/datachanged.h"
+#include "common/dialogs.h"
+#include "common/shell.h"
+#include "data/dm.h"
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("错误");
+
+}  // namespace
+
+void WithBusyCursor(const std::function<void()>& work) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  work();
+}
+
+bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title) {
+  const QString file = FileDialogs().openFile(
+      parent, title, QStringLiteral("Microsoft Excel(2003-2010)格式 (*.xls *.xlsx)"));
+  if (file.isEmpty()) return false;
+  if (!RunSpreadsheetImport(parent, kind, file, PubConn())) return false;
+  NotifyDataChanged();
+  return true;
+}
+
+void ExportForAuthority(QWidget* parent, const QString& title,
+                        const std::function<void(TDatabase&, const QString&)>& write) {
+  const QString file = FileDialogs().saveFile(
+      parent, title, QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)"), QStringLiteral("xls"));
+  if (file.isEmpty()) return;
+  try {
+    WithBusyCursor([&] { write(PubConn(), file); });
+  } catch (const std::exception& e) {
+    ShowError(parent, kErrorCaption, QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+  }
+}
+
+void DownloadTemplate(QWidget* parent, const QString& templateName) {
+  const QString target = FileDialogs().saveFile(parent, QStringLiteral("下载导入模板"),
+                                                QStringLiteral("Microsoft Excel 2003格式 (*.xls)"),
+                                                QStringLiteral("xls"));
+  if (target.isEmpty()) return;
+  const QString source = AppFile(QStringLiteral("Template/") + templateName);
+  if (!QFile::exists(source)) {
+    ShowError(parent, kErrorCaption, QStringLiteral("成绩导入模板丢失，请保证程序已被完整安装!"));
+    return;
+  }
+  // An existing file of that name stays as it is; it is opened all the same.
+  if (!QFile::exists(target) && !QFile::copy(source, target)) {
+    ShowError(parent, kErrorCaption,
+              QStringLiteral("保存导入模板失败，请检查目标位置是否可写:") + target);
+    return;
+  }
+  Shell().open(target);
+}
