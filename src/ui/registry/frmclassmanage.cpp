@@ -62,7 +62,8 @@ TfrmClassManage::TfrmClassManage(QWidget* parent) : QWidget(parent) {
   splitter->addWidget(treeBox);
   splitter->addWidget(dbClass);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({165, 800});
+  // Wider than the original 165 pixels, so that "高一(1)班[C101]" is not cut off.
+  splitter->setSizes({220, 800});
 
   auto* status = new QStatusBar;
   status->setSizeGripEnabled(false);

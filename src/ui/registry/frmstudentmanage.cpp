@@ -48,6 +48,8 @@ TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
   edtQueryName = new QLineEdit;
   edtQueryName->setObjectName(QStringLiteral("edtQueryName"));
   edtQueryName->setMaxLength(24);
+  edtQueryCode->setFixedWidth(160);
+  edtQueryName->setFixedWidth(160);
   btnQuery = new QPushButton;
   btnQuery->setObjectName(QStringLiteral("btnQuery"));
   auto* codeLabel = new QLabel(QStringLiteral("学号:"));
@@ -78,7 +80,7 @@ TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
       {QStringLiteral("Code"), QStringLiteral("学号"), 100},
       {QStringLiteral("StudentName"), QStringLiteral("姓名"), 100},
       {QStringLiteral("Sex"), QStringLiteral("性别"), 40},
-      {QStringLiteral("IDCode"), QStringLiteral("身份证号"), 140},
+      {QStringLiteral("IDCode"), QStringLiteral("身份证号"), 160},
       {QStringLiteral("Birthday"), QStringLiteral("出生日期"), 110, TGridFormat::Date},
       {QStringLiteral("Nation"), QStringLiteral("民族"), 80},
       {QStringLiteral("Hometown"), QStringLiteral("家庭住址"), 200},

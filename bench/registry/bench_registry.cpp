@@ -1,0 +1,141 @@
+// Opening the student window on a district (100,000 students in 2,000 classes) with the school
+// (root node) selected: the time until the grid has painted its first rows, and the memory the
+// process and the loaded result hold then. Beside it, a header-click sort, a refresh that keeps
+// the current row, and the statement alone.
+//   bench_registry [--students N] [--home DIR]   (DIR: a district made by brenlow-gen, reused)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "common/gradeclasstree.h"
+#include "common/querytablemodel.h"
+#include "config/config.h"
+#include "data/dm.h"
+#include "export/queryresult.h"
+#include "generator.h"
+#include "registry/frmstudentmanage.h"
+#include "registry/students.h"
+
+namespace {
+
+// Resident and peak resident memory of the process, in MB.
+double StatusMb(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(int(qstrlen(key))).trimmed().split(' ')[0].toDouble() / 1024;
+  return -1;
+}
+
+// Best wall-clock and processor seconds of a few runs (the wall clock includes waiting for one
+// of the machine's two shared cores).
+struct TTimes {
+  double wall = 1e9;
+  double cpu = 1e9;
+  QString text() const {
+    return QStringLiteral("%1 s (processor %2 s)").arg(wall, 0, 'f', 3).arg(cpu, 0, 'f', 3);
+  }
+};
+
+TTimes Best(int runs, const std::function<void()>& job) {
+  TTimes best;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    job();
+    best.cpu = std::min(best.cpu, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    best.wall = std::min(
+        best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+class TPaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  int students = 100000;
+  const QStringList args = app.arguments();
+  if (const int i = int(args.indexOf(QStringLiteral("--students"))); i > 0 && i + 1 < args.size())
+    students = args.at(i + 1).toInt();
+  QTemporaryDir temp;
+  QString homeDir = temp.path();
+  if (const int i = int(args.indexOf(QStringLiteral("--home"))); i > 0 && i + 1 < args.size())
+    homeDir = args.at(i + 1);
+  qputenv("BRENLOW_HOME", homeDir.toLocal8Bit());
+  if (homeDir == temp.path()) {
+    TGeneratorOptions options;
+    options.students = students;
+    options.terms = 1;
+    std::printf("generating %d students...\n", students);
+    std::fflush(stdout);
+    const TGeneratorResult school = GenerateHome(homeDir, BuildAppDir(), options, true);
+    std::printf("district: %d classes, %d students\n", school.classes, school.students);
+  }
+
+  const double rssBefore = StatusMb("VmRSS:");
+  int rows = 0;
+  {
+    TDM dm(homeDir);
+    TfrmStudentManage w;
+    w.resize(1280, 800);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    const double rssShown = StatusMb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    const std::clock_t cpuStart = std::clock();
+    TPaintWatch watch;
+    w.dbgStudent->viewport()->installEventFilter(&watch);
+    w.tvClass->setCurrentItem(w.tvClass->root());
+    while (!watch.painted) QApplication::processEvents();
+    const double openSeconds = clock.nsecsElapsed() / 1e9;
+    const double openCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    rows = w.dbgStudent->recordCount();
+    const double rss = StatusMb("VmRSS:");
+    std::printf(
+        "student window, root node: %d rows, first painted grid after %.3f s "
+        "(processor %.3f s; aim < 1 s)\n",
+        rows, openSeconds, openCpu);
+    std::printf(
+        "memory: loaded result %.0f MB (resident after the grid filled %.0f MB, before %.0f MB, "
+        "process before the window %.0f MB, peak %.0f MB; aim < 100 MB)\n",
+        rss - rssShown, rss, rssShown, rssBefore, StatusMb("VmHWM:"));
+
+    w.dbgStudent->setCurrentIndex(w.dbgStudent->model()->index(rows / 2, 0));
+    const TTimes sort = Best(3, [&] {
+      w.dbgStudent->horizontalHeader()->sectionClicked(1);  // 姓名
+      QApplication::processEvents();
+    });
+    std::printf("header click sort by name: %s\n", qPrintable(sort.text()));
+    const TTimes refresh = Best(3, [&] {
+      w.RefreshGrid();
+      QApplication::processEvents();
+    });
+    std::printf("refresh keeping sort and current row: %s\n", qPrintable(refresh.text()));
+    const TTimes statement =
+        Best(3, [&] { StudentsOfNode(dm.PubConn(), TNodeLevel::Root, QString()); });
+    std::printf("root statement alone into memory: %s\n", qPrintable(statement.text()));
+  }
+  return rows > 0 ? 0 : 1;
+}
