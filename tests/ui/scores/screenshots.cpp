@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     TfrmTermScoreManage term;
     term.resize(1280, 720);
     term.show();
-    QTest::qWaitForWindowExposed(&term);
+    if (!QTest::qWaitForWindowExposed(&term)) qWarning("the term window was not shown");
     term.tvClass->setCurrentItem(term.tvClass->root()->child(0));
     term.dbgScore->selectRow(2);
     Save(&term, out, "term-window.png");
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     TfrmYearScoreManage yearWindow;
     yearWindow.resize(1280, 720);
     yearWindow.show();
-    QTest::qWaitForWindowExposed(&yearWindow);
+    if (!QTest::qWaitForWindowExposed(&yearWindow)) qWarning("the year window was not shown");
     Save(&yearWindow, out, "year-window.png");
 
     TfrmExportReport report(&yearWindow);
