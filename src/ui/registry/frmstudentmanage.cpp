@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "card/cardpreview.h"
 #include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/gradeclasstree.h"
@@ -124,6 +125,7 @@ void TfrmStudentManage::buildActions() {
   actExportStudent =
       NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&E)"));
   actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&D)"));
+  actPrintCard = NewAction(this, "actPrintCard", QStringLiteral("打印登记卡(&P)"));
   connect(actNewStudent, &QAction::triggered, this, &TfrmStudentManage::actNewStudentExecute);
   connect(actEditStudent, &QAction::triggered, this, &TfrmStudentManage::actEditStudentExecute);
   connect(actDelStudent, &QAction::triggered, this, &TfrmStudentManage::actDelStudentExecute);
@@ -133,6 +135,7 @@ void TfrmStudentManage::buildActions() {
   connect(actExportStudent, &QAction::triggered, this, &TfrmStudentManage::actExportStudentExecute);
   connect(actDownloadTemplate, &QAction::triggered, this,
           &TfrmStudentManage::actDownloadTemplateExecute);
+  connect(actPrintCard, &QAction::triggered, this, &TfrmStudentManage::actPrintCardExecute);
   btnQuery->setText(actFastQuery->text());
   connect(btnQuery, &QPushButton::clicked, actFastQuery, &QAction::trigger);
 
@@ -148,6 +151,8 @@ void TfrmStudentManage::buildActions() {
   for (QAction* a : {actNewStudent, actEditStudent, actDelStudent}) FMenu->addAction(a);
   FMenu->addSeparator();
   for (QAction* a : {actImportStudent, actExportStudent}) FMenu->addAction(a);
+  FMenu->addSeparator();
+  FMenu->addAction(actPrintCard);
 
   for (QAction* a : {actNewStudent, actEditStudent, actDelStudent, actLiuji}) tbMain->addAction(a);
   auto* io = new QToolButton(tbMain);
@@ -156,6 +161,7 @@ void TfrmStudentManage::buildActions() {
   io->setMenu(pmIO);
   io->setPopupMode(QToolButton::InstantPopup);
   tbMain->addWidget(io);
+  tbMain->addAction(actPrintCard);
 }
 
 void TfrmStudentManage::showEvent(QShowEvent* event) {
@@ -272,4 +278,28 @@ void TfrmStudentManage::actExportStudentExecute() {
 
 void TfrmStudentManage::actDownloadTemplateExecute() {
   DownloadTemplate(this, QStringLiteral("学生导入模板.xls"));
+}
+
+// The selected students' cards, or with none selected those of the tree node.
+void TfrmStudentManage::actPrintCardExecute() {
+  QStringList codes;
+  for (const QVariant& v : dbgStudent->selectedValues(QStringLiteral("Code")))
+    codes << v.toString();
+  TCardSelection selection = TCardSelection::OfStudents(codes);
+  if (codes.isEmpty()) {
+    switch (tvClass->selectedLevel()) {
+      case TGradeClassTree::kRoot:
+        selection = TCardSelection::AllStudents();
+        break;
+      case TGradeClassTree::kGrade:
+        selection = TCardSelection::OfGrade(tvClass->selectedCode().toInt());
+        break;
+      case TGradeClassTree::kClass:
+        selection = TCardSelection::OfClass(tvClass->selectedCode());
+        break;
+      case TGradeClassTree::kNone:
+        break;
+    }
+  }
+  PreviewCards(this, PubConn(), selection);
 }

@@ -40,6 +40,7 @@ class TfrmStudentManage : public QWidget, public TChildWindow {
   QAction* actImportStudent;
   QAction* actExportStudent;
   QAction* actDownloadTemplate;
+  QAction* actPrintCard;
 
   // Runs the grid's current statement again, keeping sort and current row.
   void RefreshGrid();
@@ -60,6 +61,7 @@ class TfrmStudentManage : public QWidget, public TChildWindow {
   void actImportStudentExecute();
   void actExportStudentExecute();
   void actDownloadTemplateExecute();
+  void actPrintCardExecute();
   void reloadAfterChangeElsewhere();
 
   QMenu* FMenu;
