@@ -128,7 +128,13 @@ bool TDM::backup() {
   // Nothing to keep: a failed open or swap has already said so.
   if (!QFileInfo::exists(databaseFile())) return false;
   QDir dir(FAppDir);
-  if (!dir.exists(QStringLiteral("Backup")) && !dir.mkdir(QStringLiteral("Backup"))) return false;
+  if (!QFileInfo(backupDir()).isDir() && !dir.mkdir(QStringLiteral("Backup"))) {
+    // Said, not skipped: otherwise no day would ever be backed up, unnoticed.
+    FNotifier(QStringLiteral("备份"),
+              kBackupFailure +
+                  QStringLiteral("无法创建文件夹%1").arg(QDir::toNativeSeparators(backupDir())));
+    return false;
+  }
   const QString name = dir.filePath(
       QStringLiteral("Backup/%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMdd"))));
   // Written beside and renamed over the day's earlier archive, which a failure leaves whole.

@@ -55,6 +55,19 @@ TEST(WriteFailures, DailyBackupKeepsTheDaysEarlierArchive) {
   EXPECT_EQ(Entries(home.file("Backup")), QStringList({"20261214.bak"}));
 }
 
+TEST(WriteFailures, ABackupFolderThatCannotBeMadeIsReported) {
+  TTestHome home;
+  WriteBytes(home.file("Backup"), "a file where the folder belongs");
+  QStringList seen;
+  {
+    TDM dm(home.path(),
+           [&](const QString& caption, const QString& text) { seen << caption + "|" + text; });
+    ASSERT_TRUE(dm.isOpen());
+  }
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].startsWith("备份|自动备份数据失败:无法创建文件夹")) << qPrintable(seen[0]);
+}
+
 TEST(WriteFailures, ConfigKeepsEverySetting) {
   TTestHome home;
   const QString ini = home.file("config.ini");
