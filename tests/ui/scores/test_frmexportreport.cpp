@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "scores/frmexportreport.h"
 #include "scoresui.h"
@@ -107,7 +108,17 @@ class TestExportReport : public QObject {
       dlg.show();
       if (c.all) dlg.rbAll->setChecked(true);
       dlg.edtFileName->setText(file);
+      // While writing: inputs and closing disabled, a close request ignored.
+      bool seen = false, inputsOff = false, stayed = false;
+      QTimer::singleShot(0, &dlg, [&] {
+        seen = dlg.isExporting();
+        inputsOff = !dlg.btnCancel->isEnabled() && !dlg.edtFileName->isEnabled() &&
+                    !dlg.cbYear->isEnabled() && !dlg.btnExport->isEnabled();
+        dlg.reject();
+        stayed = dlg.isVisible();
+      });
       dlg.btnExport->click();
+      QVERIFY(seen && inputsOff && stayed);
       QCOMPARE(dlg.result(), int(QDialog::Accepted));
       QCOMPARE(dlg.pbProgress->value(), dlg.pbProgress->maximum());
       QCOMPARE(ReadColumn(file, QString::fromUtf8(c.column)).join(' '), QLatin1String(c.rows));
