@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "registry/idfill.h"
 
 namespace {
 
@@ -78,36 +79,12 @@ int TStudentChecker::markBadBirthDates(const QString& table) {
 }
 
 void TStudentChecker::derive(const QString& table) {
-  const QString t = Br(table);
-  const QString id = Br(kIdCode);
-  TDatabase& d = db();
-  d.exec(QStringLiteral("ALTER TABLE %1 ADD [StudentSource] nvarchar(6) null").arg(t));
-  d.exec(QStringLiteral("ALTER TABLE %1 ADD [Hometown] nvarchar(255) null").arg(t));
-  d.execute(
-      QStringLiteral("UPDATE %1 SET [StudentSource]=[Left](%2,6) WHERE Len(%2)=15 Or Len(%2)=18")
-          .arg(t, id));
-  d.execute(QStringLiteral("UPDATE %1 AS A SET [Hometown]=B.City FROM [IDCodeCity] AS B "
-                           "WHERE A.[StudentSource]=B.Code")
-                .arg(t));
-  // Falls back to the coarser region: the city, then the province.
-  for (const auto& [digits, zeros] : {std::pair{4, "00"}, {3, "000"}, {2, "0000"}}) {
-    d.execute(QStringLiteral("UPDATE %1 AS A SET [Hometown]=B.City FROM [IDCodeCity] AS B "
-                             "WHERE [Left](A.[StudentSource],%2) || '%3'=B.Code "
-                             "And A.[Hometown] IS NULL")
-                  .arg(t)
-                  .arg(digits)
-                  .arg(QLatin1String(zeros)));
-  }
-  d.execute(QStringLiteral(
-                "UPDATE %1 AS A SET [民族]=B.Nation FROM [Nation] AS B WHERE A.[民族]=CSTR(B.Code)")
-                .arg(t));
-  d.exec(QStringLiteral("ALTER TABLE %1 ADD [Birthday] date null").arg(t));
-  d.execute(QStringLiteral("UPDATE %1 SET [Birthday]=CDate(Mid(%2,7,4) || '-' || Mid(%2,11,2) || "
-                           "'-' || Mid(%2,13,2)) WHERE Len(%2)=18")
-                .arg(t, id));
-  d.execute(QStringLiteral("UPDATE %1 SET [Birthday]=CDate('19' || Mid(%2,7,2) || '-' || "
-                           "Mid(%2,9,2) || '-' || Mid(%2,11,2)) WHERE Len(%2)=15")
-                .arg(t, id));
+  // Birthday, student source and hometown as the student editor fills them.
+  FillIdColumns(db(), table, kIdCode);
+  db().execute(
+      QStringLiteral(
+          "UPDATE %1 AS A SET [民族]=B.Nation FROM [Nation] AS B WHERE A.[民族]=CSTR(B.Code)")
+          .arg(Br(table)));
 }
 
 bool TStudentChecker::Storage() {

@@ -22,3 +22,9 @@ struct TIdFill {
 QString LookupHometown(TDatabase& db, const QString& regionCode);
 
 TIdFill FillFromIDCode(TDatabase& db, const QString& idCode);
+
+// The same fill for a whole staging table of the student import: adds the columns
+// StudentSource, Hometown and Birthday and fills them from idColumn wherever the number has 15
+// or 18 characters. Where neither the region nor its city is known, the import goes on to the
+// province (first three, then first two digits).
+void FillIdColumns(TDatabase& db, const QString& table, const QString& idColumn);

@@ -148,3 +148,33 @@ TEST(IdNumberFill, EachLengthAndFallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// The import's whole-table form (run once every date is valid) gives what the editor gives,
+// and goes on to the province.
+TEST(IdNumberFill, StagingTableMatchesTheEditor) {
+  School s;
+  s.db.exec(
+      QStringLiteral("DELETE FROM IDCodeCity WHERE Code IN ('991234','991200','991000');"
+                     "INSERT INTO IDCodeCity(Code,City) VALUES('990000','某省');"
+                     "CREATE TEMP TABLE Staging([身份证号] TEXT)"));
+  const QStringList ids = {"110101200105030012", "110199200105030012", "110101850412001",
+                           "991234200105030012", "1101012001050300"};
+  for (const QString& id : ids)
+    s.db.execute(QStringLiteral("INSERT INTO Staging VALUES(:Id)"), {{QStringLiteral(":Id"), id}});
+  FillIdColumns(s.db, QStringLiteral("Staging"), QStringLiteral("身份证号"));
+  TStatement st = s.db.prepare(
+      QStringLiteral("SELECT [身份证号],StudentSource,Hometown,Birthday FROM Staging"));
+  while (st.step()) {
+    const TIdFill f = FillFromIDCode(s.db, st.text(0));
+    EXPECT_EQ(st.text(1), f.source) << st.text(0).toStdString();
+    EXPECT_EQ(st.text(3), f.birthday.isValid() ? f.birthday.toString(Qt::ISODate) : QString())
+        << st.text(0).toStdString();
+    const QString expected =
+        f.hometown.isEmpty() && f.applies ? QStringLiteral("某省") : f.hometown;
+    EXPECT_EQ(st.text(2), expected) << st.text(0).toStdString();
+  }
+}
+
+}  // namespace
