@@ -194,17 +194,43 @@ int TStatement::columnIndex(const QString& name) const {
 bool TStatement::isNull(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_NULL; }
 
 TStatement::TColumnType TStatement::columnType(int i) const {
-  switch (sqlite3_column_type(FStmt, i)) {
-    case SQLITE_INTEGER:
-      return TColumnType::Integer;
-    case SQLITE_FLOAT:
-      return TColumnType::Real;
-    case SQLITE_BLOB:
-      return TColumnType::Blob;
-    case SQLITE_NULL:
-      return TColumnType::Null;
-    default:
-      return TColumnType::Text;
+  static_assert(int(TColumnType::Integer) == SQLITE_INTEGER &&
+                int(TColumnType::Real) == SQLITE_FLOAT && int(TColumnType::Text) == SQLITE_TEXT &&
+                int(TColumnType::Blob) == SQLITE_BLOB && int(TColumnType::Null) == SQLITE_NULL);
+  return TColumnType(sqlite3_column_type(FStmt, i));
+}
+
+TStatement::TCell TStatement::cell(int i) const {
+  TCell c;
+  cells(&c, i, 1);
+  return c;
+}
+
+void TStatement::cells(TCell* out, int first, int count) const {
+  for (int k = 0; k < count; ++k) {
+    const int i = first + k;
+    TCell& c = out[k];  // only the field of the type is set
+    c.type = TColumnType(sqlite3_column_type(FStmt, i));
+    switch (c.type) {
+      case TColumnType::Integer:
+        c.integer = sqlite3_column_int64(FStmt, i);
+        break;
+      case TColumnType::Real:
+        c.real = sqlite3_column_double(FStmt, i);
+        break;
+      case TColumnType::Text: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+        c.text = QByteArrayView(p, p ? sqlite3_column_bytes(FStmt, i) : 0);
+        break;
+      }
+      case TColumnType::Blob: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
+        c.text = QByteArrayView(p, p ? sqlite3_column_bytes(FStmt, i) : 0);
+        break;
+      }
+      case TColumnType::Null:
+        break;
+    }
   }
 }
 

@@ -19,7 +19,17 @@ using TParams = std::vector<std::pair<QString, QVariant>>;
 // never silently dropped.
 class TStatement {
  public:
-  enum class TColumnType { Integer, Real, Text, Blob, Null };
+  // The numbers are SQLite's own type codes, so no translation is needed.
+  enum class TColumnType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+  // One value with its type, read in one call (for loops over every cell of a result);
+  // only the field of its type is meaningful. Text is UTF-8, valid until the next step or
+  // reset; a blob's bytes are in text too.
+  struct TCell {
+    TColumnType type = TColumnType::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView text;
+  };
 
   TStatement(sqlite3* db, const QString& sql);
   ~TStatement();
@@ -58,6 +68,9 @@ class TStatement {
   int columnIndex(const QString& name) const;  // -1 when absent, letter case ignored
   bool isNull(int i) const;
   TColumnType columnType(int i) const;
+  TCell cell(int i) const;
+  // Columns first .. first+count-1 of the current row into out[0..count), in one call.
+  void cells(TCell* out, int first, int count) const;
   QVariant value(int i) const;
   QVariant value(const QString& name) const;
   QString text(int i) const;

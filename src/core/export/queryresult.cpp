@@ -25,30 +25,31 @@ TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams
   names.reserve(n);
   for (int i = 0; i < n; ++i) names << st.columnName(i);
   TQueryResult result(std::move(names));
+  std::vector<TStatement::TCell> row(static_cast<std::size_t>(n));
   while (st.step()) {
+    st.cells(row.data(), 0, n);
     for (int i = 0; i < n; ++i) {
       TSlot s;
-      switch (st.columnType(i)) {
+      const TStatement::TCell& c = row[std::size_t(i)];
+      switch (c.type) {
         case TStatement::TColumnType::Integer:
           s.kind = TKind::Integer;
-          s.integer = st.integer(i);
+          s.integer = c.integer;
           break;
         case TStatement::TColumnType::Real:
           s.kind = TKind::Real;
-          s.real = st.real(i);
+          s.real = c.real;
           break;
         case TStatement::TColumnType::Null:
           break;
         case TStatement::TColumnType::Blob:
           s.kind = TKind::Other;
           s.offset = qint64(result.FOther.size());
-          result.FOther.push_back(st.value(i));
+          result.FOther.push_back(QByteArray(c.text.data(), c.text.size()));
           break;
-        case TStatement::TColumnType::Text: {
-          const QByteArrayView text = st.utf8(i);
-          result.appendText(text.data(), std::size_t(text.size()));
+        case TStatement::TColumnType::Text:
+          result.appendText(c.text.data(), std::size_t(c.text.size()));
           continue;
-        }
       }
       result.FSlots.push_back(s);
     }

@@ -177,6 +177,18 @@ TEST_F(Db, TypedBinds) {
   EXPECT_EQ(st.utf8(3), QByteArrayView("\xe4\xbc\x98\xe7\xa7\x80"));
   EXPECT_EQ(st.text(5), QString("text"));
   EXPECT_FALSE(st.isNull(0));
+  // The whole row in one call: each value with its type.
+  TStatement::TCell row[5];
+  st.cells(row, 0, 5);
+  EXPECT_EQ(row[0].type, TStatement::TColumnType::Text);
+  EXPECT_EQ(row[0].text.size(), 0);
+  EXPECT_EQ(row[1].type, TStatement::TColumnType::Integer);
+  EXPECT_EQ(row[1].integer, 5'000'000'000LL);
+  EXPECT_EQ(row[2].type, TStatement::TColumnType::Real);
+  EXPECT_EQ(row[2].real, 82.1);
+  EXPECT_EQ(row[3].text, QByteArrayView("\xe4\xbc\x98\xe7\xa7\x80"));
+  EXPECT_EQ(row[4].type, TStatement::TColumnType::Null);
+  EXPECT_EQ(st.cell(1).integer, 5'000'000'000LL);
 }
 
 // Two writers: the second waits for the first to commit instead of failing with "database
