@@ -64,6 +64,21 @@ QStringList Columns(TDatabase& db, const QString& table) {
   return names;
 }
 
+// Columns of numeric affinity (SQLite's rules for a declared type).
+QSet<QString> NumericColumns(TDatabase& db, const QString& table) {
+  QSet<QString> names;
+  TStatement st = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(:Table)"));
+  st.bind(QStringLiteral(":Table"), table);
+  while (st.step()) {
+    const QString type = st.text(1).toUpper();
+    const bool text = type.contains(QLatin1String("CHAR")) ||
+                      type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT"));
+    if (!text && !type.isEmpty() && !type.contains(QLatin1String("BLOB")))
+      names.insert(st.text(0).toLower());
+  }
+  return names;
+}
+
 // The reference definition under another table name, for the copy that replaces the table.
 QString RenamedTableSql(const QString& sql, const QString& name, const QString& newName) {
   const QRegularExpression head(
@@ -122,12 +137,21 @@ class TUpgrade {
     const QString temp = table.name + QStringLiteral("__upgrade");
     FDb.exec(RenamedTableSql(table.sql, table.name, temp));
     const QStringList oldColumns = Columns(FDb, old.name);
+    const QSet<QString> numeric = NumericColumns(FReference, table.name);
     QStringList into, from;
     for (const QString& c : Columns(FReference, table.name)) {
       for (const QString& o : oldColumns) {
         if (o.compare(c, Qt::CaseInsensitive) != 0) continue;
         into << Quoted(c);
-        from << Quoted(o);
+        // Earlier imports stored some accepted numbers (such as "+ 170") as text; they are
+        // carried over as the numbers the import's check took them for.
+        if (numeric.contains(c.toLower()))
+          from << QStringLiteral(
+                      "CASE WHEN typeof(%1) = 'text' AND IsNumeric(%1) THEN CDbl(%1) "
+                      "ELSE %1 END")
+                      .arg(Quoted(o));
+        else
+          from << Quoted(o);
       }
     }
     const QVariant sequence =

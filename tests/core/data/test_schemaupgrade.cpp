@@ -106,12 +106,19 @@ TEST(SchemaUpgrade, AddedColumnAndIndexKeepRowsKeysAndViews) {
 TEST(SchemaUpgrade, DeliveredSchemaEnforcesItsRulesOnOldRows) {
   QTemporaryDir dir;
   const QString file = dir.filePath("Brenlow.db");
-  MakeVersion1(file);
+  MakeVersion1(file,
+               "INSERT INTO TermScore (ID, StudentCode, Term, Weight, Lung) VALUES (6, 'S02', "
+               "'2024-2025-2', '+ 60.5', '3.1D3')");
   TDatabase db(file);
   ASSERT_GT(DeliveredSchema().version, 1);
   UpgradeOnOpen(db);
   EXPECT_EQ(DatabaseVersion(db), DeliveredSchema().version);
   EXPECT_DOUBLE_EQ(db.scalar("SELECT Height FROM TermScore WHERE ID = 5").toDouble(), 170.5);
+  // Numbers that an earlier import accepted but stored as text arrive as numbers.
+  EXPECT_EQ(db.scalar("SELECT typeof(Weight) || ' ' || Weight || ' ' || typeof(Lung) || ' ' || "
+                      "Lung FROM TermScore WHERE ID = 6")
+                .toString(),
+            "real 60.5 integer 3100");
   EXPECT_EQ(db.scalar("SELECT Score FROM View_YearScore WHERE Code = 'S01'").toDouble(), 88.5);
   EXPECT_THROW(db.exec("INSERT INTO Student (Code, Sex) VALUES ('S03', '男性')"), TDbError);
   EXPECT_THROW(db.exec("INSERT INTO SchoolClass (Code) VALUES ('c01')"), TDbError);
