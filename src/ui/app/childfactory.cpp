@@ -1,7 +1,6 @@
 #include "app/childfactory.h"
 
 #include "analysis/frmanalysis.h"
-#include "app/placeholderchild.h"
 #include "registry/frmclassmanage.h"
 #include "registry/frmstudentmanage.h"
 #include "scores/frmtermscoremanage.h"
@@ -17,7 +16,6 @@ constexpr TChildKindInfo kKinds[kChildKindCount] = {
     {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)"},
 };
 
-// One function per kind: each returns the kind's window class once it exists.
 QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
 QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
 QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(parent); }
