@@ -21,7 +21,7 @@
 #include "data/dm.h"
 #include "registry/classes.h"
 #include "registry/frmeditclass.h"
-#include "registry/registryio.h"
+#include "common/spreadsheetactions.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "registry/classes.h"
 #include "registry/frmeditstudent.h"
 #include "registry/frmliuji.h"
-#include "registry/registryio.h"
+#include "common/spreadsheetactions.h"
 #include "registry/students.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "common/querytablemodel.h"
 #include "common/shell.h"
+#include "common/spreadsheetactions.h"
 #include "config/config.h"
 #include "data/dm.h"
 #include "export/exportexcel.h"
@@ -295,23 +296,7 @@ void TfrmTermScoreManage::actImportScoreExecute() {
 }
 
 void TfrmTermScoreManage::actImportTempExecute() {
-  const QString target = FileDialogs().saveFile(this, QStringLiteral("下载导入模板"),
-                                                QStringLiteral("Microsoft Excel 2003格式 (*.xls)"),
-                                                QStringLiteral("xls"));
-  if (target.isEmpty()) return;
-  const QString source = AppFile(QStringLiteral("Template/成绩导入模板.xls"));
-  if (!QFile::exists(source)) {
-    ShowError(this, QStringLiteral("错误"),
-              QStringLiteral("成绩导入模板丢失，请保证程序已被完整安装!"));
-    return;
-  }
-  // An existing file of that name stays as it is; it is opened all the same.
-  if (!QFile::exists(target) && !QFile::copy(source, target)) {
-    ShowError(this, QStringLiteral("错误"),
-              QStringLiteral("保存导入模板失败，请检查目标位置是否可写:") + target);
-    return;
-  }
-  Shell().open(target);
+  DownloadTemplate(this, QStringLiteral("成绩导入模板.xls"));
 }
 
 void TfrmTermScoreManage::exportTerm(int kind) {

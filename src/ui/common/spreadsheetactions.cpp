@@ -1,4 +1,4 @@
-#include "registry/registryio.h"
+#include "common/spreadsheetactions.h"
 
 #include <QApplication>
 #include <QDir>

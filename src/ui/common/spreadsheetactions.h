@@ -1,6 +1,6 @@
 #pragma once
 
-// The import, export and template actions that the class and student windows share:
+// The import, export and template actions that the child windows share:
 //   if (ImportFromSpreadsheet(this, TImportKind::Classes, QStringLiteral("导入班级信息")))
 //   reload(); ExportForAuthority(this, QStringLiteral("导出教育部上报班级资料"), ExportClassList);
 //   DownloadTemplate(this, QStringLiteral("班级资料导入模板.xls"));
