@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     TfrmStudentManage w;
     w.resize(1280, 800);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) qWarning("the window was not shown");
     const double rssShown = StatusMb("VmRSS:");
     QElapsedTimer clock;
     clock.start();

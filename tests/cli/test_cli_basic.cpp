@@ -46,7 +46,8 @@ TEST(Cli, InitKeepsAnExistingDatabaseUnlessForcedAndThenCopiesItFirst) {
   ASSERT_EQ(copies.size(), 1);
   EXPECT_TRUE(forced.out.startsWith("safety copy ")) << qPrintable(forced.out);
   QTemporaryDir out;
-  ASSERT_EQ(RunProcess("unzip", {"-q", home + "/Backup/" + copies[0], "-d", out.path()}).exitCode, 0);
+  ASSERT_EQ(RunProcess("unzip", {"-q", home + "/Backup/" + copies[0], "-d", out.path()}).exitCode,
+            0);
   TDatabase kept(out.filePath("Brenlow.db"));
   EXPECT_EQ(kept.scalar("SELECT ClassName FROM SchoolClass").toString(), "高一1班");
 }

@@ -53,8 +53,9 @@ TProcessResult RunProcess(const QString& program, const QStringList& args, const
 }
 
 TProcessResult RunPython(const QString& code, const QStringList& args) {
-  return RunProcess(QStringLiteral(BRENLOW_PYTHON),
-                    QStringList{QStringLiteral("-c"), code} + args);
+  return RunProcess(QStringLiteral(BRENLOW_PYTHON), QStringList{QStringLiteral("-c"), code} + args);
 }
 
-QString CliPath() { return QDir(QStringLiteral(BRENLOW_APP_DIR)).filePath(QStringLiteral("brenlow-cli")); }
+QString CliPath() {
+  return QDir(QStringLiteral(BRENLOW_APP_DIR)).filePath(QStringLiteral("brenlow-cli"));
+}

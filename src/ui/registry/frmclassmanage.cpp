@@ -18,10 +18,10 @@
 #include "common/dialogs.h"
 #include "common/gradeclasstree.h"
 #include "common/querytablemodel.h"
+#include "common/spreadsheetactions.h"
 #include "data/dm.h"
 #include "registry/classes.h"
 #include "registry/frmeditclass.h"
-#include "common/spreadsheetactions.h"
 
 namespace {
 

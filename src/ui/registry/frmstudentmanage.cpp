@@ -16,11 +16,11 @@
 #include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/gradeclasstree.h"
+#include "common/spreadsheetactions.h"
 #include "data/dm.h"
 #include "registry/classes.h"
 #include "registry/frmeditstudent.h"
 #include "registry/frmliuji.h"
-#include "common/spreadsheetactions.h"
 #include "registry/students.h"
 
 namespace {

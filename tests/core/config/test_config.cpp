@@ -42,8 +42,8 @@ TEST(Config, WritesTheExactTexts) {
   QTemporaryDir dir;
   const QString name = dir.filePath("config.ini");
   TConfig cfg(name);
-  cfg.setYouXiuColor(0x008000);     // green (0, 128, 0)
-  cfg.setBuJiGeColor(0xFF000008);   // a system colour keeps all eight digits
+  cfg.setYouXiuColor(0x008000);    // green (0, 128, 0)
+  cfg.setBuJiGeColor(0xFF000008);  // a system colour keeps all eight digits
   cfg.setAutoBackup(false);
   cfg.setImportTerm("2015-2016-1");
   cfg.DisableTip("2001");

@@ -106,8 +106,10 @@ TEST(DataModule, BackupOffStillCompactsAndLastExitOfTheDayWins) {
   for (int i = 0; i < 2; ++i) {
     TDM dm(home.path());
     dm.setClock([&] { return FixedTime().addSecs(second++); });
-    dm.PubConn().execute("INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES "
-                         "(:C, 'x', '00', 41)", {{":C", QString("D%1").arg(i)}});
+    dm.PubConn().execute(
+        "INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES "
+        "(:C, 'x', '00', 41)",
+        {{":C", QString("D%1").arg(i)}});
   }
   EXPECT_EQ(Files(home.file("Backup")), QStringList({"20261214.bak"}));
   QTemporaryDir out;

@@ -19,7 +19,8 @@ struct Schema : ::testing::Test {
         "INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade, DisplayOrder) VALUES "
         "('D1','高中部','00',41,0), ('C1','高一(1)班','D1',31,0), ('C2','高一(2)班','D1',31,0);"
         "INSERT INTO Student (Code, StudentName, Sex, Nation, ClassCode) VALUES "
-        "('S1','张三','男','汉族','C1'), ('S2','李四','女','回族','C1'), ('S3','王五','女','汉族','C2');"
+        "('S1','张三','男','汉族','C1'), ('S2','李四','女','回族','C1'), "
+        "('S3','王五','女','汉族','C2');"
         "INSERT INTO TermScore (StudentCode, Term, Height) VALUES "
         "('S1','2015-2016-1',170), ('S2','2015-2016-1',160), ('S3','2015-2016-1',165);"
         "INSERT INTO YearScore (StudentCode, ScoreYear) VALUES ('S1',2015), ('S3',2015);");
@@ -46,8 +47,8 @@ TEST_F(Schema, ReferenceRowsAreDelivered) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM BMIStandard"), 24);
   EXPECT_EQ(count("SELECT COUNT(*) FROM AdditionStandard WHERE ScoreType=0"), 20);
   EXPECT_EQ(count("SELECT COUNT(*) FROM AdditionStandard WHERE ScoreType=1"), 20);
-  for (const char* name : {"View_YearScoreExport", "View_YearScoreExportOnly", "View_YearScoreTotal",
-                           "View_YearScoreTotalOnly"}) {
+  for (const char* name : {"View_YearScoreExport", "View_YearScoreExportOnly",
+                           "View_YearScoreTotal", "View_YearScoreTotalOnly"}) {
     const QString sql =
         db.scalar("SELECT SqlText FROM StoredQuery WHERE Name=:N", {{":N", name}}).toString();
     ASSERT_FALSE(sql.isEmpty()) << name;
@@ -62,7 +63,8 @@ TEST_F(Schema, ReferenceRowsAreDelivered) {
 // carry the count of the level above.
 TEST_F(Schema, StandardRowsHaveTheRequiredShape) {
   TStatement st = db.prepare("SELECT Sex, StudentGrade, Score, BodyUp FROM Standard ORDER BY ID");
-  const int levels[] = {100, 95, 90, 85, 80, 78, 76, 74, 72, 70, 68, 66, 64, 62, 60, 50, 40, 30, 20, 10};
+  const int levels[] = {100, 95, 90, 85, 80, 78, 76, 74, 72, 70,
+                        68,  66, 64, 62, 60, 50, 40, 30, 20, 10};
   int i = 0, runs = 0, prevBodyUp = 0;
   QString prevKey;
   while (st.step()) {
@@ -82,7 +84,8 @@ TEST_F(Schema, StandardRowsHaveTheRequiredShape) {
   EXPECT_EQ(runs, 6);
   EXPECT_EQ(count("SELECT BodyUp FROM Standard WHERE Sex=1 AND StudentGrade=31 AND Score=78"), 12);
   EXPECT_EQ(db.scalar("SELECT M1000 FROM Standard WHERE Sex=1 AND StudentGrade=31 AND Score=100")
-                .toDouble(), 3.30);
+                .toDouble(),
+            3.30);
 }
 
 TEST_F(Schema, CheckRangesFlagOutOfRangeValuesOnly) {
@@ -90,8 +93,9 @@ TEST_F(Schema, CheckRangesFlagOutOfRangeValuesOnly) {
   auto outOfRange = [&](const QString& item, const QString& value) {
     db.execute("DELETE FROM S");
     db.execute("INSERT INTO S VALUES (:V)", {{":V", value}});
-    QString cond = db.scalar("SELECT ScoreCheck FROM ScoreCheckRange WHERE ScoreName=:N",
-                             {{":N", item}}).toString();
+    QString cond =
+        db.scalar("SELECT ScoreCheck FROM ScoreCheckRange WHERE ScoreName=:N", {{":N", item}})
+            .toString();
     cond.replace("{0}", "V");
     return count("SELECT COUNT(*) FROM S WHERE " + cond) == 1;
   };
@@ -100,17 +104,31 @@ TEST_F(Schema, CheckRangesFlagOutOfRangeValuesOnly) {
     const char* value;
     bool out;
   } cases[] = {
-      {"身高", "170.5", false}, {"身高", "0", false},    {"身高", "17", true},
-      {"体重", "55", false},    {"体重", "500", true},   {"肺活量", "3500", false},
-      {"肺活量", "35000", true}, {"50米跑", "7.5", false}, {"50米跑", "75", true},
-      {"立定跳远", "2.3", false}, {"立定跳远", "230", true}, {"坐位体前屈", "-5.5", false},
-      {"坐位体前屈", "80", true}, {"800米跑/1000米跑", "3.45", false},
-      {"800米跑/1000米跑", "3.60", true}, {"800米跑/1000米跑", "3.59", false},
-      {"800米跑/1000米跑", "0", false}, {"800米跑/1000米跑", "15.2", true},
-      {"仰卧起坐/引体向上", "45", false}, {"仰卧起坐/引体向上", "-1", true},
-      {"仰卧起坐/引体向上", "abc", false}, {"身高", "", false},
+      {"身高", "170.5", false},
+      {"身高", "0", false},
+      {"身高", "17", true},
+      {"体重", "55", false},
+      {"体重", "500", true},
+      {"肺活量", "3500", false},
+      {"肺活量", "35000", true},
+      {"50米跑", "7.5", false},
+      {"50米跑", "75", true},
+      {"立定跳远", "2.3", false},
+      {"立定跳远", "230", true},
+      {"坐位体前屈", "-5.5", false},
+      {"坐位体前屈", "80", true},
+      {"800米跑/1000米跑", "3.45", false},
+      {"800米跑/1000米跑", "3.60", true},
+      {"800米跑/1000米跑", "3.59", false},
+      {"800米跑/1000米跑", "0", false},
+      {"800米跑/1000米跑", "15.2", true},
+      {"仰卧起坐/引体向上", "45", false},
+      {"仰卧起坐/引体向上", "-1", true},
+      {"仰卧起坐/引体向上", "abc", false},
+      {"身高", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(outOfRange(c.item, c.value), c.out) << c.item << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(outOfRange(c.item, c.value), c.out) << c.item << " " << c.value;
 }
 
 TEST_F(Schema, DeletesAndCodeChangesCascade) {
@@ -129,7 +147,8 @@ TEST_F(Schema, DeletesAndCodeChangesCascade) {
   // One result per student and term; classes and departments share their codes.
   EXPECT_THROW(db.execute("INSERT INTO TermScore (StudentCode, Term) VALUES ('S3','2015-2016-1')"),
                TDbError);
-  EXPECT_THROW(db.execute("INSERT INTO SchoolClass (Code, ParentCode) VALUES ('D1','00')"), TDbError);
+  EXPECT_THROW(db.execute("INSERT INTO SchoolClass (Code, ParentCode) VALUES ('D1','00')"),
+               TDbError);
 }
 
 TEST_F(Schema, ViewsAndReportQueries) {

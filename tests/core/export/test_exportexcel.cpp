@@ -1,6 +1,4 @@
 // The export engine: format letters, callbacks and failures, read back by xlrd.
-#include "export/exportexcel.h"
-
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -9,6 +7,7 @@
 
 #include "common/error.h"
 #include "common/shell.h"
+#include "export/exportexcel.h"
 #include "export/exportqueries.h"
 #include "export/floatpattern.h"
 #include "readback.h"

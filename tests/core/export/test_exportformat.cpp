@@ -1,6 +1,4 @@
 // The export format file: lookup, keys, widths, encodings and the failure messages.
-#include "export/exportformat.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +7,7 @@
 #include "common/error.h"
 #include "common/textcodec.h"
 #include "data/database.h"
+#include "export/exportformat.h"
 #include "export/exportqueries.h"
 #include "export/queryresult.h"
 #include "testhome.h"

@@ -278,9 +278,9 @@ TEST_F(RunTest, RecalcAndMergeRateTheTotalAsShown) {
     const TMeasured& m = kBoundaryTotals[i].measured;
     const QString code = QStringLiteral("B%1").arg(i);
     Student(code, "男", "C31");
-    ids.push_back(Term(code, kB,
-                       {m.height, m.weight, double(m.lung), m.m50, m.jump, m.qianQu, m.m8001K,
-                        double(m.oneMinute)}));
+    ids.push_back(Term(
+        code, kB,
+        {m.height, m.weight, int(m.lung), m.m50, m.jump, m.qianQu, m.m8001K, int(m.oneMinute)}));
   }
   TRecalcRun recalc;
   ASSERT_TRUE(recalc.Execute(db)) << qPrintable(recalc.LastError());

@@ -1,10 +1,9 @@
-#include "workbook/xmlscanner.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "workbook/workbook.h"
+#include "workbook/xmlscanner.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     TfrmMain frm;
     frm.resize(1280, 800);
     frm.show();
-    QTest::qWaitForWindowExposed(&frm);
+    if (!QTest::qWaitForWindowExposed(&frm)) qWarning("the window was not shown");
     Save(&frm, out, "main.png");
 
     frm.actTermScore->trigger();

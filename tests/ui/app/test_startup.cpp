@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QUuid>
 
 #include "app/application.h"
@@ -84,10 +84,10 @@ class TestStartup : public QObject {
       for (QAbstractButton* b : box->buttons()) texts << b->text();
       box->button(QMessageBox::No)->click();
     });
-    const auto answer =
-        Messages().show(nullptr, QMessageBox::Question, QStringLiteral("问"), QStringLiteral("继续?"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel,
-                        QMessageBox::No);
+    const auto answer = Messages().show(
+        nullptr, QMessageBox::Question, QStringLiteral("问"), QStringLiteral("继续?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::No);
     for (QTranslator* t : translators)
       if (!withTranslations) QCoreApplication::installTranslator(t);
     QCOMPARE(answer, QMessageBox::No);

@@ -101,8 +101,8 @@ class TestInitData : public QObject {
     const QStringList copies = backup.entryList({QStringLiteral("*-init.zip")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     QTemporaryDir out;
-    QCOMPARE(RunProcess(QStringLiteral("unzip"),
-                        {QStringLiteral("-q"), backup.filePath(copies[0]), QStringLiteral("-d"), out.path()})
+    QCOMPARE(RunProcess(QStringLiteral("unzip"), {QStringLiteral("-q"), backup.filePath(copies[0]),
+                                                  QStringLiteral("-d"), out.path()})
                  .exitCode,
              0);
     TDatabase kept(out.filePath(QStringLiteral("Brenlow.db")));
@@ -151,7 +151,8 @@ class TestInitData : public QObject {
     expectDataIntact();
 
     // Once the cause is gone the same dialog succeeds.
-    if (cause == QLatin1String("trigger")) PubConn().exec(QStringLiteral("DROP TRIGGER KeepClasses"));
+    if (cause == QLatin1String("trigger"))
+      PubConn().exec(QStringLiteral("DROP TRIGGER KeepClasses"));
     if (cause == QLatin1String("backup")) QFile::remove(FHome->file(QStringLiteral("Backup")));
     dlg.btnOK->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     MakeFixtureSchool(PubConn());
     frm.resize(1280, 800);
     frm.show();
-    QTest::qWaitForWindowExposed(&frm);
+    if (!QTest::qWaitForWindowExposed(&frm)) qWarning("the window was not shown");
 
     frm.actClassManage->trigger();
     auto* classes =
