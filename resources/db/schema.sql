@@ -4,7 +4,7 @@ PRAGMA foreign_keys = ON;
 -- files when it opens them.
 -- Type checks are written as comparisons, not "IN (...)" lists: SQLite builds a list anew for
 -- every row a CHECK looks at, which made inserting 100,000 results six times slower.
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 
 CREATE TABLE Grade (
   Code INTEGER NOT NULL PRIMARY KEY,
@@ -83,7 +83,8 @@ CREATE TABLE Student (
   StudentSource VARCHAR(24) CHECK (length(StudentSource) <= 24),
   InputTime DATETIME
 );
-CREATE INDEX IX_Student_ClassCode ON Student (ClassCode);
+-- With the code, so that lists by class come in code order without a sort.
+CREATE INDEX IX_Student_ClassCode ON Student (ClassCode, Code);
 
 CREATE TABLE TermScore (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -59,10 +59,9 @@ QString ScoreSource(TScoreTable table, int year, bool inner) {
 
 QString ScoreNoResultCondition() { return QStringLiteral("C.ID IS NULL"); }
 
-QString ScoreOrder(TScoreTable table) {
-  return QStringLiteral(" ORDER BY A.ClassCode, A.Code, C.%1")
-      .arg(QLatin1String(Def(table).period));
-}
+// A student's rows follow the order in which the index gives the period's values; sorting
+// them too costs a temporary sort of the whole result on a district.
+QString ScoreOrder(TScoreTable) { return QStringLiteral(" ORDER BY A.ClassCode, A.Code"); }
 
 TScoreQuery ScoreGridQuery(TScoreTable table, int year, TScoreScope scope, const QString& code,
                            TScoreFilter filter) {
