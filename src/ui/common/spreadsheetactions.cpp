@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "common/apppaths.h"
+#include "common/busycursor.h"
 #include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/shell.h"
@@ -17,10 +18,7 @@ const QString kErrorCaption = QStringLiteral("错误");
 }  // namespace
 
 void WithBusyCursor(const std::function<void()>& work) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct TRestore {
-    ~TRestore() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  const TBusyCursor busy;
   work();
 }
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "common/apppaths.h"
+#include "common/busycursor.h"
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "common/querytablemodel.h"
@@ -306,10 +307,7 @@ void TfrmTermScoreManage::exportTerm(int kind) {
                                               QStringLiteral("xls"));
   if (file.isEmpty()) return;
   try {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const struct TRestore {
-      ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TBusyCursor busy;
     const TQueryResult data = TQueryResult::Open(Connection(), sql);
     TExportExcel excel(QStringLiteral("Term"));
     excel.setFileName(file);

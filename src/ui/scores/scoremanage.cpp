@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/busycursor.h"
 #include "common/colorpicker.h"
 #include "common/datachanged.h"
 #include "common/dialogs.h"
@@ -29,15 +30,7 @@
 #include "maintenance/onlinehelp.h"
 #include "terms/terms.h"
 
-namespace {
-
-// A busy cursor for the length of one action.
-struct TBusy {
-  TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusy() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 QString FormatMasked(const QVariant& value, const QString& mask) {
   if (!value.isValid() || value.isNull()) return QString();
@@ -297,7 +290,7 @@ void TScoreManage::openQuery(const TScoreQuery& query) {
   FLastQuery = query;
   FHasQuery = true;
   try {
-    const TBusy busy;
+    const TBusyCursor busy;
     dbgScore->setResult(TQueryResult::Open(Connection(), query.sql, query.params));
   } catch (const std::exception& e) {
     dbgScore->clearRows();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <optional>
 
+#include "common/busycursor.h"
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "upload/frmuploadcheck.h"
@@ -11,13 +12,10 @@
 namespace {
 
 std::optional<TUploadCheck> RunCheck(QWidget* parent, TDatabase& db, int year, bool allStudents) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    TUploadCheck check = CheckUpload(db, year, allStudents);
-    QApplication::restoreOverrideCursor();
-    return check;
+    const TBusyCursor busy;
+    return CheckUpload(db, year, allStudents);
   } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
     ShowError(parent, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
     return std::nullopt;
   }
