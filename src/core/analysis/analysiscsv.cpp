@@ -5,15 +5,6 @@
 #include "common/error.h"
 #include "common/textcodec.h"
 
-QString CsvField(const QString& value) {
-  if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-      !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
-    return value;
-  QString quoted = value;
-  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QStringList GradeCsvLines(const TGradeDistribution& distribution) {
   QStringList lines{QStringLiteral("等级,人数,百分比")};
   for (const TGradeRow& row : distribution.rows)

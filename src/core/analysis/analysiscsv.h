@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-
-// A field by the comma-separated-values rule: quoted, inner quotes doubled, when it holds a
-// comma, a double quote or a line break.
-QString CsvField(const QString& value);
+#include "common/csv.h"
 
 // The lines of the data export of each tab, header first, without line ends.
 QStringList GradeCsvLines(const TGradeDistribution& distribution);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "common/csv.h"
 #include "data/database.h"
 #include "export/queryresult.h"
 #include "scoring/calc.h"
@@ -171,16 +172,7 @@ QByteArray CsvGbk(const QList<QStringList>& lines) {
   for (const QStringList& line : lines) {
     QStringList cells;
     cells.reserve(line.size());
-    for (const QString& cell : line) {
-      if (cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char(',')) ||
-          cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('\n'))) {
-        QString quoted = cell;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        cells << QLatin1Char('"') + quoted + QLatin1Char('"');
-      } else {
-        cells << cell;
-      }
-    }
+    for (const QString& cell : line) cells << CsvField(cell);
     text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
   }
   QStringEncoder gbk("GBK");
