@@ -40,7 +40,6 @@ void TGradeClassTree::ClearTree() {
 
 void TGradeClassTree::LoadTree(TDatabase& db) {
   const std::vector<TTreeGrade> grades = LoadGradeTree(db, FForm);
-  setUpdatesEnabled(false);
   ClearTree();
   {
     const QSignalBlocker block(this);
@@ -61,7 +60,6 @@ void TGradeClassTree::LoadTree(TDatabase& db) {
     rootItem->setExpanded(true);
     setCurrentItem(nullptr);
   }
-  setUpdatesEnabled(true);
 }
 
 void TGradeClassTree::ReloadKeepingSelection(TDatabase& db) {

@@ -18,7 +18,7 @@ class TGradeClassTree : public QTreeWidget {
 
   explicit TGradeClassTree(TGradeTreeForm form, QWidget* parent = nullptr);
 
-  // Rebuilds the tree with repainting suspended; selects nothing. Throws on a database error.
+  // Rebuilds the tree (repainted once, afterwards); selects nothing. Throws on a database error.
   void LoadTree(TDatabase& db);
   // Rebuilds and selects again the node of the same level and code, if it still exists.
   void ReloadKeepingSelection(TDatabase& db);

@@ -209,10 +209,11 @@ void TQueryGrid::setColumns(std::vector<TGridColumn> columns) {
 }
 
 void TQueryGrid::setResult(TQueryResult result, TSortMode mode) {
+  // One model reset repaints once, later. Repainting is never switched off here: the MDI area
+  // switches it off for all its windows while it activates one, and a widget that switched it
+  // off on its own stays off when the area switches it on again (a blank grid).
   const QVariant key = FKeyField.isEmpty() ? QVariant() : currentValue(FKeyField);
   const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-  const bool updates = updatesEnabled();
-  setUpdatesEnabled(false);
   if (mode == kResetSort) {
     FModel->clearSort();
     horizontalHeader()->setSortIndicatorShown(false);
@@ -225,7 +226,6 @@ void TQueryGrid::setResult(TQueryResult result, TSortMode mode) {
         i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(i);
   }
-  setUpdatesEnabled(updates);
   emit resultChanged(FModel->rowCount());
 }
 

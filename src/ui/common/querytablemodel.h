@@ -89,7 +89,7 @@ class TQueryGrid : public QTableView {
   void setKeyField(const QString& field) { FKeyField = field; }
   const QString& keyField() const { return FKeyField; }
 
-  // Shows a new result without repainting row by row; the current row stays on the record
+  // Shows a new result in one model reset; the current row stays on the record
   // with the same key value where it still exists.
   void setResult(TQueryResult result, TSortMode mode = kKeepSort);
   void clearRows();

@@ -5,6 +5,7 @@
 int RunStartupTests(int argc, char** argv);
 int RunBackgroundTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
+int RunChildWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   failed += RunStartupTests(argc, argv);
   failed += RunBackgroundTests(argc, argv);
   failed += RunMainWindowTests(argc, argv);
+  failed += RunChildWindowTests(argc, argv);
   return failed;
 }
