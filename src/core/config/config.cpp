@@ -37,11 +37,6 @@ QString TConfig::AppTitle() const {
   return FIni.readString(kApplication, QStringLiteral("Title"), QString::fromUtf8(kDefaultTitle));
 }
 
-QString TConfig::FullHelpUrl() const {
-  return FIni.readString(kApplication, QStringLiteral("FullHelpUrl"),
-                         QString::fromUtf8(kDefaultFullHelpUrl));
-}
-
 bool TConfig::AutoBackup() const {
   return readBool(kApplication, QStringLiteral("AutoBackup"), true);
 }

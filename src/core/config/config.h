@@ -20,7 +20,6 @@ class TConfig {
   explicit TConfig(const QString& fileName);
 
   QString AppTitle() const;
-  QString FullHelpUrl() const;
   bool AutoBackup() const;
   void setAutoBackup(bool value);
   QString ImportTerm() const;
@@ -47,7 +46,6 @@ class TConfig {
 
   static constexpr const char* kDefaultTitle = "学生体质健康测试管理系统";
   static constexpr const char* kDefaultSchoolName = "本校";
-  static constexpr const char* kDefaultFullHelpUrl = "https://brenlow.example.com/help/full.html";
 
  private:
   bool readBool(const QString& section, const QString& key, bool def) const;

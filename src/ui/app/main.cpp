@@ -5,6 +5,7 @@
 #include "app/singleinstance.h"
 #include "common/dialogs.h"
 #include "common/uiresources.h"
+#include "help/help.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int main(int argc, char* argv[]) {
   if (role == TSingleInstance::TRole::Closing && !WaitForClosingInstance(instance)) return 0;
 
   InstallDesktopShell();
+  InstallHelpKey();
   TfrmMain frmMain;
   // Destroyed before the main window, whose data module then compacts and backs up.
   const TClosingMark closing(instance);

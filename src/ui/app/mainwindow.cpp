@@ -18,11 +18,12 @@
 #include "common/childwindow.h"
 #include "common/dialogs.h"
 #include "common/linklabel.h"
-#include "common/shell.h"
 #include "common/uiresources.h"
 #include "config/config.h"
 #include "data/dm.h"
 #include "data/schemaupgrade.h"
+#include "help/frmabout.h"
+#include "help/help.h"
 #include "maintenance/initdata.h"
 #include "maintenance/setup.h"
 
@@ -35,9 +36,6 @@ QIcon ActionIcon(const char* name) {
 }
 
 }  // namespace
-
-QString TfrmMain::HomePageUrl() { return QStringLiteral(BRENLOW_HOMEPAGE); }
-QString TfrmMain::OnlineHelpUrl() { return HomePageUrl() + QStringLiteral("help/"); }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
@@ -135,8 +133,9 @@ void TfrmMain::createActions() {
   connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
   connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
-  connect(actHelp, &QAction::triggered, this, [] { Shell().open(OnlineHelpUrl()); });
-  connect(actAbout, &QAction::triggered, this, [] { Shell().open(HomePageUrl()); });
+  // F1 in a dialog or another window reaches the help through the application's help key.
+  connect(actHelp, &QAction::triggered, this, [this] { ShowHelpFor(this); });
+  connect(actAbout, &QAction::triggered, this, &TfrmMain::about);
 }
 
 void TfrmMain::createMenus() {
@@ -191,8 +190,8 @@ void TfrmMain::createStatusBar() {
   spCompany = new TLinkLabel(
       QStringLiteral("版权所有:%1").arg(QStringLiteral(BRENLOW_ORGANIZATION)), this, false);
   spCompany->setObjectName(QStringLiteral("spCompany"));
-  spCompany->setToolTip(HomePageUrl());
-  connect(spCompany, &TLinkLabel::clicked, this, [] { Shell().open(HomePageUrl()); });
+  spCompany->setToolTip(QStringLiteral("关于"));
+  connect(spCompany, &TLinkLabel::clicked, this, &TfrmMain::about);
   statusBar()->addPermanentWidget(spVersion);
   statusBar()->addPermanentWidget(spCompany);
 }
@@ -292,6 +291,11 @@ void TfrmMain::restoreAndRaise() {
 void TfrmMain::initData() {
   TfrmInitData dlg(this);
   if (dlg.exec() == QDialog::Accepted) close();
+}
+
+void TfrmMain::about() {
+  TfrmAbout dlg(this);
+  dlg.exec();
 }
 
 void TfrmMain::setup() {

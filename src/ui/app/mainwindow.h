@@ -62,9 +62,6 @@ class TfrmMain : public QMainWindow {
   QLabel* spVersion = nullptr;
   TLinkLabel* spCompany = nullptr;
 
-  static QString OnlineHelpUrl();
-  static QString HomePageUrl();
-
  protected:
   void customEvent(QEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }
@@ -79,6 +76,7 @@ class TfrmMain : public QMainWindow {
   void mergeOperationsMenu();
   void initData();
   void setup();
+  void about();
 
   std::unique_ptr<TDM> FDM;
   bool FTerminated = false;

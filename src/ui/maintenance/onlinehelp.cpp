@@ -12,9 +12,9 @@
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "common/linklabel.h"
-#include "common/shell.h"
 #include "common/textcodec.h"
 #include "config/config.h"
+#include "help/help.h"
 
 QString ReadTip(const QString& fileName, const QString& tipKey) {
   QFile file(fileName);
@@ -57,7 +57,9 @@ TfrmOnlineHelp::TfrmOnlineHelp(QWidget* parent)
   cbNotDisplay->setObjectName(QStringLiteral("cbNotDisplay"));
   urlFullHelp = new TLinkLabel(QStringLiteral("点击此处查看完整帮助"), this);
   urlFullHelp->setObjectName(QStringLiteral("urlFullHelp"));
-  connect(urlFullHelp, &TLinkLabel::clicked, this, [] { Shell().open(TConfig().FullHelpUrl()); });
+  // The guide's page of the window that shows the tip.
+  connect(urlFullHelp, &TLinkLabel::clicked, this,
+          [this] { ShowHelpFor(parentWidget() ? parentWidget() : this); });
   btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);

@@ -23,6 +23,8 @@
 #include "data/database.h"
 #include "data/dm.h"
 #include "data/schemaupgrade.h"
+#include "help/frmhelp.h"
+#include "help/help.h"
 #include "maintenance/initdata.h"
 #include "maintenance/setup.h"
 #include "testhome.h"
@@ -111,19 +113,25 @@ class TestMainWindow : public QObject {
              QStringLiteral("版权所有:") + QStringLiteral(BRENLOW_ORGANIZATION));
   }
 
-  void pagesOpenInBrowser() {
+  void helpAndAboutStayInTheProgram() {
     TTestHome home;
     TScriptedUi ui;
+    THelp::SetDeliveredFolder(QStringLiteral(BRENLOW_APP_DIR "/help"));
     TfrmMain frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QString title;
+    WhenModal([&title](QWidget* modal) {
+      title = modal->windowTitle();
+      modal->close();
+    });
     QTest::mouseClick(frm.spCompany, Qt::LeftButton);
-    QCOMPARE(ui.shell->opened, QStringLiteral(BRENLOW_HOMEPAGE));
+    QCOMPARE(title, QStringLiteral("关于"));
     frm.actHelp->trigger();
-    QCOMPARE(ui.shell->opened, TfrmMain::OnlineHelpUrl());
-    frm.actAbout->trigger();
-    QCOMPARE(ui.shell->opened, QStringLiteral(BRENLOW_HOMEPAGE));
-    QCOMPARE(ui.shell->count, 3);
+    QVERIFY(TfrmHelp::Existing() && TfrmHelp::Existing()->isVisible());
+    delete TfrmHelp::Existing();
+    // Nothing goes to a browser: the machine may have neither one nor a network.
+    QCOMPARE(ui.shell->count, 0);
   }
 
   void oneWindowPerKind() {

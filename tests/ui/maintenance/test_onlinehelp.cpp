@@ -8,6 +8,7 @@
 #include "common/linklabel.h"
 #include "common/textcodec.h"
 #include "config/config.h"
+#include "help/frmhelp.h"
 #include "maintenance/onlinehelp.h"
 #include "testhome.h"
 #include "uitest.h"
@@ -145,15 +146,16 @@ class TestOnlineHelp : public QObject {
 
   void fullHelpLink() {
     TTestHome home;
-    WriteFile(home.file(QStringLiteral("config.ini")),
-              "[Application]\nFullHelpUrl=https://help.test/full\n");
     TScriptedUi ui;
     TfrmOnlineHelp w;
     w.show();
     QCOMPARE(w.urlFullHelp->text(), QStringLiteral("点击此处查看完整帮助"));
     QVERIFY(w.urlFullHelp->font().underline());
+    // The guide is shown by the program itself (the help tests follow it to the page).
     QTest::mouseClick(w.urlFullHelp, Qt::LeftButton);
-    QCOMPARE(ui.shell->opened, QStringLiteral("https://help.test/full"));
+    QVERIFY(TfrmHelp::Existing() && TfrmHelp::Existing()->isVisible());
+    delete TfrmHelp::Existing();
+    QCOMPARE(ui.shell->count, 0);
   }
 };
 

@@ -1,0 +1,257 @@
+#include "help/frmhelp.h"
+
+#include <QHBoxLayout>
+#include <QHelpContentModel>
+#include <QHelpEngine>
+#include <QHelpIndexModel>
+#include <QHelpLink>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "help/help.h"
+
+namespace {
+
+QPointer<TfrmHelp>& TheWindow() {
+  static QPointer<TfrmHelp> window;
+  return window;
+}
+
+}  // namespace
+
+THelpBrowser::THelpBrowser(QHelpEngine* engine, QWidget* parent)
+    : QTextBrowser(parent), FEngine(engine) {
+  setOpenLinks(true);
+  setOpenExternalLinks(false);
+}
+
+QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
+  if (FEngine && name.scheme() == QLatin1String("qthelp")) return FEngine->fileData(name);
+  return QTextBrowser::loadResource(type, name);
+}
+
+TfrmHelp* TfrmHelp::Existing() { return TheWindow().data(); }
+
+TfrmHelp* TfrmHelp::Instance(QWidget* context) {
+  if (!TheWindow()) {
+    // A window of its own (not owned by a dialog that may go away), yet on the program's
+    // screen: it is placed beside the window that asked for it.
+    TheWindow() = new TfrmHelp(nullptr);
+    if (context && context->window()) {
+      const QRect anchor = context->window()->frameGeometry();
+      QRect frame = TheWindow()->frameGeometry();
+      frame.moveCenter(anchor.center());
+      TheWindow()->move(frame.topLeft());
+    }
+  }
+  return TheWindow().data();
+}
+
+TfrmHelp::~TfrmHelp() = default;
+
+TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmHelp"));
+  setWindowTitle(QStringLiteral("帮助"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  QHelpEngine* engine = THelp::Instance().engine();
+
+  tabs = new QTabWidget(this);
+  tabs->setObjectName(QStringLiteral("tabsHelp"));
+  browser = new THelpBrowser(engine, this);
+  browser->setObjectName(QStringLiteral("browser"));
+  browser->setAccessibleName(QStringLiteral("帮助内容"));
+
+  auto* indexPage = new QWidget(this);
+  edtIndex = new QLineEdit(indexPage);
+  edtIndex->setObjectName(QStringLiteral("edtIndex"));
+  edtIndex->setPlaceholderText(QStringLiteral("输入要查找的关键词"));
+  edtIndex->setAccessibleName(QStringLiteral("索引关键词"));
+  auto* indexLayout = new QVBoxLayout(indexPage);
+  indexLayout->addWidget(edtIndex);
+
+  auto* searchPage = new QWidget(this);
+  edtSearch = new QLineEdit(searchPage);
+  edtSearch->setObjectName(QStringLiteral("edtSearch"));
+  edtSearch->setPlaceholderText(QStringLiteral("输入要搜索的文字"));
+  edtSearch->setAccessibleName(QStringLiteral("搜索文字"));
+  btnSearch = new QPushButton(QStringLiteral("搜索(&S)"), searchPage);
+  btnSearch->setObjectName(QStringLiteral("btnSearch"));
+  lblSearch = new QLabel(searchPage);
+  lblSearch->setObjectName(QStringLiteral("lblSearch"));
+  lstSearch = new QListWidget(searchPage);
+  lstSearch->setObjectName(QStringLiteral("lstSearch"));
+  lstSearch->setAccessibleName(QStringLiteral("搜索结果"));
+  lstSearch->setWordWrap(true);
+  auto* searchLine = new QHBoxLayout;
+  searchLine->addWidget(edtSearch, 1);
+  searchLine->addWidget(btnSearch);
+  auto* searchLayout = new QVBoxLayout(searchPage);
+  searchLayout->addLayout(searchLine);
+  searchLayout->addWidget(lblSearch);
+  searchLayout->addWidget(lstSearch, 1);
+
+  lblError = new QLabel(this);
+  lblError->setObjectName(QStringLiteral("lblError"));
+  lblError->setWordWrap(true);
+  lblError->setVisible(engine == nullptr);
+  if (!engine) lblError->setText(THelp::Instance().error());
+
+  tvContents = new QTreeView(this);
+  tvContents->setObjectName(QStringLiteral("tvContents"));
+  tvContents->setAccessibleName(QStringLiteral("目录"));
+  tvContents->setHeaderHidden(true);
+  tvContents->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvIndex = new QListView(indexPage);
+  lvIndex->setObjectName(QStringLiteral("lvIndex"));
+  lvIndex->setAccessibleName(QStringLiteral("索引"));
+  lvIndex->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvIndex->setUniformItemSizes(true);
+  indexLayout->addWidget(lvIndex, 1);
+  tabs->addTab(tvContents, QStringLiteral("目录"));
+  tabs->addTab(indexPage, QStringLiteral("索引"));
+  tabs->addTab(searchPage, QStringLiteral("搜索"));
+  if (engine) {
+    QHelpContentModel* contents = engine->contentModel();
+    tvContents->setModel(contents);
+    connect(contents, &QHelpContentModel::contentsCreated, this, [this] {
+      tvContents->expandToDepth(0);
+      syncContents(currentPage());
+    });
+    if (!contents->isCreatingContents()) tvContents->expandToDepth(0);
+    auto openContents = [this, contents](const QModelIndex& index) {
+      if (QHelpContentItem* item = contents->contentItemAt(index)) showPage(item->url());
+    };
+    connect(tvContents, &QTreeView::activated, this, openContents);
+    connect(tvContents, &QTreeView::clicked, this, openContents);
+    QHelpIndexModel* index = engine->indexModel();
+    lvIndex->setModel(index);
+    connect(edtIndex, &QLineEdit::textChanged, this, [this, index](const QString& text) {
+      const QModelIndex best = index->filter(text);
+      if (best.isValid()) lvIndex->setCurrentIndex(best);
+    });
+    connect(edtIndex, &QLineEdit::returnPressed, this,
+            [this] { openIndexEntry(lvIndex->currentIndex()); });
+    connect(lvIndex, &QListView::activated, this, &TfrmHelp::openIndexEntry);
+    connect(lvIndex, &QListView::clicked, this, &TfrmHelp::openIndexEntry);
+  } else {
+    tabs->setEnabled(false);
+  }
+  connect(btnSearch, &QPushButton::clicked, this, [this] { search(edtSearch->text()); });
+  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { search(edtSearch->text()); });
+  connect(lstSearch, &QListWidget::itemActivated, this, &TfrmHelp::openHit);
+  connect(lstSearch, &QListWidget::itemClicked, this, &TfrmHelp::openHit);
+
+  btnBack = new QPushButton(QStringLiteral("后退(&B)"), this);
+  btnBack->setObjectName(QStringLiteral("btnBack"));
+  btnBack->setEnabled(false);
+  btnForward = new QPushButton(QStringLiteral("前进(&F)"), this);
+  btnForward->setObjectName(QStringLiteral("btnForward"));
+  btnForward->setEnabled(false);
+  btnHome = new QPushButton(QStringLiteral("首页(&H)"), this);
+  btnHome->setObjectName(QStringLiteral("btnHome"));
+  connect(btnBack, &QPushButton::clicked, browser, &QTextBrowser::backward);
+  connect(btnForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+  connect(btnHome, &QPushButton::clicked, this, [this] { showPage(THelp::Instance().homePage()); });
+  connect(browser, &QTextBrowser::backwardAvailable, btnBack, &QWidget::setEnabled);
+  connect(browser, &QTextBrowser::forwardAvailable, btnForward, &QWidget::setEnabled);
+  connect(browser, &QTextBrowser::sourceChanged, this, &TfrmHelp::syncContents);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnBack);
+  buttons->addWidget(btnForward);
+  buttons->addWidget(btnHome);
+  buttons->addStretch();
+  auto* splitter = new QSplitter(this);
+  splitter->addWidget(tabs);
+  splitter->addWidget(browser);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, 700});
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addWidget(lblError);
+  layout->addWidget(splitter, 1);
+  resize(1000, 700);
+}
+
+QUrl TfrmHelp::currentPage() const { return browser->source(); }
+
+void TfrmHelp::showKey(const QString& key) {
+  QUrl page = THelp::Instance().pageOf(key);
+  if (page.isEmpty()) page = THelp::Instance().homePage();
+  showPage(page);
+}
+
+void TfrmHelp::showPage(const QUrl& url) {
+  if (url.isEmpty()) return;
+  if (url.adjusted(QUrl::RemoveFragment) == browser->source().adjusted(QUrl::RemoveFragment) &&
+      url.fragment().isEmpty())
+    return;
+  browser->setSource(url, QTextDocument::HtmlResource);
+  if (!FLastSearch.isEmpty()) browser->find(FLastSearch.section(QLatin1Char(' '), 0, 0));
+}
+
+void TfrmHelp::search(const QString& text) {
+  if (edtSearch->text() != text) edtSearch->setText(text);
+  tabs->setCurrentIndex(tabs->indexOf(lstSearch->parentWidget()));
+  lstSearch->clear();
+  FLastSearch = text.simplified();
+  const QList<THelpHit> hits = THelp::Instance().search(text);
+  for (const THelpHit& hit : hits) {
+    auto* item = new QListWidgetItem(hit.title + QLatin1Char('\n') + hit.excerpt, lstSearch);
+    item->setData(Qt::UserRole, hit.url);
+    item->setToolTip(hit.excerpt);
+  }
+  lblSearch->setText(FLastSearch.isEmpty() ? QString()
+                     : hits.isEmpty() ? QStringLiteral("没有找到包含“%1”的页面。").arg(FLastSearch)
+                                      : QStringLiteral("找到%1个页面。").arg(hits.size()));
+}
+
+void TfrmHelp::openHit(QListWidgetItem* item) {
+  if (!item) return;
+  const QUrl url = item->data(Qt::UserRole).toUrl();
+  if (url == browser->source()) {
+    browser->moveCursor(QTextCursor::Start);
+    browser->find(FLastSearch.section(QLatin1Char(' '), 0, 0));
+    return;
+  }
+  showPage(url);
+}
+
+void TfrmHelp::openIndexEntry(const QModelIndex& index) {
+  QHelpEngine* engine = THelp::Instance().engine();
+  if (!engine || !index.isValid()) return;
+  const QList<QHelpLink> links = engine->documentsForKeyword(index.data().toString());
+  if (!links.isEmpty()) showPage(links.first().url);
+}
+
+namespace {
+
+QModelIndex FindPage(QHelpContentModel* model, const QModelIndex& parent, const QUrl& url) {
+  for (int row = 0; row < model->rowCount(parent); ++row) {
+    const QModelIndex index = model->index(row, 0, parent);
+    if (QHelpContentItem* item = model->contentItemAt(index))
+      if (item->url().adjusted(QUrl::RemoveFragment) == url) return index;
+    const QModelIndex inside = FindPage(model, index, url);
+    if (inside.isValid()) return inside;
+  }
+  return {};
+}
+
+}  // namespace
+
+void TfrmHelp::syncContents(const QUrl& url) {
+  QHelpEngine* engine = THelp::Instance().engine();
+  if (!engine || url.isEmpty() || engine->contentModel()->isCreatingContents()) return;
+  const QModelIndex index =
+      FindPage(engine->contentModel(), QModelIndex(), url.adjusted(QUrl::RemoveFragment));
+  if (index.isValid()) tvContents->setCurrentIndex(index);
+}
