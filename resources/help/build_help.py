@@ -55,6 +55,8 @@ def convert(guide, page):
     # Links between the pages point at the Markdown sources, which read well in the repository.
     body = re.sub(r'href="([^"#:]+)\.md(#[^"]*)?"', r'href="\1.html\2"', body)
     body = body.replace('href="None"', 'href=""')
+    # Cell borders as attributes: the help browser draws no CSS borders around cells.
+    body = body.replace("<table>", '<table border="1" cellspacing="0" cellpadding="4">')
     title = None
     headings = []
     for level, anchor, name in re.findall(r'<h([12]) id="([^"]+)">(.*?)</h\1>', body):
@@ -100,7 +102,8 @@ slug.n = 0
 
 PAGE = """<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>{title}</title>
-<link rel="stylesheet" href="style.css"></head>
+<style>
+{style}</style></head>
 <body>
 {body}
 </body></html>
@@ -121,9 +124,11 @@ def main():
     if unlisted:
         fail("pages missing from index.md: " + ", ".join(unlisted))
 
-    files = ["style.css"]
-    shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(__file__)), "style.css"),
-                    os.path.join(out, "style.css"))
+    files = []
+    # In each page: the help browser reads no linked style sheet.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "style.css"),
+              encoding="utf-8") as f:
+        style = f.read()
     images = os.path.join(guide, "images")
     if os.path.isdir(images):
         os.makedirs(os.path.join(out, "images"), exist_ok=True)
@@ -143,7 +148,7 @@ def main():
             seen_keys[key] = page
         target = page[:-3] + ".html"
         with open(os.path.join(out, target), "w", encoding="utf-8") as f:
-            f.write(PAGE.format(title=html.escape(title), body=body))
+            f.write(PAGE.format(title=html.escape(title), style=style, body=body))
         files.append(target)
         info[page] = (title, keys, headings, target)
 

@@ -1,5 +1,6 @@
 #include "help/frmhelp.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpContentModel>
 #include <QHelpEngine>
@@ -25,6 +26,19 @@ QPointer<TfrmHelp>& TheWindow() {
   return window;
 }
 
+// The window shown last: the application's, or one that belongs to a modal dialog.
+QPointer<TfrmHelp>& TheLatest() {
+  static QPointer<TfrmHelp> window;
+  return window;
+}
+
+void PlaceOver(QWidget* window, QWidget* context) {
+  if (!context || !context->window()) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(context->window()->frameGeometry().center());
+  window->move(frame.topLeft());
+}
+
 }  // namespace
 
 THelpBrowser::THelpBrowser(QHelpEngine* engine, QWidget* parent)
@@ -38,20 +52,27 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, name);
 }
 
-TfrmHelp* TfrmHelp::Existing() { return TheWindow().data(); }
+TfrmHelp* TfrmHelp::Existing() { return TheLatest() ? TheLatest().data() : TheWindow().data(); }
 
 TfrmHelp* TfrmHelp::Instance(QWidget* context) {
-  if (!TheWindow()) {
-    // A window of its own (not owned by a dialog that may go away), yet on the program's
-    // screen: it is placed beside the window that asked for it.
-    TheWindow() = new TfrmHelp(nullptr);
-    if (context && context->window()) {
-      const QRect anchor = context->window()->frameGeometry();
-      QRect frame = TheWindow()->frameGeometry();
-      frame.moveCenter(anchor.center());
-      TheWindow()->move(frame.topLeft());
+  // A modal dialog blocks every window but its own: while one is up, the help it asks for
+  // belongs to it (and goes with it), or it could not be scrolled or searched.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && !qobject_cast<TfrmHelp*>(modal)) {
+    auto* own = modal->findChild<TfrmHelp*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!own) {
+      own = new TfrmHelp(modal);
+      PlaceOver(own, modal);
     }
+    TheLatest() = own;
+    return own;
   }
+  if (!TheWindow()) {
+    // A window of its own, not owned by a window that may close first.
+    TheWindow() = new TfrmHelp(nullptr);
+    PlaceOver(TheWindow(), context);
+  }
+  TheLatest() = TheWindow();
   return TheWindow().data();
 }
 

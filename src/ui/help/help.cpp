@@ -61,7 +61,7 @@ QString THelp::DeliveredFolder() {
 
 void THelp::SetDeliveredFolder(const QString& folder) {
   DeliveredFolderOverride() = folder;
-  delete TfrmHelp::Existing();
+  while (TfrmHelp* window = TfrmHelp::Existing()) delete window;
   delete Instance().FEngine.data();
   Instance().FPages.clear();
   Instance().FPagesLoaded = false;

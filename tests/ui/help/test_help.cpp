@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -49,6 +50,17 @@ QStringList AllKeys() {
   for (const char* key : kDialogKeys) keys << QLatin1String(key);
   return keys;
 }
+
+// Which windows a modal dialog blocks from input.
+struct TBlockWatch : QObject {
+  QSet<QObject*> blockedWindows;
+  bool blocked = false;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blockedWindows.insert(watched);
+    if (event->type() == QEvent::WindowUnblocked) blockedWindows.remove(watched);
+    return false;
+  }
+};
 
 TfrmHelp* HelpWindow() {
   TfrmHelp* help = TfrmHelp::Existing();
@@ -156,6 +168,24 @@ class TestHelp : public QObject {
     QTest::keyClick(setup.focusWidget() ? setup.focusWidget() : &setup, Qt::Key_F1);
     QCOMPARE(HelpWindow()->currentPage(), THelp::Instance().pageOf(QStringLiteral("frmSetup")));
     setup.close();
+
+    // A modal dialog blocks the other windows: its help must still take clicks and keys.
+    TBlockWatch watch;
+    QString page;
+    WhenModal([&](QWidget* modal) {
+      QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_F1);
+      TfrmHelp* help = HelpWindow();
+      page = help->currentPage().toString();
+      QTest::qWait(50);
+      watch.blocked = watch.blockedWindows.contains(help);
+      modal->close();
+    });
+    qApp->installEventFilter(&watch);
+    TfrmSetup modalSetup(&frm);
+    modalSetup.exec();
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(page, THelp::Instance().pageOf(QStringLiteral("frmSetup")).toString());
+    QVERIFY(!watch.blocked);
 
     // A key pressed in a child window's control finds the child's page, not the frame's.
     QTest::keyClick(child, Qt::Key_F1);
