@@ -10,7 +10,6 @@
 #include "data/database.h"
 #include "import/importkind.h"
 #include "import/scorechecker.h"
-#include "scoring/recalc.h"
 
 namespace {
 
@@ -21,15 +20,6 @@ bool IsTermCode(const QString& code) {
   static const QRegularExpression re(QStringLiteral(R"(^(\d{4})-(\d{4})-[12]$)"));
   const auto m = re.match(code);
   return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
-}
-
-// Scores the imported rows, as the term window does after an import.
-int RecalculateImportedScores(TDatabase& db, TCliContext& ctx) {
-  TRecalcRun run;
-  if (!run.Execute(db))
-    return CliFail(ctx, QStringLiteral("成绩已导入,但计算分值发生错误:") + run.LastError());
-  ctx.out << "scored " << run.Rows() << " term results" << Qt::endl;
-  return 0;
 }
 
 int RunImport(TCliContext& ctx) {
@@ -84,12 +74,10 @@ int RunImport(TCliContext& ctx) {
     return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker.LastError());
   ctx.out << "stored " << reader.Data()->rowCount() << " rows" << Qt::endl;
   if (!scores) return 0;
-  ctx.out << "replaced " << static_cast<TScoreChecker&>(checker).Replaced() << " results of "
-          << term << Qt::endl;
-  // The imported table is of no further use; the recalculation needs the memory.
-  job.checker.reset();
-  job.reader.reset();
-  return RecalculateImportedScores(*db, ctx);
+  const auto& scoreChecker = static_cast<TScoreChecker&>(checker);
+  ctx.out << "replaced " << scoreChecker.Replaced() << " results of " << term << Qt::endl;
+  ctx.out << "scored " << scoreChecker.Scored() << " term results" << Qt::endl;
+  return 0;
 }
 
 const TCliRegistration kImport(QStringLiteral("import"), kUsage, RunImport);

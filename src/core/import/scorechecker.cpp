@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "data/database.h"
+#include "scoring/recalc.h"
 
 const QStringList& TScoreChecker::ItemColumns() {
   static const QStringList columns = {QStringLiteral("身高"),
@@ -89,7 +90,7 @@ bool TScoreChecker::Storage() {
     setLastError(QStringLiteral("未设置成绩导入的学期"));
     return false;
   }
-  FReplaced = 0;
+  FReplaced = FScored = 0;
   const bool stored = storeInTransaction([this, &term] {
     const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
     const QString t = Br(FTempTab);
@@ -98,6 +99,9 @@ bool TScoreChecker::Storage() {
                                     "(SELECT [学号] FROM %1)")
                          .arg(t),
                      {params.front()});
+    // IDs only grow, so the rows inserted below are exactly those above the largest left.
+    const qint64 lastKept =
+        db().scalar(QStringLiteral("SELECT IFNULL(MAX(ID),0) FROM TermScore")).toLongLong();
     db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,Height,Weight,Lung,M50,"
                                 "Jump,QianQu,M8001K,OneMinute,LastModifyTime) "
                                 "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,"
@@ -106,7 +110,9 @@ bool TScoreChecker::Storage() {
                                 "CDbl([仰卧起坐/引体向上]),:Now FROM %1")
                      .arg(t),
                  params);
+    // In the same transaction: a result is never stored without its scores.
+    FScored = ScoreResultsAfter(db(), lastKept);
   });
-  if (!stored) FReplaced = 0;
+  if (!stored) FReplaced = FScored = 0;
   return stored;
 }

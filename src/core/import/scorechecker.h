@@ -6,8 +6,9 @@
 #include "import/checker.h"
 
 // Term results: known student numbers, each once in the file, numeric measurements inside
-// the plausible ranges of ScoreCheckRange. Storage writes them unscored into the import
-// term, replacing a result the student already has for that term.
+// the plausible ranges of ScoreCheckRange. Storage writes them into the import term, replacing
+// a result the student already has for that term, and scores the rows it wrote (and no
+// others) in the same transaction; they keep CalcTimes 0, as imported rows do.
 class TScoreChecker : public TAbstractChecker {
  public:
   // The term the rows are stored into; by default the application's current import term.
@@ -23,6 +24,8 @@ class TScoreChecker : public TAbstractChecker {
   int ResultsToReplace();
   // After a successful Storage: how many results it replaced.
   int Replaced() const { return FReplaced; }
+  // After a successful Storage: how many results it scored (the rows it stored).
+  int Scored() const { return FScored; }
 
   // The eight measured columns of the result layout, in rule order.
   static const QStringList& ItemColumns();
@@ -38,5 +41,6 @@ class TScoreChecker : public TAbstractChecker {
   void loadCheckRanges();
   QString FImportTerm;
   int FReplaced = 0;
+  int FScored = 0;
   std::map<QString, QString> FCheckRange;
 };

@@ -89,7 +89,7 @@ QString FormatScore(double total) {
   return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
 }
 
-TCalc::TCalc() : FScoreGrade(RatingOf(0)) {
+TCalc::TCalc() : FScoreGrade(&RatingOfTenths(0)) {
   try {
     LoadStandards(::PubConn());
   } catch (const std::exception&) {
@@ -97,7 +97,7 @@ TCalc::TCalc() : FScoreGrade(RatingOf(0)) {
   }
 }
 
-TCalc::TCalc(TDatabase& db) : FScoreGrade(RatingOf(0)) {
+TCalc::TCalc(TDatabase& db) : FScoreGrade(&RatingOfTenths(0)) {
   try {
     LoadStandards(db);
   } catch (const std::exception&) {
@@ -105,12 +105,13 @@ TCalc::TCalc(TDatabase& db) : FScoreGrade(RatingOf(0)) {
   }
 }
 
-const QString& TCalc::RatingOf(double total) {
+const QString& TCalc::RatingOf(double total) { return RatingOfTenths(ShownTotalTenths(total)); }
+
+const QString& TCalc::RatingOfTenths(long long tenths) {
   static const QString kYouXiu = QStringLiteral("优秀");
   static const QString kLiangHao = QStringLiteral("良好");
   static const QString kJiGe = QStringLiteral("及格");
   static const QString kBuJiGe = QStringLiteral("不及格");
-  const long long tenths = ShownTotalTenths(total);
   if (tenths >= 900) return kYouXiu;
   if (tenths >= 800) return kLiangHao;
   if (tenths >= 600) return kJiGe;
@@ -214,5 +215,8 @@ void TCalc::Calc() {
                        20 * std::min(run, 100) + 10 * std::min(one, 100);
   const int bonus = std::max(run - 100, 0) + std::max(one - 100, 0);
   FSTotal = float(double(weighted) / 100.0 + double(bonus) + double(FAward));
-  FScoreGrade = RatingOf(FSTotal);
+  FTotalHundredths = weighted + 100 * (bonus + FAward);
+  // Shown with one decimal, halves up: the same tenths RatingOf(STotal()) finds through the
+  // stored decimal, without a text round trip on every student.
+  FScoreGrade = &RatingOfTenths((FTotalHundredths + 5) / 10);
 }

@@ -72,14 +72,19 @@ class TCalc {
   std::uint8_t M8001KBonus() const { return FSM8001K > 100 ? FSM8001K - 100 : 0; }
   std::uint8_t OneMinuteBonus() const { return FSOneMinute > 100 ? FSOneMinute - 100 : 0; }
   float STotal() const { return FSTotal; }
+  // The total as a stored real: the decimal it stands for (82.1, not 82.09999847), which is
+  // StoredReal(STotal()) without the text round trip.
+  double StoredTotal() const { return double(FTotalHundredths) / 100.0; }
   // Truncated toward zero; a byte, so an Award that lifts the total past 255 saturates.
   std::uint8_t SIntTotal() const { return std::uint8_t(FSTotal < 255 ? FSTotal : 255); }
-  const QString& ScoreGrade() const { return FScoreGrade; }
+  const QString& ScoreGrade() const { return *FScoreGrade; }
 
   // The rating of a total as it is shown, rounded to one decimal with halves up (see
   // ShownTotalTenths): "优秀" from 90.0, "良好" from 80.0, "及格" from 60.0, else "不及格".
   // So 79.95 is "良好" beside its "80.0", and 89.9 stays "良好".
   static const QString& RatingOf(double total);
+  // The same for a total already in shown tenths (800 is "80.0").
+  static const QString& RatingOfTenths(long long tenths);
 
  private:
   void LoadStandards(TDatabase& db);
@@ -109,7 +114,8 @@ class TCalc {
   TJumpScore FQianQuScore;
   TBMIScore FBMIScore;
   float FSTotal = 0;
-  QString FScoreGrade;
+  int FTotalHundredths = 0;  // the total exactly: every part is a whole number of hundredths
+  const QString* FScoreGrade;
   std::uint8_t FAward = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "data/database.h"
+#include "scoring/studentfacts.h"
 #include "terms/terms.h"
 
 namespace {
@@ -19,12 +20,166 @@ T Better(T a, T b, bool lowerIsBetter) {
   return lowerIsBetter ? std::min(a, b) : std::max(a, b);
 }
 
+// One term result of the year with its student.
 struct TMergeRow {
-  QString code;
-  std::uint8_t sex;
-  std::uint8_t grade;
+  const TStudentFacts* student;
   TTermValues values;
 };
+
+// The year's term results, student after student and each student's terms in order, so that
+// "term 1" is the year's first term and a tie keeps a defined pair. Read from the table in the
+// order of its (StudentCode, Term) key, so nothing is sorted; "+Term" keeps the planner on
+// that key instead of the term index and a sort. A result without its student is left out.
+std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& students,
+                                    const TParams& terms) {
+  std::vector<TMergeRow> rows;
+  TStatement select = db.prepare(QStringLiteral(
+      "Select StudentCode,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute From TermScore "
+      "Where +Term In (:B,:E) Order By StudentCode,Term"));
+  select.bindAll(terms);
+  while (select.step()) {
+    const TStudentFacts* student = students.find(select.utf8(0));
+    if (!student) continue;
+    TTermValues v;
+    v.Height = float(select.real(1));
+    v.Weight = float(select.real(2));
+    v.Lung = ToSmallInt(select.real(3));
+    v.M50 = float(select.real(4));
+    v.M1000 = float(select.real(5));
+    v.Jump = float(select.real(6));
+    v.QianQu = float(select.real(7));
+    v.OneMinute = ToSmallInt(select.real(8));
+    rows.push_back({student, v});
+  }
+  return rows;
+}
+
+// Removes the year results of every student the merge writes anew.
+void PurgeYear(TDatabase& db, int year, const TParams& terms) {
+  TStatement purge =
+      db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
+                                "(Select StudentCode From TermScore Where Term In (:B,:E))"));
+  purge.bindAll(terms);
+  purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), year);
+  purge.execute();
+}
+
+// The parameters of the year insert by number; each column is paired with its number below.
+enum TYearParam : int {
+  kCode = 1,
+  kYear,
+  kHeight,
+  kWeight,
+  kLung,
+  kM50,
+  kJump,
+  kQianQu,
+  kM8001K,
+  kOneMinute,
+  kSHW,
+  kSLung,
+  kSM5,
+  kSM8,
+  kSJ,
+  kSQ,
+  kSO,
+  kScore,
+  kScoreGrade,
+  kTime,
+};
+
+const std::pair<const char*, TYearParam> kYearColumns[] = {
+    {"StudentCode", kCode},
+    {"ScoreYear", kYear},
+    {"Height", kHeight},
+    {"Weight", kWeight},
+    {"Lung", kLung},
+    {"M50", kM50},
+    {"Jump", kJump},
+    {"QianQu", kQianQu},
+    {"M8001K", kM8001K},
+    {"OneMinute", kOneMinute},
+    {"SHW", kSHW},
+    {"SLung", kSLung},
+    {"SM5", kSM5},
+    {"SM8", kSM8},
+    {"SJ", kSJ},
+    {"SQ", kSQ},
+    {"SO", kSO},
+    {"Score", kScore},
+    {"ScoreGrade", kScoreGrade},
+    {"LastModifyTime", kTime},
+};
+
+// Writes one scored year result per student; the year and the time are bound once.
+class TYearWriter {
+ public:
+  TYearWriter(TDatabase& db, int year) : FInsert(db.prepare(InsertSql())) {
+    FInsert.bindInt(kYear, year);
+    FInsert.bindText(kTime,
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  }
+
+  void write(QByteArrayView code, const TCalc& c) {
+    FInsert.bindText(kCode, code);
+    FInsert.bindDouble(kHeight, StoredReal(c.Height()));
+    FInsert.bindDouble(kWeight, StoredReal(c.Weight()));
+    FInsert.bindInt(kLung, c.Lung());
+    FInsert.bindDouble(kM50, StoredReal(c.M50()));
+    FInsert.bindDouble(kJump, StoredReal(c.Jump()));
+    FInsert.bindDouble(kQianQu, StoredReal(c.QianQu()));
+    FInsert.bindDouble(kM8001K, RoundRunTime(c.M8001K()));
+    FInsert.bindInt(kOneMinute, c.OneMinute());
+    FInsert.bindInt(kSHW, c.BMI());
+    FInsert.bindInt(kSLung, c.SLung());
+    FInsert.bindInt(kSM5, c.SM50());
+    FInsert.bindInt(kSM8, c.SM8001K());
+    FInsert.bindInt(kSJ, c.SJump());
+    FInsert.bindInt(kSQ, c.SQianQu());
+    FInsert.bindInt(kSO, c.SOneMinute());
+    FInsert.bindDouble(kScore, c.StoredTotal());
+    FInsert.bindText(kScoreGrade, c.ScoreGrade());
+    FInsert.execute();
+    FInsert.reset();
+  }
+
+ private:
+  static QString InsertSql() {
+    QStringList columns, values;
+    for (const auto& [column, number] : kYearColumns) {
+      columns << QString::fromLatin1(column);
+      values << QStringLiteral("?%1").arg(int(number));
+    }
+    return QStringLiteral("Insert Into YearScore(%1) Values(%2)")
+        .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+  }
+
+  TStatement FInsert;
+};
+
+// Merges the rows student by student (a student's rows are next to each other) and writes
+// each student's year result. Reports the row position of each new student, from 1; returns
+// the number of students written.
+int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
+                  TYearWriter& writer, const TRunReport& report) {
+  int students = 0;
+  for (std::size_t i = 0; i < rows.size();) {
+    const TMergeRow& first = rows[i];
+    report.progress(int(i) + 1);
+    helper.setSex(first.student->sex);
+    helper.setGrade(first.student->grade);
+    helper.setTerm1(first.values);
+    helper.setTermCount(1);
+    for (++i; i < rows.size() && rows[i].student == first.student; ++i) {
+      helper.setTerm2(rows[i].values);
+      helper.setTermCount(2);
+    }
+    helper.Calc();
+    writer.write(first.student->code, helper.CalcResult());
+    ++students;
+  }
+  return students;
+}
 
 }  // namespace
 
@@ -123,101 +278,20 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
   FNothingToMerge = false;
   try {
     TMergeScoreHelper helper(db);
-    const QString year = QString::number(FYear);
     const TParams terms = {{QStringLiteral(":B"), FBeginTerm}, {QStringLiteral(":E"), FEndTerm}};
-
     TTransaction transaction(db);
-    std::vector<TMergeRow> rows;
-    {
-      TStatement select = db.prepare(QStringLiteral(
-          "Select Code,Sex,Grade,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute "
-          "From View_TermScore Where Term In (:B,:E) Order By Code,Term"));
-      select.bindAll(terms);
-      while (select.step()) {
-        TTermValues v;
-        v.Height = float(select.real(3));
-        v.Weight = float(select.real(4));
-        v.Lung = ToSmallInt(select.real(5));
-        v.M50 = float(select.real(6));
-        v.M1000 = float(select.real(7));
-        v.Jump = float(select.real(8));
-        v.QianQu = float(select.real(9));
-        v.OneMinute = ToSmallInt(select.real(10));
-        rows.push_back(
-            {select.text(0), SexNumber(select.text(1)), std::uint8_t(select.integer(2)), v});
-      }
-    }
+    const TStudentFactsIndex students(db);  // the rows point into it
+    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
     if (rows.empty()) {
       FNothingToMerge = true;
       throw TError(NothingToMergeText());
     }
-
-    TStatement purge =
-        db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
-                                  "(Select StudentCode From TermScore Where Term In (:B,:E))"));
-    purge.bindAll(terms);
-    purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), FYear);
-    purge.execute();
-    const QString now =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    TStatement insert = db.prepare(
-        QStringLiteral("Insert Into YearScore(StudentCode,ScoreYear,Height,Weight,Lung,M50,Jump,"
-                       "QianQu,M8001K,OneMinute,SHW,SLung,SM5,SM8,SJ,SQ,SO,Score,ScoreGrade,"
-                       "LastModifyTime) Values(:Code,") +
-        year +
-        QStringLiteral(",:Height,:Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:One,:SHW,:SL,:SM5,:SM8,"
-                       ":SJ,:SQ,:SO,:Score,:ScoreGrade,:Time)"));
-    insert.bindText(insert.parameterIndex(QStringLiteral(":Time")), now);
-
+    PurgeYear(db, FYear, terms);
+    TYearWriter writer(db, FYear);
     FRows = int(rows.size());
     report.start(FRows);
-
-    // Typed binds by position: this runs once per student of the year.
-    const auto finish = [&](const QString& code) {
-      helper.Calc();
-      const TCalc& c = helper.CalcResult();
-      int i = 1;
-      insert.bindText(i++, code);
-      insert.bindDouble(i++, StoredReal(c.Height()));
-      insert.bindDouble(i++, StoredReal(c.Weight()));
-      insert.bindInt(i++, c.Lung());
-      insert.bindDouble(i++, StoredReal(c.M50()));
-      insert.bindDouble(i++, StoredReal(c.Jump()));
-      insert.bindDouble(i++, StoredReal(c.QianQu()));
-      insert.bindDouble(i++, RoundRunTime(c.M8001K()));
-      insert.bindInt(i++, c.OneMinute());
-      for (int score :
-           {c.BMI(), c.SLung(), c.SM50(), c.SM8001K(), c.SJump(), c.SQianQu(), c.SOneMinute()})
-        insert.bindInt(i++, score);
-      insert.bindDouble(i++, StoredReal(c.STotal()));
-      insert.bindText(i++, c.ScoreGrade());
-      insert.execute();
-      insert.reset();
-      helper.setTermCount(0);
-      ++FStudents;
-    };
-
-    // Codes are compared as the database keys and sorts them: exactly, so two codes that
-    // differ in letter case stay two students. Term in the order makes "term 1" the year's
-    // first term, so a tie keeps a defined pair.
-    QString current;
-    for (int i = 0; i < FRows; ++i) {
-      const TMergeRow& row = rows[size_t(i)];
-      if (helper.TermCount() > 0 && row.code == current) {
-        helper.setTerm2(row.values);
-        helper.setTermCount(2);
-        continue;
-      }
-      if (helper.TermCount() > 0) finish(current);
-      current = row.code;
-      helper.setSex(row.sex);
-      helper.setGrade(row.grade);
-      helper.setTerm1(row.values);
-      helper.setTermCount(1);
-      report.progress(i + 1);
-    }
-    if (helper.TermCount() > 0) finish(current);
+    FStudents = MergeStudents(rows, helper, writer, report);
     transaction.commit();
   } catch (const std::exception& e) {
     FLastError = ErrorText(e);

@@ -24,3 +24,8 @@ class TRecalcRun {
   int FRows = 0;
   int FChanged = 0;
 };
+
+// Scores the term results whose ID is above afterId (the rows an import has just stored) as
+// the batch recalculation scores them, inside the caller's transaction, so that no result is
+// ever stored without its scores. Returns how many it scored; throws on a database error.
+int ScoreResultsAfter(TDatabase& db, qint64 afterId);

@@ -286,12 +286,9 @@ void TfrmTermScoreManage::actImportScoreExecute() {
   const QString file =
       FileDialogs().openFile(this, QStringLiteral("导入学期成绩"),
                              QStringLiteral("Microsoft Excel(2003-2010)格式 (*.xls *.xlsx)"));
+  // The import scores the rows it stores; the batch recalculation stays a separate action.
   if (file.isEmpty() || !RunSpreadsheetImport(this, TImportKind::Scores, file, Connection()))
     return;
-  {
-    TfrmCalc calc(this, &Connection());
-    calc.exec();
-  }
   Requery();
   dataChangedHere();
 }
@@ -308,7 +305,7 @@ void TfrmTermScoreManage::exportTerm(int kind) {
   if (file.isEmpty()) return;
   try {
     const TBusyCursor busy;
-    const TQueryResult data = TQueryResult::Open(Connection(), sql);
+    const TQueryResult data = OpenExportQuery(Connection(), sql);
     TExportExcel excel(QStringLiteral("Term"));
     excel.setFileName(file);
     excel.setDataSet(&data);

@@ -7,6 +7,7 @@
 #include "import/scorechecker.h"
 #include "import/studentchecker.h"
 #include "importfixture.h"
+#include "scoring/recalc.h"
 
 namespace {
 
@@ -395,11 +396,58 @@ TEST(ScoreChecker, CleanFileReplacesTheTermResultInOneTransaction) {
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.text(0), QStringLiteral("S2"));
   EXPECT_DOUBLE_EQ(q.real(2), 0.0) << "an empty measurement is stored as 0";
-  EXPECT_EQ(q.integer(9), 0) << "imported rows await the recalculation";
-  EXPECT_DOUBLE_EQ(q.real(10), 0.0) << "the old result's scores are gone";
-  EXPECT_EQ(q.integer(11), 1);
+  EXPECT_EQ(q.integer(9), 0) << "imported rows keep the import's mark";
+  EXPECT_NE(q.real(10), 88.0) << "the old result's scores are gone";
+  EXPECT_EQ(q.integer(11), 0) << "scored by the import";
   ASSERT_TRUE(q.step());
   EXPECT_DOUBLE_EQ(q.real(7), -3.5);
+
+  // Scored exactly as the batch recalculation scores them: running it changes nothing.
+  EXPECT_EQ(checker->Scored(), 3);
+  TRecalcRun recalc;
+  ASSERT_TRUE(recalc.Execute(*h.db)) << recalc.LastError().toStdString();
+  EXPECT_EQ(recalc.Rows(), 3);
+  EXPECT_EQ(recalc.Changed(), 0);
+}
+
+TEST(ScoreChecker, StorageScoresItsOwnRowsAndNoOthers) {
+  TScoreHome h;
+  // An earlier import nobody has scored yet, in another term.
+  h.db->exec(QStringLiteral(
+      "INSERT INTO TermScore(StudentCode,Term,Height,Weight,Score,ScoreGrade,CalcTimes) VALUES"
+      " ('S3','2023-2024-2',160,50,NULL,NULL,0)"));
+  auto table = MakeTable(ScoreLayout(), {ScoreRow("S1", kGood), ScoreRow("S4", kGood)});
+  auto checker = NewChecker<TScoreChecker>(h, table.get());
+  checker->setImportTerm(kTerm);
+  ASSERT_TRUE(checker->Check());
+  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_EQ(checker->Scored(), 2);
+  EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1' "
+                                   "AND StudentCode IN ('S1','S4') AND ScoreGrade IS NOT NULL "
+                                   "AND Score>0")),
+            2);
+  EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE StudentCode='S3' "
+                                   "AND Score IS NULL AND ScoreGrade IS NULL")),
+            1);
+}
+
+TEST(ScoreChecker, ScoringFailureStoresNothing) {
+  TScoreHome h;
+  auto table = MakeTable(ScoreLayout(), {ScoreRow("S2", kGood), ScoreRow("S1", kGood)});
+  auto checker = NewChecker<TScoreChecker>(h, table.get());
+  checker->setImportTerm(kTerm);
+  ASSERT_TRUE(checker->Check());
+  // The standards cannot be read: the rows already written in the transaction go with it.
+  h.db->exec(QStringLiteral("DROP TABLE AdditionStandard"));
+  EXPECT_FALSE(checker->Storage());
+  EXPECT_EQ(checker->LastError(), QStringLiteral("加载标准发生错误"));
+  EXPECT_EQ(checker->Scored(), 0);
+  EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE StudentCode='S1'")), 0);
+  EXPECT_DOUBLE_EQ(
+      h.db->scalar(QStringLiteral(
+                       "SELECT Score FROM TermScore WHERE StudentCode='S2' AND Term='2024-2025-1'"))
+          .toDouble(),
+      88.0);
 }
 
 TEST(ScoreChecker, FailedStorageKeepsTheOldResult) {

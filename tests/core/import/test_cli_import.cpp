@@ -40,7 +40,7 @@ TEST(CliImport, FaultyFilesStoreNothingCleanFilesStoreEverything) {
   EXPECT_EQ(r.out, QStringLiteral("stored 2 rows\nreplaced 0 results of 2024-2025-1\n"
                                   "scored 2 term results\n"));
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1'")), 2);
-  // The batch recalculation has scored the imported rows.
+  // The import has scored the rows it stored.
   EXPECT_EQ(
       h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE ScoreGrade IS NULL OR Score=0")),
       0);

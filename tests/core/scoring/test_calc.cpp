@@ -366,6 +366,35 @@ TEST(Rating, BandsOnTheOneDecimalTotal) {
     EXPECT_EQ(TCalc::RatingOf(k.total), QString::fromUtf8(k.rating)) << k.total;
 }
 
+// The calculator rates and stores its total from whole hundredths; that must agree with the
+// rating and the stored real of the single it reports, for every total it can reach: weighted
+// items in steps of 0.05 up to 100, plus bonus points and award up to 155 + 155 + 255.
+TEST(Rating, WholeHundredthsAgreeWithTheShownSingle) {
+  int mismatches = 0;
+  for (int weighted = 0; weighted <= 10000; weighted += 5) {
+    for (int extra = 0; extra <= 565; ++extra) {
+      const float single = float(double(weighted) / 100.0 + double(extra));
+      const int hundredths = weighted + 100 * extra;
+      const bool sameRating =
+          &TCalc::RatingOfTenths((hundredths + 5) / 10) == &TCalc::RatingOf(single);
+      const bool sameTenths = (hundredths + 5) / 10 == ShownTotalTenths(single);
+      const bool sameStored = double(hundredths) / 100.0 == StoredReal(single);
+      if (!(sameRating && sameTenths && sameStored) && ++mismatches <= 5)
+        ADD_FAILURE() << "total " << hundredths << " hundredths";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(CalcTest, StoredTotalIsTheStoredRealOfTheTotal) {
+  for (const TBoundaryTotal& k : kBoundaryTotals) {
+    TCalc& c = Blank(1, 31);
+    c.setMeasured(k.measured);
+    c.Calc();
+    EXPECT_EQ(c.StoredTotal(), StoredReal(c.STotal())) << k.shown;
+  }
+}
+
 TEST_F(CalcTest, SetMeasuredSetsEveryValue) {
   TCalc& c = Blank(1, 31);
   const TMeasured m{170, 60, 3800, 7.7f, 2.43f, 19.4f, 4.15f, 11};

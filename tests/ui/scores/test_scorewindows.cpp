@@ -344,7 +344,7 @@ wb.save(sys.argv[1])
     w.actImportScore->trigger();
     clicker.stop();
     QCOMPARE(world.fileDialogs->titles.value(0), QStringLiteral("导入学期成绩"));
-    // Stored under the import term and scored by the recalculation that followed.
+    // Stored under the import term and scored by the import itself.
     QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '),
              QStringLiteral("S03/- S05/2024-2025-1"));
     const int row =

@@ -1,0 +1,44 @@
+#include "scoring/studentfacts.h"
+
+#include "data/database.h"
+
+namespace {
+
+// Codes compare as the schema's NOCASE collation does: ASCII letters without case.
+QByteArray CodeKey(QByteArrayView utf8) { return utf8.toByteArray().toLower(); }
+
+// The same key for a lookup only: most codes are digits, so usually the bytes as they are,
+// not copied (valid as long as utf8 is).
+QByteArray LookupKey(QByteArrayView utf8) {
+  for (char c : utf8)
+    if (c >= 'A' && c <= 'Z') return CodeKey(utf8);
+  return QByteArray::fromRawData(utf8.data(), utf8.size());
+}
+
+}  // namespace
+
+TStudentFactsIndex::TStudentFactsIndex(TDatabase& db) {
+  QHash<QByteArray, std::uint8_t> classGrade;
+  {
+    TStatement st = db.prepare(QStringLiteral("Select Code,Grade From SchoolClass"));
+    while (st.step()) classGrade.insert(CodeKey(st.utf8(0)), std::uint8_t(st.integer(1)));
+  }
+  FByKey.reserve(qsizetype(db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong()));
+  TStatement st =
+      db.prepare(QStringLiteral("Select Code,IIF(Sex='男',1,0),ClassCode From Student"));
+  while (st.step()) {
+    const QByteArrayView code = st.utf8(0);
+    TStudentFacts facts;
+    QByteArray key = CodeKey(code);
+    // Usually the code is its own key: one copy shared by both.
+    facts.code = key == code ? key : code.toByteArray();
+    facts.sex = std::uint8_t(st.integer(1));
+    facts.grade = st.isNull(2) ? 0 : classGrade.value(LookupKey(st.utf8(2)), std::uint8_t(0));
+    FByKey.insert(std::move(key), std::move(facts));
+  }
+}
+
+const TStudentFacts* TStudentFactsIndex::find(QByteArrayView code) const {
+  const auto it = FByKey.constFind(LookupKey(code));
+  return it == FByKey.cend() ? nullptr : &it.value();
+}
