@@ -57,10 +57,10 @@ int RunExport(TCliContext& ctx) {
   bool runTimes = false;
   if (kind == QLatin1String("class")) {
     key = QStringLiteral("Class");
-    data = TQueryResult::Open(db, ClassExportSql());
+    data = OpenExportQuery(db, ClassExportSql());
   } else if (kind == QLatin1String("student")) {
     key = QStringLiteral("Student");
-    data = TQueryResult::Open(db, StudentExportSql());
+    data = OpenExportQuery(db, StudentExportSql());
   } else if (kind.startsWith(QLatin1String("term-"))) {
     TTermExport which;
     if (kind == QLatin1String("term-all"))
@@ -72,7 +72,7 @@ int RunExport(TCliContext& ctx) {
     else
       return CliFail(ctx, QStringLiteral("unknown export '%1'; usage: %2").arg(kind, kUsage), 2);
     key = QStringLiteral("Term");
-    data = TQueryResult::Open(db, TermExportSql(which, year));
+    data = OpenExportQuery(db, TermExportSql(which, year));
   } else if (kind == QLatin1String("report") || kind == QLatin1String("report-all") ||
              kind == QLatin1String("total") || kind == QLatin1String("total-all")) {
     const TReportLayout layout =

@@ -13,9 +13,8 @@
 
 namespace {
 
-// The older workbook format holds rows 0 to 65535 (the title row and 65535 records) and
-// columns 0 to 255.
-constexpr int kMaxRecords = 65535;
+// The older workbook format holds rows 0 to 65535 (the title row and kXlsMaxRecords records)
+// and columns 0 to 255.
 constexpr int kMaxColumns = 256;
 
 // A value that the column's format cannot write.
@@ -173,6 +172,13 @@ QString ExportValueText(const QVariant& value) {
   }
 }
 
+void CheckXlsRecordCount(qint64 records) {
+  if (records > kXlsMaxRecords)
+    throw TError(QStringLiteral("导出的记录数%1超过了Excel 2003格式的上限%2行")
+                     .arg(records)
+                     .arg(kXlsMaxRecords));
+}
+
 TExportExcel::TExportExcel(const QString& exportKey)
     : FExportKey(exportKey), FFormat(LoadExportFormat(exportKey, ExportFormatFile())) {}
 
@@ -183,9 +189,7 @@ void TExportExcel::Execute() {
   const int max = data.recordCount();
   if (columns > kMaxColumns)
     throw TError(QStringLiteral("导出的列数超过了Excel 2003格式的上限%1列").arg(kMaxColumns));
-  if (max > kMaxRecords)
-    throw TError(
-        QStringLiteral("导出的记录数%1超过了Excel 2003格式的上限%2行").arg(max).arg(kMaxRecords));
+  CheckXlsRecordCount(max);
 
   TXlsWriter book;
   std::vector<TColumnPlan> plans;

@@ -45,6 +45,11 @@ class TExportExcel {
   TOutputProgress FOnProgress;
 };
 
+// The records one .xls sheet holds below its title row.
+constexpr int kXlsMaxRecords = 65535;
+// Throws the export's refusal when a result of `records` rows cannot fit one .xls sheet.
+void CheckXlsRecordCount(qint64 records);
+
 // A value as text: numbers in general notation, dates as yyyy-MM-dd (with the time when it
 // is not midnight), null as "".
 QString ExportValueText(const QVariant& value);

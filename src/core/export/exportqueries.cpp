@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/error.h"
+#include "export/exportexcel.h"
 #include "scores/scoregrid.h"
 #include "terms/terms.h"
 #include "workbook/workbook.h"
@@ -30,6 +31,13 @@ QString TermExportSql(TTermExport kind, int year) {
   return sql + ScoreOrder(TScoreTable::Term);
 }
 
+TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params) {
+  // The count reads no column and sorts nothing, so it costs a fraction of the query.
+  CheckXlsRecordCount(
+      db.scalar(QStringLiteral("Select Count(*) From (%1)").arg(sql), params).toLongLong());
+  return TQueryResult::Open(db, sql, params);
+}
+
 QString ReportQueryName(TReportLayout layout, bool onlyWithResult) {
   QString name = layout == TReportLayout::Report ? QStringLiteral("View_YearScoreExport")
                                                  : QStringLiteral("View_YearScoreTotal");
@@ -46,7 +54,7 @@ TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year) {
                                  {{QStringLiteral(":Name"), name}});
   if (!sql.isValid() || sql.isNull())
     throw TDbError(QStringLiteral("数据库中没有查询%1").arg(name));
-  return TQueryResult::Open(db, sql.toString(), {{QStringLiteral(":ScoreYear"), year}});
+  return OpenExportQuery(db, sql.toString(), {{QStringLiteral(":ScoreYear"), year}});
 }
 
 QString RunTimeText(const QVariant& value) {

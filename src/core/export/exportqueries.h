@@ -21,11 +21,16 @@ enum class TTermExport {
 };
 QString TermExportSql(TTermExport kind, int year);
 
+// Runs an export's statement: counts its rows first and refuses a result that one .xls sheet
+// cannot hold before any row is read, with the export engine's message.
+TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params = {});
+
 // Export keys "Report" and "Total": the stored queries that take the test year.
 enum class TReportLayout { Report, Total };
 QString ReportQueryName(TReportLayout layout, bool onlyWithResult);
 QString ReportExportKey(TReportLayout layout);
-// Reads the named query's text from the database, binds :ScoreYear and runs it.
+// Reads the named query's text from the database, binds :ScoreYear and runs it as
+// OpenExportQuery does.
 TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year);
 
 // The report's cell hook: run times in the columns "M800" and "M1000" (any letter case) are

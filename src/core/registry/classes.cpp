@@ -14,7 +14,7 @@ const QString kCode = QStringLiteral(":Code");
 void ExportTo(TDatabase& db, const QString& key, const QString& sql, const QString& fileName) {
   const bool existed = QFile::exists(fileName);
   try {
-    const TQueryResult rows = TQueryResult::Open(db, sql);
+    const TQueryResult rows = OpenExportQuery(db, sql);
     TExportExcel engine(key);
     engine.setFileName(fileName);
     engine.setDataSet(&rows);

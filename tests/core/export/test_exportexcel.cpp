@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "common/shell.h"
+#include "data/database.h"
 #include "export/exportexcel.h"
 #include "export/exportqueries.h"
 #include "export/floatpattern.h"
@@ -323,6 +324,24 @@ TEST_F(ExportExcel, TooManyRecordsForTheFormat) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("65535"))) << e.message().toStdString();
   }
   EXPECT_FALSE(QFile::exists(target()));
+}
+
+// An export's statement is counted before its rows are read: a district's list that cannot
+// fit is refused at once, with the engine's message.
+TEST_F(ExportExcel, ExportQueryCountsBeforeReading) {
+  TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+  const QString rows = QStringLiteral(
+      "With Recursive N(I) As (Select 1 Union All Select I+1 From N Where I<:Last) "
+      "Select I From N Order By I Desc");
+  try {
+    OpenExportQuery(db, rows, {{QStringLiteral(":Last"), 65536}});
+    ADD_FAILURE() << "no error";
+  } catch (const TError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("导出的记录数65536超过了Excel 2003格式的上限65535行"));
+  }
+  const TQueryResult fits = OpenExportQuery(db, rows, {{QStringLiteral(":Last"), 65535}});
+  EXPECT_EQ(fits.recordCount(), 65535);
+  EXPECT_EQ(fits.value(0, 0).toLongLong(), 65535);
 }
 
 TEST(FloatPattern, FormatsOnlyValidatedPatterns) {
