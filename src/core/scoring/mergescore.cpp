@@ -64,10 +64,11 @@ void PurgeYear(TDatabase& db, int year, const TParams& terms) {
   purge.execute();
 }
 
-// The parameters of the year insert by number; each column is paired with its number below.
-enum TYearParam : int {
-  kCode = 1,
-  kYear,
+// The year insert's parameters by number. The year and the time are shared by every row of
+// a statement; the values of row r are numbered from kFirstRowParam + r * kRowParams.
+enum TSharedParam : int { kYear = 1, kTime = 2 };
+enum TRowParam : int {
+  kCode,
   kHeight,
   kWeight,
   kLung,
@@ -85,76 +86,149 @@ enum TYearParam : int {
   kSO,
   kScore,
   kScoreGrade,
-  kTime,
+  kRowParams
+};
+constexpr int kFirstRowParam = 3;
+
+// Each column with its parameter.
+struct TYearColumn {
+  const char* name;
+  bool shared;
+  int number;
+};
+constexpr TYearColumn kYearColumns[] = {
+    {"StudentCode", false, kCode},
+    {"ScoreYear", true, kYear},
+    {"Height", false, kHeight},
+    {"Weight", false, kWeight},
+    {"Lung", false, kLung},
+    {"M50", false, kM50},
+    {"Jump", false, kJump},
+    {"QianQu", false, kQianQu},
+    {"M8001K", false, kM8001K},
+    {"OneMinute", false, kOneMinute},
+    {"SHW", false, kSHW},
+    {"SLung", false, kSLung},
+    {"SM5", false, kSM5},
+    {"SM8", false, kSM8},
+    {"SJ", false, kSJ},
+    {"SQ", false, kSQ},
+    {"SO", false, kSO},
+    {"Score", false, kScore},
+    {"ScoreGrade", false, kScoreGrade},
+    {"LastModifyTime", true, kTime},
 };
 
-const std::pair<const char*, TYearParam> kYearColumns[] = {
-    {"StudentCode", kCode},
-    {"ScoreYear", kYear},
-    {"Height", kHeight},
-    {"Weight", kWeight},
-    {"Lung", kLung},
-    {"M50", kM50},
-    {"Jump", kJump},
-    {"QianQu", kQianQu},
-    {"M8001K", kM8001K},
-    {"OneMinute", kOneMinute},
-    {"SHW", kSHW},
-    {"SLung", kSLung},
-    {"SM5", kSM5},
-    {"SM8", kSM8},
-    {"SJ", kSJ},
-    {"SQ", kSQ},
-    {"SO", kSO},
-    {"Score", kScore},
-    {"ScoreGrade", kScoreGrade},
-    {"LastModifyTime", kTime},
+// One student's year result as it is stored.
+struct TYearRow {
+  QByteArrayView code;
+  double height, weight, m50, jump, qianQu, m8001K, score;
+  int lung, oneMinute;
+  int shw, sLung, sm5, sm8, sj, sq, so;
+  const QString* rating;
 };
 
-// Writes one scored year result per student; the year and the time are bound once.
+TYearRow YearRow(QByteArrayView code, const TCalc& c) {
+  return {code,
+          StoredReal(c.Height()),
+          StoredReal(c.Weight()),
+          StoredReal(c.M50()),
+          StoredReal(c.Jump()),
+          StoredReal(c.QianQu()),
+          RoundRunTime(c.M8001K()),
+          c.StoredTotal(),
+          c.Lung(),
+          c.OneMinute(),
+          c.BMI(),
+          c.SLung(),
+          c.SM50(),
+          c.SM8001K(),
+          c.SJump(),
+          c.SQianQu(),
+          c.SOneMinute(),
+          &c.ScoreGrade()};
+}
+
+// Writes the year results a batch of students per statement: a statement per student spends
+// more on starting it and on the table's key counter than on its row.
 class TYearWriter {
  public:
-  TYearWriter(TDatabase& db, int year) : FInsert(db.prepare(InsertSql())) {
-    FInsert.bindInt(kYear, year);
-    FInsert.bindText(kTime,
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  static constexpr int kBatch = 50;  // 902 parameters, under the oldest SQLite limit of 999
+
+  TYearWriter(TDatabase& db, int year)
+      : FDb(db),
+        FYear(year),
+        FTime(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+        FBatch(prepare(kBatch)) {
+    FRows.reserve(kBatch);
   }
 
+  // The student's code must stay valid until the next flush.
   void write(QByteArrayView code, const TCalc& c) {
-    FInsert.bindText(kCode, code);
-    FInsert.bindDouble(kHeight, StoredReal(c.Height()));
-    FInsert.bindDouble(kWeight, StoredReal(c.Weight()));
-    FInsert.bindInt(kLung, c.Lung());
-    FInsert.bindDouble(kM50, StoredReal(c.M50()));
-    FInsert.bindDouble(kJump, StoredReal(c.Jump()));
-    FInsert.bindDouble(kQianQu, StoredReal(c.QianQu()));
-    FInsert.bindDouble(kM8001K, RoundRunTime(c.M8001K()));
-    FInsert.bindInt(kOneMinute, c.OneMinute());
-    FInsert.bindInt(kSHW, c.BMI());
-    FInsert.bindInt(kSLung, c.SLung());
-    FInsert.bindInt(kSM5, c.SM50());
-    FInsert.bindInt(kSM8, c.SM8001K());
-    FInsert.bindInt(kSJ, c.SJump());
-    FInsert.bindInt(kSQ, c.SQianQu());
-    FInsert.bindInt(kSO, c.SOneMinute());
-    FInsert.bindDouble(kScore, c.StoredTotal());
-    FInsert.bindText(kScoreGrade, c.ScoreGrade());
-    FInsert.execute();
-    FInsert.reset();
+    FRows.push_back(YearRow(code, c));
+    if (int(FRows.size()) == kBatch) insert(FBatch);
+  }
+
+  // Writes the students of an unfinished batch.
+  void flush() {
+    if (FRows.empty()) return;
+    TStatement rest = prepare(int(FRows.size()));
+    insert(rest);
   }
 
  private:
-  static QString InsertSql() {
-    QStringList columns, values;
-    for (const auto& [column, number] : kYearColumns) {
-      columns << QString::fromLatin1(column);
-      values << QStringLiteral("?%1").arg(int(number));
+  TStatement prepare(int rows) {
+    QStringList columns;
+    for (const TYearColumn& c : kYearColumns) columns << QString::fromLatin1(c.name);
+    QStringList tuples;
+    for (int r = 0; r < rows; ++r) {
+      QStringList values;
+      for (const TYearColumn& c : kYearColumns)
+        values << QStringLiteral("?%1").arg(c.shared ? c.number
+                                                     : kFirstRowParam + r * kRowParams + c.number);
+      tuples << QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    return QStringLiteral("Insert Into YearScore(%1) Values(%2)")
-        .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    TStatement st =
+        FDb.prepare(QStringLiteral("Insert Into YearScore(%1) Values%2")
+                        .arg(columns.join(QLatin1Char(',')), tuples.join(QLatin1Char(','))));
+    st.bindInt(kYear, FYear);
+    st.bindText(kTime, FTime);
+    return st;
   }
 
-  TStatement FInsert;
+  void insert(TStatement& st) {
+    for (int r = 0; r < int(FRows.size()); ++r) {
+      const TYearRow& y = FRows[std::size_t(r)];
+      const int at = kFirstRowParam + r * kRowParams;
+      st.bindText(at + kCode, y.code);
+      st.bindDouble(at + kHeight, y.height);
+      st.bindDouble(at + kWeight, y.weight);
+      st.bindInt(at + kLung, y.lung);
+      st.bindDouble(at + kM50, y.m50);
+      st.bindDouble(at + kJump, y.jump);
+      st.bindDouble(at + kQianQu, y.qianQu);
+      st.bindDouble(at + kM8001K, y.m8001K);
+      st.bindInt(at + kOneMinute, y.oneMinute);
+      st.bindInt(at + kSHW, y.shw);
+      st.bindInt(at + kSLung, y.sLung);
+      st.bindInt(at + kSM5, y.sm5);
+      st.bindInt(at + kSM8, y.sm8);
+      st.bindInt(at + kSJ, y.sj);
+      st.bindInt(at + kSQ, y.sq);
+      st.bindInt(at + kSO, y.so);
+      st.bindDouble(at + kScore, y.score);
+      st.bindText(at + kScoreGrade, *y.rating);
+    }
+    st.execute();
+    st.reset();
+    FRows.clear();
+  }
+
+  TDatabase& FDb;
+  int FYear;
+  QString FTime;
+  TStatement FBatch;
+  std::vector<TYearRow> FRows;
 };
 
 // Merges the rows student by student (a student's rows are next to each other) and writes
@@ -178,6 +252,7 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
     writer.write(first.student->code, helper.CalcResult());
     ++students;
   }
+  writer.flush();
   return students;
 }
 
