@@ -2,8 +2,9 @@
 # Whole brenlow-cli processes on a district (100,000 students, two scored terms): the score
 # import of 10,000 and of 100,000 rows from .xlsx into a term without results, recalculation
 # of the imported rows included. Prints wall time and peak resident memory of each process
-# (/usr/bin/time), and the same import into a term whose results it replaces.
-# Aims: 10,000 rows under 1 s; peak memory of the 100,000-row import under 150 MB.
+# (/usr/bin/time), and the same import into a term whose results it replaces; beside them the
+# floor, sqlite3 .import of the same rows as CSV into a table of their own.
+# Aims: 10,000 rows under 0.5 s; peak memory of the 100,000-row import under 150 MB.
 # Usage: bench/import/cli_import.sh [build dir]   (default build/). Inputs are cached there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,7 +14,7 @@ cli="$build/app/brenlow-cli"
 gen=$(find "$build/bench" -name brenlow-gen -type f -perm -u+x | head -1)
 data="$build/bench-data/cli-import"
 mkdir -p "$data"
-if [ ! -f "$data/district/Brenlow.db" ] || [ "$data/district/Brenlow.db" -ot "$build/app/Brenlow.db" ]; then
+if [ ! -f "$data/district/Brenlow.db" ] || [ ! -f "$data/scores10000.csv" ] || [ "$data/district/Brenlow.db" -ot "$build/app/Brenlow.db" ]; then
   echo "making the district and the workbooks (once) in $data ..."
   rm -rf "$data/district"
   "$gen" --home "$data/district" --students 100000 --terms 2 --year 2024 --scored --fresh >/dev/null
@@ -33,6 +34,11 @@ for n in (10000, 100000):
                    6.5 + i % 40 / 10, 1.6 + i % 100 / 100, -5 + i % 300 / 10,
                    3 + i % 2 + i % 60 / 100, 1 + i % 50])
     wb.save("%s/scores%d.xlsx" % (data, n))
+    with open("%s/scores%d.csv" % (data, n), "w", encoding="utf-8") as f:
+        for i, code in enumerate(codes[:n]):
+            f.write("%s,学生,%s,%s,%s,%s,%s,%s,%s,%s\n" % (code, 150 + i % 400 / 10,
+                    45 + i % 300 / 10, 2000 + i % 3000, 6.5 + i % 40 / 10, 1.6 + i % 100 / 100,
+                    -5 + i % 300 / 10, 3 + i % 2 + i % 60 / 100, 1 + i % 50))
 PY
 fi
 
@@ -49,9 +55,9 @@ run() {  # label, rows, term
   printf "%-34s %s   %s\n" "$label" \
     "$(timed "$cli" --home "$work" import scores "$data/scores$rows.xlsx" --term "$term")" \
     "$(tr '\n' ' ' <"$data/out.txt")"
-  # The recalculation that ended the import, run again alone: the import's own share is the
-  # difference.
-  printf "%-34s %s\n" "  of which recalc (run again)" "$(timed "$cli" --home "$work" recalc)"
+  rm -rf "$work" && cp -r "$data/district" "$work"
+  printf "%-34s %s\n" "  floor: sqlite3 .import" \
+    "$(timed sqlite3 "$work/Brenlow.db" ".import --csv $data/scores$rows.csv ImportFloor")"
 }
 echo "brenlow-cli import scores on the district: wall, cpu (user+sys), peak RSS, output"
 echo "(load average: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole brenlow-cli processes on a district (100,000 students, 200,000 term results as an
 # import stores them: unscored, CalcTimes 0): the recalculation that scores them all, the
-# same recalculation again (nothing changes, nothing is written), and the year merge.
+# same recalculation again (nothing changes, nothing is written), and the year merge; beside
+# the merge, its floor: sqlite3 reading the same term rows in the same order.
 # Prints wall time, processor time (user + system) and peak resident memory of each process.
-# Aim: recalc of 200,000 rows under 1.5 s.
+# Aims: recalc of 200,000 rows under 1.5 s; merge under 1 s.
 # Usage: bench/scoring/cli_scoring.sh [build dir]   (default build/). The district is cached.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,3 +35,12 @@ run "recalc, 200,000 unscored" recalc
 run "recalc again, nothing changes" recalc
 run "merge 2024" merge 2024
 run "merge 2024 again" merge 2024
+floor() {  # label, statement
+  /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" sqlite3 "$work/Brenlow.db" "$2" >/dev/null
+  read -r secs user sys kb <"$data/time.txt"
+  printf "%-34s %6.2f s wall %6.2f s cpu %7.1f MB\n" "$1" "$secs" \
+    "$(echo "$user + $sys" | bc -l)" "$(echo "$kb / 1024" | bc -l)"
+}
+floor "floor: sqlite3, the merge's read" \
+  "Select StudentCode,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute From TermScore
+   Where +Term In ('2023-2024-2','2024-2025-1') Order By StudentCode,Term"
