@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the application need (Debian packages).
+# Installs what the build, the tests and the application need (Debian packages); packages named
+# as arguments too (scripts/package.sh adds what building and checking the package needs).
 set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
@@ -10,6 +11,7 @@ PKGS=(
   fonts-wqy-microhei
   qt6-translations-l10n poppler-utils
   xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip
+  "$@"
 )
 missing=()
 for p in "${PKGS[@]}"; do

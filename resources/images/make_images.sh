@@ -52,9 +52,19 @@ icon actInitData '#b71c1c' 清
 icon actSetup '#455a64' 设
 icon actExit '#616161' 退
 icon actHelp '#0277bd' ?
+icon actRestoreData '#2e7d32' 恢
 
-# The program's own icon.
-convert -size 64x64 xc:none -fill '#1f8a8a' -stroke 'rgba(0,0,0,0.25)' -strokewidth 1 \
-  -draw "roundrectangle 2,2 61,61 12,12" \
-  -font "$FONT" -fill white -stroke none -pointsize 40 -gravity center \
-  -annotate +0+0 体 -strip ../icons/brenlow.png
+# The program's own icon: the window icon and the desktop's sizes (hicolor theme).
+app_icon() {  # size output
+  local n=$1 out=$2
+  local r=$((n * 12 / 64)) e=$((n - 3 * n / 64 - 1)) b=$((n * 2 / 64))
+  convert -size "${n}x${n}" xc:none -fill '#1f8a8a' -stroke 'rgba(0,0,0,0.25)' \
+    -strokewidth "$(((n + 63) / 64))" -draw "roundrectangle $b,$b $e,$e $r,$r" \
+    -font "$FONT" -fill white -stroke none -pointsize $((n * 40 / 64)) -gravity center \
+    -annotate +0+0 体 -strip "$out"
+}
+app_icon 64 ../icons/brenlow.png
+for n in 16 24 32 48 64 128 256; do
+  mkdir -p "../icons/hicolor/${n}x${n}"
+  app_icon "$n" "../icons/hicolor/${n}x${n}/brenlow.png"
+done

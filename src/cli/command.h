@@ -34,5 +34,8 @@ struct TCliRegistration {
 // Removes the option and returns its value (or def when absent); sets *present.
 QString TakeOption(QStringList& args, const QString& name, const QString& def = {},
                    bool* present = nullptr);
+// Tells on standard error which changed program files of the data folder were kept as NAME.~N~.
+struct TDataFolderChanges;
+void ReportKeptFiles(TCliContext& ctx, const TDataFolderChanges& changes);
 // Prints "error: text" to err and returns the exit code 2 (usage) or 1 (failure).
 int CliFail(TCliContext& ctx, const QString& text, int code = 1);

@@ -11,6 +11,7 @@
 
 #include "command.h"
 #include "common/apppaths.h"
+#include "common/datafolder.h"
 #include "common/error.h"
 #include "common/translations.h"
 #include "data/database.h"
@@ -35,6 +36,12 @@ QString TakeOption(QStringList& args, const QString& name, const QString& def, b
   return value;
 }
 
+void ReportKeptFiles(TCliContext& ctx, const TDataFolderChanges& changes) {
+  for (const QString& kept : changes.kept)
+    ctx.err << "kept the data folder's changed " << kept.left(kept.lastIndexOf(u'.')) << " as "
+            << kept << Qt::endl;
+}
+
 int CliFail(TCliContext& ctx, const QString& text, int code) {
   ctx.err << "error: " << text << Qt::endl;
   return code;
@@ -42,9 +49,14 @@ int CliFail(TCliContext& ctx, const QString& text, int code) {
 
 namespace {
 
-// Commands that make or ignore the application folder's database.
-const QStringList kWithoutDatabase = {QStringLiteral("init"), QStringLiteral("version"),
-                                      QStringLiteral("make-templates")};
+// Commands that make or ignore the application folder.
+const QStringList kWithoutFolder = {QStringLiteral("init"), QStringLiteral("version"),
+                                    QStringLiteral("make-templates")};
+// Commands that must not open the database first: restore replaces one that may be damaged.
+const QStringList kWithoutUpgrade = kWithoutFolder + QStringList{QStringLiteral("restore")};
+
+// The data folder is made on first use and takes newer program files later (PrepareAppHome).
+void PrepareAppFolder(TCliContext& ctx) { ReportKeptFiles(ctx, PrepareAppHome()); }
 
 // Every command meets the database at the delivered schema: an older file is upgraded here,
 // once, and a newer one refused before the command touches it.
@@ -120,7 +132,8 @@ int main(int argc, char* argv[]) {
     if (c.name != name) continue;
     TCliContext ctx{args, out, err};
     try {
-      if (!kWithoutDatabase.contains(name)) UpgradeAppDatabase();
+      if (!kWithoutFolder.contains(name)) PrepareAppFolder(ctx);
+      if (!kWithoutUpgrade.contains(name)) UpgradeAppDatabase();
       const int rc = c.run(ctx);
       out.flush();
       err.flush();

@@ -1,13 +1,15 @@
 #include "common/apppaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
+
+#include "common/datafolder.h"
 
 QString AppHome() {
   const QByteArray env = qgetenv("BRENLOW_HOME");
   if (!env.isEmpty()) return QDir(QString::fromLocal8Bit(env)).absolutePath();
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  return QDir::currentPath();
+  return UserDataFolder();
 }
+
+bool AppHomeIsDefault() { return qEnvironmentVariableIsEmpty("BRENLOW_HOME"); }
 
 QString AppFile(const QString& name) { return QDir(AppHome()).filePath(name); }

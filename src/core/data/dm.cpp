@@ -7,6 +7,7 @@
 
 #include "common/apppaths.h"
 #include "config/config.h"
+#include "data/restore.h"
 #include "data/schemaupgrade.h"
 #include "data/zipwriter.h"
 
@@ -145,6 +146,19 @@ bool TDM::backup() {
     return false;
   }
   return true;
+}
+
+void TDM::replaceDatabase(TRestoreCandidate& restored) {
+  FConn.reset();
+  try {
+    restored.putInPlace(databaseFile());
+  } catch (...) {
+    // The old file is still in place: go on with it.
+    FConn = std::make_unique<TDatabase>(databaseFile());
+    throw;
+  }
+  FLeaveFileAlone = true;
+  FOpenError = QStringLiteral("数据已恢复,请重新启动程序");
 }
 
 TDatabase& PubConn() {

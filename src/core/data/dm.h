@@ -7,6 +7,8 @@
 
 #include "data/database.h"
 
+class TRestoreCandidate;
+
 // File operations of the compaction and backup, replaceable so that tests can make a step fail.
 class TFileOps {
  public:
@@ -53,6 +55,11 @@ class TDM {
   bool compact();
   // Returns true when the backup archive was written.
   bool backup();
+
+  // Puts a restored database in place of the open one: closes the connection for good, so the
+  // program must end (a restart opens the restored file); the exit then neither compacts nor backs
+  // up, which would rewrite today's backup with the restored data.
+  void replaceDatabase(TRestoreCandidate& restored);
 
   // The one data module of the process, or nullptr.
   static TDM* instance();

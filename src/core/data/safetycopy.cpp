@@ -62,3 +62,26 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
   QFile::remove(snapshot);
   return archive;
 }
+
+QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDir,
+                            const QString& tag) {
+  try {
+    TDatabase db(databaseFile);
+    return WriteSafetyCopy(db, backupDir, tag);
+  } catch (const std::exception&) {
+  }
+  QDir dir(backupDir);
+  if (!dir.mkpath(QStringLiteral(".")))
+    throw TError(kFailure +
+                 QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(backupDir)));
+  QString base = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString safeTag = SafeTag(tag);
+  base += u'-' + (safeTag.isEmpty() ? QString() : safeTag + u'-') + QStringLiteral("raw");
+  const QString archive = FreeName(dir, base);
+  try {
+    WriteZipFile(archive, databaseFile, QFileInfo(databaseFile).fileName());
+  } catch (const std::exception& e) {
+    throw TError(kFailure + ErrorText(e));
+  }
+  return archive;
+}

@@ -13,3 +13,8 @@ class TDatabase;
 QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag);
 QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
                         const QDateTime& when);
+
+// A safety copy of a database file that may not even open: as WriteSafetyCopy when SQLite reads
+// it, else the file's bytes as they are ("...-<tag>-raw.zip"). Throws TError on failure.
+QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDir,
+                            const QString& tag);

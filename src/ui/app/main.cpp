@@ -1,9 +1,16 @@
+#include <QDir>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
+#include "common/apppaths.h"
+#include "common/datafolder.h"
 #include "common/dialogs.h"
+#include "common/error.h"
 #include "common/uiresources.h"
 #include "help/help.h"
 
@@ -31,6 +38,25 @@ bool WaitForClosingInstance(TSingleInstance& instance) {
   return closed;
 }
 
+// The data folder is made on first use and takes newer program files later (see PrepareAppHome).
+// False when that failed (then said).
+bool PrepareAppFolder() {
+  try {
+    const TDataFolderChanges changes = PrepareAppHome();
+    if (!changes.kept.isEmpty())
+      ShowInformation(
+          nullptr, QStringLiteral("提示"),
+          QStringLiteral("新版本带来了更新的程序文件;数据文件夹中您改过的文件已另存为:\n") +
+              changes.kept.join(u'\n'));
+  } catch (const std::exception& e) {
+    ShowError(nullptr, QStringLiteral("错误"),
+              QStringLiteral("无法建立数据文件夹%1:%2")
+                  .arg(QDir::toNativeSeparators(AppHome()), ErrorText(e)));
+    return false;
+  }
+  return true;
+}
+
 class TClosingMark {
  public:
   explicit TClosingMark(TSingleInstance& instance) : FInstance(instance) {}
@@ -49,10 +75,18 @@ int main(int argc, char* argv[]) {
   EnsureUiResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brenlow.png")));
 
+  // --smoke-test: start, show the main window, let the event loop run once, end; the exit code
+  // says whether the window came up (for checking an installation).
+  const bool smokeTest = app.arguments().contains(QStringLiteral("--smoke-test"));
+
   TSingleInstance instance;
   const TSingleInstance::TRole role = instance.start();
-  if (role == TSingleInstance::TRole::Secondary) return 0;
+  if (role == TSingleInstance::TRole::Secondary) {
+    if (smokeTest) std::fprintf(stderr, "smoke test: another instance is running\n");
+    return smokeTest ? 1 : 0;
+  }
   if (role == TSingleInstance::TRole::Closing && !WaitForClosingInstance(instance)) return 0;
+  if (!PrepareAppFolder()) return 1;
 
   InstallDesktopShell();
   InstallHelpKey();
@@ -63,5 +97,22 @@ int main(int argc, char* argv[]) {
                    &TfrmMain::restoreAndRaise);
   if (frmMain.terminated()) return 1;
   frmMain.showMaximized();
-  return app.exec();
+  bool shown = false;
+  if (smokeTest)
+    QTimer::singleShot(0, &frmMain, [&frmMain, &shown] {
+      shown = frmMain.isVisible();
+      frmMain.close();
+    });
+  const int rc = app.exec();
+  if (smokeTest) {
+    std::printf("smoke test: main window %s\n", shown ? "shown" : "not shown");
+    return shown && rc == 0 ? 0 : 1;
+  }
+  if (frmMain.restartRequested()) {
+    // The new start waits while this one is closing, then opens the restored database.
+    instance.beginClosing();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            QCoreApplication::arguments().mid(1));
+  }
+  return rc;
 }

@@ -25,6 +25,7 @@
 #include "help/frmabout.h"
 #include "help/help.h"
 #include "maintenance/initdata.h"
+#include "maintenance/restoredata.h"
 #include "maintenance/setup.h"
 
 namespace {
@@ -117,6 +118,7 @@ void TfrmMain::createActions() {
   actScoreAnalysis =
       makeAction("actScoreAnalysis", QStringLiteral("成绩综合分析(&A)"), "ScoreManage");
   actInitData = makeAction("actInitData", QStringLiteral("数据初始化(&I)"), "System");
+  actRestoreData = makeAction("actRestoreData", QStringLiteral("恢复数据(&R)"), "System");
   actSetup = makeAction("actSetup", QStringLiteral("系统设置(&O)"), "System");
   actExit = makeAction("actExit", QStringLiteral("退出程序(&X)"), "System");
   actHelp = makeAction("actHelp", QStringLiteral("帮助(&H)"), "Help");
@@ -131,6 +133,7 @@ void TfrmMain::createActions() {
   for (const auto& [action, kind] : children)
     connect(action, &QAction::triggered, this, [this, kind = kind] { openChild(kind); });
   connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
+  connect(actRestoreData, &QAction::triggered, this, &TfrmMain::restoreData);
   connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
   // F1 in a dialog or another window reaches the help through the application's help key.
@@ -142,6 +145,7 @@ void TfrmMain::createMenus() {
   QMenuBar* bar = menuBar();
   QMenu* system = bar->addMenu(QStringLiteral("系统(&S)"));
   system->addAction(actInitData);
+  system->addAction(actRestoreData);
   system->addSeparator();
   system->addAction(actSetup);
   system->addSeparator();
@@ -296,6 +300,28 @@ void TfrmMain::initData() {
 void TfrmMain::about() {
   TfrmAbout dlg(this);
   dlg.exec();
+}
+
+void TfrmMain::restoreData() {
+  // A restore ends the program; what a window still holds unsaved would be lost.
+  for (const auto& sub : FChildren) {
+    auto* child = sub ? dynamic_cast<TChildWindow*>(sub->widget()) : nullptr;
+    if (child && child->hasUnsavedInput()) {
+      FMdiArea->setActiveSubWindow(sub);
+      ShowWarning(this, QStringLiteral("恢复数据"),
+                  QStringLiteral("“%1”窗口中有尚未保存的输入,请先保存或关闭该窗口,再恢复数据。")
+                      .arg(sub->widget()->windowTitle()));
+      return;
+    }
+  }
+  TfrmRestoreData dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  // The connection is closed now; no window may use it again.
+  for (QMdiSubWindow* sub : FMdiArea->subWindowList()) delete sub;
+  FRestartRequested =
+      AskYesNo(this, QStringLiteral("恢复数据"),
+               QStringLiteral("数据已恢复,需要重新启动程序才能使用。是否现在重新启动?"), false);
+  close();
 }
 
 void TfrmMain::setup() {

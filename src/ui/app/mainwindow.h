@@ -43,6 +43,9 @@ class TfrmMain : public QMainWindow {
   TMdiArea* mdiArea() const { return FMdiArea; }
   const QImage& mdiBackground() const { return FMDIBackground; }
 
+  // True after a restore, whose database the next start opens: main() starts the program anew.
+  bool restartRequested() const { return FRestartRequested; }
+
   // Called when a second start of the program asks for this window.
   void restoreAndRaise();
 
@@ -52,6 +55,7 @@ class TfrmMain : public QMainWindow {
   QAction* actYearScore = nullptr;
   QAction* actScoreAnalysis = nullptr;
   QAction* actInitData = nullptr;
+  QAction* actRestoreData = nullptr;
   QAction* actSetup = nullptr;
   QAction* actExit = nullptr;
   QAction* actHelp = nullptr;
@@ -75,11 +79,13 @@ class TfrmMain : public QMainWindow {
   void updateToolBar();
   void mergeOperationsMenu();
   void initData();
+  void restoreData();
   void setup();
   void about();
 
   std::unique_ptr<TDM> FDM;
   bool FTerminated = false;
+  bool FRestartRequested = false;
   QImage FMDIBackground;
   TMdiArea* FMdiArea = nullptr;
   std::array<QPointer<QMdiSubWindow>, kChildKindCount> FChildren;

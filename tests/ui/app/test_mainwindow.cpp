@@ -22,10 +22,12 @@
 #include "config/config.h"
 #include "data/database.h"
 #include "data/dm.h"
+#include "data/safetycopy.h"
 #include "data/schemaupgrade.h"
 #include "help/frmhelp.h"
 #include "help/help.h"
 #include "maintenance/initdata.h"
+#include "maintenance/restoredata.h"
 #include "maintenance/setup.h"
 #include "testhome.h"
 #include "uitest.h"
@@ -40,6 +42,8 @@ class TTestChild : public QWidget, public TChildWindow {
     FMenu->addAction(QStringLiteral("测试操作"));
   }
   QMenu* operationsMenu() const override { return FMenu; }
+  bool hasUnsavedInput() const override { return unsaved; }
+  bool unsaved = false;
 
  private:
   QMenu* FMenu;
@@ -395,6 +399,77 @@ class TestMainWindow : public QObject {
     QVERIFY(!chosen.isEmpty());
     QCOMPARE(TConfig().ImportTerm(), chosen);
     QCOMPARE(CurrentImportTerm(), chosen);
+  }
+
+  void restoreBringsBackABackupAndEndsTheProgram() {
+    TTestHome home;
+    TScriptedUi ui;
+    const QString dbFile = home.file(QStringLiteral("Brenlow.db"));
+    AddSampleData(dbFile);
+    {
+      TDatabase db(dbFile);
+      WriteSafetyCopy(db, home.file(QStringLiteral("Backup")), QStringLiteral("upgrade-v3-v4"),
+                      QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+      db.exec(
+          QStringLiteral("INSERT INTO Student (Code, StudentName, Sex, ClassCode) "
+                         "VALUES ('S2', '李四', '女', 'C1')"));
+    }
+    auto frm = std::make_unique<TfrmMain>();
+    frm->show();
+    frm->actClassManage->trigger();
+    const QList<QAction*> system = frm->menuBar()->actions().first()->menu()->actions();
+    QCOMPARE(system.value(1), frm->actRestoreData);
+    QCOMPARE(frm->actRestoreData->text(), QStringLiteral("恢复数据(&R)"));
+
+    ui.messages->answers = {QMessageBox::Yes, QMessageBox::No};
+    WhenModal([](QWidget* dlg) {
+      auto* restore = qobject_cast<TfrmRestoreData*>(dlg);
+      QTRY_VERIFY(restore->countsRead());
+      restore->btnRestore->click();
+    });
+    frm->actRestoreData->trigger();
+    QVERIFY(!frm->isVisible());
+    QCOMPARE(frm->childCount(), 0);
+    QVERIFY(!frm->restartRequested());
+    QCOMPARE(ui.messages->shown.size(), size_t(2));
+    QCOMPARE(ui.messages->shown[0].text,
+             QStringLiteral("将用2026-12-13 08:00:00的数据替换当前数据,当前数据先保存为安全副本。"
+                            "是否继续?"));
+    QCOMPARE(ui.messages->shown[0].defaultButton, QMessageBox::No);
+    QVERIFY(ui.messages->shown[1].buttons & QMessageBox::Yes);
+    frm.reset();
+
+    // The restored file stays as it came: no compaction, no daily backup over it.
+    TDatabase db(dbFile);
+    QCOMPARE(Count(db, "Student"), 1);
+    const QDir backup(home.file(QStringLiteral("Backup")));
+    QCOMPARE(backup.entryList({QStringLiteral("*-restore.zip")}).size(), 1);
+    QVERIFY(backup.entryList({QStringLiteral("*.bak")}).isEmpty());
+  }
+
+  void restoreWaitsForUnsavedInput() {
+    TTestHome home;
+    TScriptedUi ui;
+    const TChildFactory previous = SetChildFactory([](TChildKind, QWidget* parent) {
+      auto* child = new TTestChild(QStringLiteral("自有操作(&O)"), parent);
+      child->setWindowTitle(QStringLiteral("学期成绩管理"));
+      child->unsaved = true;
+      return child;
+    });
+    {
+      TfrmMain frm;
+      frm.show();
+      frm.actTermScore->trigger();
+      frm.actRestoreData->trigger();
+      QVERIFY(frm.isVisible());
+      QCOMPARE(ui.messages->shown.size(), size_t(1));
+      QCOMPARE(ui.messages->shown[0].icon, QMessageBox::Warning);
+      QVERIFY2(ui.messages->shown[0].text.contains(
+                   QStringLiteral("“学期成绩管理”窗口中有尚未保存的输入")),
+               qPrintable(ui.messages->shown[0].text));
+      QVERIFY(PubConn().isOpen());
+    }
+    SetChildFactory(previous);
   }
 
   void restoredWhenAskedByASecondStart() {

@@ -5,6 +5,7 @@
 int RunInitDataTests(int argc, char** argv);
 int RunSetupTests(int argc, char** argv);
 int RunOnlineHelpTests(int argc, char** argv);
+int RunRestoreDataTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   failed += RunInitDataTests(argc, argv);
   failed += RunSetupTests(argc, argv);
   failed += RunOnlineHelpTests(argc, argv);
+  failed += RunRestoreDataTests(argc, argv);
   return failed;
 }
