@@ -31,7 +31,7 @@ as_new_user brenlow-cli import scores "$fixtures/scores.xls" --term 2025-2026-1
 as_new_user brenlow-cli recalc
 as_new_user brenlow-cli version
 data="$home/.local/share/brenlow"
-test -f "$data/Brenlow.db" && test -f "$data/Template/学生导入模板.xls"
+test -f "$data/Brenlow.db" && test -f "$data/Template/学生导入模板.xls" && test -f "$data/help/brenlow.qch"
 as_new_user QT_QPA_PLATFORM=offscreen brenlow --smoke-test
 # A read-only installation: nothing the package installed was written.
 dpkg --verify brenlow
