@@ -101,6 +101,13 @@ class TestScoreWindows : public QObject {
 
   void termGridListsColoursAndFinds() {
     TScoresWorld world;
+    // Five distinct colours in config.ini (low byte red), so that a swapped rating shows.
+    TConfig config;
+    config.setYouXiuColor(0x010203);
+    config.setLiangHaoColor(0x040506);
+    config.setJiGeColor(0x070809);
+    config.setBuJiGeColor(0x0A0B0C);
+    config.setUnTestColor(0x0D0E0F);
     TfrmTermScoreManage w(nullptr, nullptr, kToday);
     w.show();
     QCOMPARE(w.dbgScore->recordCount(), 0);  // nothing selected yet
@@ -119,17 +126,17 @@ class TestScoreWindows : public QObject {
     const struct {
       const char* code;
       const char* term;
-      QColor colour;
-    } colours[] = {{"S01", "2023-2024-2", w.FYouXiuColor},
-                   {"S01", "2024-2025-1", w.FLiangHaoColor},
-                   {"S02", "2024-2025-1", w.FJiGeColor},
-                   {"S04", "2024-2025-1", w.FBuJiGeColor},
-                   {"S03", "", w.FUnTestColor}};
+      const char* colour;
+    } colours[] = {{"S01", "2023-2024-2", "#030201"},
+                   {"S01", "2024-2025-1", "#060504"},
+                   {"S02", "2024-2025-1", "#090807"},
+                   {"S04", "2024-2025-1", "#0c0b0a"},
+                   {"S03", "", "#0f0e0d"}};
     for (const auto& c : colours) {
       const int row =
           RowOf(w, QLatin1String(c.code), QString::fromUtf8(c.term), QStringLiteral("Term"));
       QVERIFY(row >= 0);
-      QCOMPARE(Cell(w, row, QStringLiteral("学号"), Qt::ForegroundRole), c.colour.name());
+      QCOMPARE(Cell(w, row, QStringLiteral("学号"), Qt::ForegroundRole), QLatin1String(c.colour));
     }
     const int s01 =
         RowOf(w, QStringLiteral("S01"), QStringLiteral("2024-2025-1"), QStringLiteral("Term"));
@@ -411,6 +418,7 @@ wb.save(sys.argv[1])
 
   void yearWindowOpensOnTheSchoolAndHandsItsYearToTheReport() {
     TScoresWorld world;
+    TConfig().setLiangHaoColor(0x040506);
     TfrmYearScoreManage w(nullptr, nullptr, kToday);
     w.show();
     QCOMPARE(w.tvClass->selectedLevel(), TGradeClassTree::kRoot);
@@ -420,7 +428,7 @@ wb.save(sys.argv[1])
         RowOf(w, QStringLiteral("S01"), QStringLiteral("2024"), QStringLiteral("ScoreYear"));
     QCOMPARE(Cell(w, s01, QStringLiteral("成绩")), QStringLiteral("89.6"));
     QCOMPARE(Cell(w, s01, QStringLiteral("等级")), QStringLiteral("良好"));
-    QCOMPARE(Cell(w, s01, QStringLiteral("学号"), Qt::ForegroundRole), w.FLiangHaoColor.name());
+    QCOMPARE(Cell(w, s01, QStringLiteral("学号"), Qt::ForegroundRole), QStringLiteral("#060504"));
     QCOMPARE(Cell(w, s01, QStringLiteral("50米跑")), QStringLiteral("7.10"));
     QVERIFY(!w.operationsMenu());
 
