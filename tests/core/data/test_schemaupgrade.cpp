@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "common/error.h"
 #include "data/database.h"
@@ -23,27 +24,54 @@ QByteArray ReadBytes(const QString& name) {
   return f.readAll();
 }
 
-const QString kSchemaV1 = ReadText(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v1.sql");
+// The schema of each released version as it was delivered: raising the version adds the next.
+QString SchemaFixture(int version) {
+  return QStringLiteral(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v%1.sql").arg(version);
+}
+
+const QString kSchemaV1 = ReadText(SchemaFixture(1));
+
+const char* const kSampleRows =
+    "BEGIN;"
+    "INSERT INTO Grade (Code, GradeName) VALUES (31, '高一');"
+    "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('C01', '高一1班', 31);"
+    "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S01', '张三', '男', 'C01');"
+    "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S02', '李四', '女', 'C01');"
+    "INSERT INTO TermScore (ID, StudentCode, Term, Height, Lung) VALUES (5, 'S01', "
+    "'2024-2025-1', 170.5, 3000);"
+    "INSERT INTO TermScore (ID, StudentCode, Term) VALUES (10, 'S02', '2024-2025-1');"
+    "DELETE FROM TermScore WHERE ID = 10;"
+    "INSERT INTO YearScore (StudentCode, ScoreYear, Score) VALUES ('S01', 2024, 88.5);"
+    "COMMIT;";
 
 // A database file as the first delivered schema made it, with a little of everything.
 void MakeVersion1(const QString& file, const QString& extra = {}) {
   QFile::remove(file);
   TDatabase db(file, TDatabase::TOpenMode::Create);
   db.exec(kSchemaV1);
-  db.exec(
-      "BEGIN;"
-      "INSERT INTO Grade (Code, GradeName) VALUES (31, '高一');"
-      "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('C01', '高一1班', 31);"
-      "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S01', '张三', '男', 'C01');"
-      "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('S02', '李四', '女', 'C01');"
-      "INSERT INTO TermScore (ID, StudentCode, Term, Height, Lung) VALUES (5, 'S01', "
-      "'2024-2025-1', 170.5, 3000);"
-      "INSERT INTO TermScore (ID, StudentCode, Term) VALUES (10, 'S02', '2024-2025-1');"
-      "DELETE FROM TermScore WHERE ID = 10;"
-      "INSERT INTO YearScore (StudentCode, ScoreYear, Score) VALUES ('S01', 2024, 88.5);"
-      "CREATE INDEX IX_Own ON Student (StudentName);"
-      "COMMIT;");
+  db.exec(kSampleRows);
+  db.exec("CREATE INDEX IX_Own ON Student (StudentName)");
   if (!extra.isEmpty()) db.exec(extra);
+}
+
+// What a schema consists of, one line per table, index, view and trigger (names compared
+// without letter case, texts without layout), and the names of the stored queries.
+QStringList SchemaShape(TDatabase& db) {
+  static const QRegularExpression space("\\s+");
+  static const QRegularExpression tableHead("^CREATE TABLE \"?\\w+\"? ?\\(");
+  QStringList shape;
+  TStatement st = db.prepare(
+      "SELECT type, name, sql FROM sqlite_master "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  while (st.step()) {
+    QString sql = st.text(2).replace(space, " ").trimmed();
+    sql.replace(tableHead, "CREATE TABLE (");
+    shape << st.text(0) + ' ' + st.text(1).toLower() + ": " + sql;
+  }
+  TStatement queries = db.prepare("SELECT Name FROM StoredQuery");
+  while (queries.step()) shape << "query " + queries.text(0);
+  shape.sort();
+  return shape;
 }
 
 // The first schema after a change that adds a column and an index.
@@ -101,6 +129,38 @@ TEST(SchemaUpgrade, AddedColumnAndIndexKeepRowsKeysAndViews) {
   EXPECT_EQ(db.lastInsertId(), 11);
 
   EXPECT_EQ(UpgradeDatabase(db, AddedColumnAndIndex(), dir.filePath("Backup")), QString());
+}
+
+TEST(SchemaUpgrade, EveryReleasedVersionUpgradesToTheDeliveredSchema) {
+  const int current = DeliveredSchema().version;
+  QStringList delivered;
+  {
+    TDatabase fresh(":memory:", TDatabase::TOpenMode::Create);
+    fresh.exec(DeliveredSchema().sql);
+    delivered = SchemaShape(fresh);
+  }
+  ASSERT_TRUE(QFile::exists(SchemaFixture(current))) << "the delivered version needs its fixture";
+  for (int version = 1; version <= current; ++version) {
+    SCOPED_TRACE(version);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Brenlow.db");
+    TDatabase db(file, TDatabase::TOpenMode::Create);
+    db.exec(ReadText(SchemaFixture(version)));
+    ASSERT_EQ(DatabaseVersion(db), version);
+    db.exec(kSampleRows);
+
+    const QString copy = UpgradeDatabase(db, DeliveredSchema(), dir.filePath("Backup"));
+    EXPECT_EQ(copy.isEmpty(), version == current);
+    EXPECT_EQ(DatabaseVersion(db), current);
+    EXPECT_EQ(SchemaShape(db), delivered);
+    EXPECT_EQ(db.scalar("SELECT group_concat(Code) FROM (SELECT Code FROM Student ORDER BY Code)")
+                  .toString(),
+              "S01,S02");
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT Height FROM TermScore WHERE ID = 5").toDouble(), 170.5);
+    EXPECT_EQ(db.scalar("SELECT Score FROM View_YearScore WHERE Code = 'S01'").toDouble(), 88.5);
+    db.exec("INSERT INTO TermScore (StudentCode, Term) VALUES ('S02', '2024-2025-2')");
+    EXPECT_EQ(db.lastInsertId(), 11);
+  }
 }
 
 TEST(SchemaUpgrade, DeliveredSchemaEnforcesItsRulesOnOldRows) {
