@@ -21,11 +21,13 @@
 #include "common/querytablemodel.h"
 #include "config/config.h"
 #include "data/dm.h"
+#include "data/safetycopy.h"
 #include "generator.h"
 #include "help/frmhelp.h"
 #include "help/help.h"
 #include "import/importflow.h"
 #include "maintenance/initdata.h"
+#include "maintenance/restoredata.h"
 #include "maintenance/setup.h"
 #include "registry/frmclassmanage.h"
 #include "registry/frmeditclass.h"
@@ -243,6 +245,15 @@ int main(int argc, char** argv) {
     TfrmInitData dlg(&frm);
     dlg.show();
     Save(&dlg, "init-data");
+  }
+  {
+    // Something to choose from: a safety copy as the class upgrade writes one, and the day's
+    // backup.
+    WriteSafetyCopy(PubConn(), TDM::instance()->backupDir(), QStringLiteral("upgrade"));
+    TDM::instance()->backup();
+    TfrmRestoreData dlg(&frm);
+    dlg.show();
+    Save(&dlg, "restore");
   }
   ShowHelp(QStringLiteral("frmTermScoreManage"), &frm);
   TfrmHelp* help = TfrmHelp::Existing();

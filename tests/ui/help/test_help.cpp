@@ -40,7 +40,7 @@ const char* const kDialogKeys[] = {
     "dlgCardPreview", "frmExcelReadResult", "frmEditTermScore", "frmCalc",
     "frmMergeScore",  "frmExportReport",    "frmUploadCheck",   "frmGraduation",
     "frmInitData",    "frmSetup",           "frmHelp",          "frmOnlineHelp",
-    "frmAbout",
+    "frmAbout",       "frmRestoreData",
 };
 
 QStringList AllKeys() {
