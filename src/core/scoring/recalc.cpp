@@ -39,10 +39,10 @@ std::int8_t RatingIndex(const QString& rating) {
   return -1;
 }
 
-// The columns every read of results lists, in this order.
+// The columns every read of results lists first, in this order, from TermScore as T.
 const QString kRowColumns = QStringLiteral(
-    "ID,StudentCode,Height,Weight,Lung,M50,Jump,QianQu,M8001K,OneMinute,SHW,SLung,SJ,SQ,SM5,SM8,"
-    "SO,Score,ScoreGrade");
+    "T.ID,T.StudentCode,T.Height,T.Weight,T.Lung,T.M50,T.Jump,T.QianQu,T.M8001K,T.OneMinute,T.SHW,"
+    "T.SLung,T.SJ,T.SQ,T.SM5,T.SM8,T.SO,T.Score,T.ScoreGrade");
 
 // A stored item score, or -1 for a null or anything that is not a score.
 std::int16_t StoredItem(const TStatement& st, int column) {
@@ -52,15 +52,13 @@ std::int16_t StoredItem(const TStatement& st, int column) {
              : std::int16_t(-1);
 }
 
-// The current row of a statement over kRowColumns. A result without its student reads as
-// female of grade 0.
-TRecalcRow ReadRow(const TStatement& st, const TStudentFactsIndex& students,
+// The current row of a statement over kRowColumns, with its student's sex and grade.
+TRecalcRow ReadRow(const TStatement& st, std::uint8_t sex, std::uint8_t grade,
                    const std::array<QByteArray, 4>& ratingUtf8) {
   TRecalcRow r;
   r.id = st.integer(0);
-  const TStudentFacts* student = students.find(st.utf8(1));
-  r.sex = student ? student->sex : 0;
-  r.grade = student ? student->grade : 0;
+  r.sex = sex;
+  r.grade = grade;
   r.measured = {float(st.real(2)), float(st.real(3)),     ToSmallInt(st.real(4)),
                 float(st.real(5)), float(st.real(6)),     float(st.real(7)),
                 float(st.real(8)), ToSmallInt(st.real(9))};
@@ -76,20 +74,43 @@ TRecalcRow ReadRow(const TStatement& st, const TStudentFactsIndex& students,
   return r;
 }
 
-// Every result that `where` selects, with its student's sex and grade, read once in ID order.
-std::vector<TRecalcRow> ReadResults(TDatabase& db, const QString& where, const TParams& params,
-                                    const std::array<QByteArray, 4>& ratingUtf8) {
+// Every result not yet scored, in ID order, each with its student's sex and grade (a result
+// without its student reads as female of grade 0).
+std::vector<TRecalcRow> ReadUnscored(TDatabase& db, const std::array<QByteArray, 4>& ratingUtf8) {
   const TStudentFactsIndex students(db);
   std::vector<TRecalcRow> rows;
   // Counted first: a list that grows holds two copies of itself for a moment.
+  rows.reserve(std::size_t(
+      db.scalar(QStringLiteral("Select Count(*) From TermScore Where CalcTimes=0")).toLongLong()));
+  TStatement st = db.prepare(QStringLiteral("Select ") + kRowColumns +
+                             QStringLiteral(" From TermScore T Where CalcTimes=0 Order By ID"));
+  while (st.step()) {
+    const TStudentFacts* student = students.find(st.utf8(1));
+    rows.push_back(
+        ReadRow(st, student ? student->sex : 0, student ? student->grade : 0, ratingUtf8));
+  }
+  return rows;
+}
+
+// The results with an ID above afterId, as ReadUnscored reads them. An import's rows are few
+// beside the district's students, so each looks its student and class up by key.
+std::vector<TRecalcRow> ReadStoredAfter(TDatabase& db, qint64 afterId,
+                                        const std::array<QByteArray, 4>& ratingUtf8) {
+  const TParams after = {{QStringLiteral(":After"), afterId}};
+  std::vector<TRecalcRow> rows;
   rows.reserve(
-      std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where ") + where, params)
+      std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where ID>:After"), after)
                       .toLongLong()));
-  TStatement st =
-      db.prepare(QStringLiteral("Select ") + kRowColumns +
-                 QStringLiteral(" From TermScore Where ") + where + QStringLiteral(" Order By ID"));
-  st.bindAll(params);
-  while (st.step()) rows.push_back(ReadRow(st, students, ratingUtf8));
+  TStatement st = db.prepare(
+      QStringLiteral("Select ") + kRowColumns +
+      QStringLiteral(
+          ",IIF(S.Sex='男',1,0),C.Grade From TermScore T "
+          "Left Join Student S On S.Code=T.StudentCode "
+          "Left Join SchoolClass C On C.Code=S.ClassCode Where T.ID>:After Order By T.ID"));
+  st.bindAll(after);
+  while (st.step())
+    rows.push_back(
+        ReadRow(st, std::uint8_t(st.integer(19)), std::uint8_t(st.integer(20)), ratingUtf8));
   return rows;
 }
 
@@ -148,8 +169,7 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     TResultScorer scorer(db, ratingUtf8);
     // A failure rolls everything back.
     TTransaction transaction(db);
-    const std::vector<TRecalcRow> rows =
-        ReadResults(db, QStringLiteral("CalcTimes=0"), {}, ratingUtf8);
+    const std::vector<TRecalcRow> rows = ReadUnscored(db, ratingUtf8);
     FRows = int(rows.size());
     report.start(FRows);
     int done = 0;
@@ -171,8 +191,7 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
 int ScoreResultsAfter(TDatabase& db, qint64 afterId) {
   const std::array<QByteArray, 4> ratingUtf8 = RatingsUtf8();
   TResultScorer scorer(db, ratingUtf8);
-  const std::vector<TRecalcRow> rows = ReadResults(
-      db, QStringLiteral("ID>:After"), {{QStringLiteral(":After"), afterId}}, ratingUtf8);
+  const std::vector<TRecalcRow> rows = ReadStoredAfter(db, afterId, ratingUtf8);
   for (const TRecalcRow& r : rows) scorer.score(r);
   return int(rows.size());
 }
