@@ -1,61 +1,82 @@
 #include "export/queryresult.h"
 
+#include <bit>
 #include <limits>
 #include <utility>
 
 #include "common/error.h"
 
-TQueryResult::TQueryResult(QStringList fieldNames) : FFieldNames(std::move(fieldNames)) {}
+TQueryResult::TQueryResult(QStringList fieldNames)
+    : FFieldNames(std::move(fieldNames)), FColumns(std::size_t(FFieldNames.size())) {}
 
-void TQueryResult::appendText(const char* utf8, std::size_t size) {
-  if (size > std::numeric_limits<std::uint32_t>::max()) throw TError(QStringLiteral("文本过长"));
-  TSlot s;
-  s.kind = TKind::Text;
-  s.size = std::uint32_t(size);
-  s.offset = FText.size();
-  FText.append(utf8, qsizetype(size));
-  FSlots.push_back(s);
+void TQueryResult::appendText(TColumn& column, const char* utf8, qsizetype size) {
+  if (size >= (qsizetype(1) << kSizeBits)) {
+    appendOther(column, QString::fromUtf8(utf8, size));
+    return;
+  }
+  column.kinds.push_back(TKind::Text);
+  column.values.push_back(qint64(column.text.size()) << kSizeBits | qint64(size));
+  column.text.append(utf8, size);
 }
 
-TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams& params) {
-  TStatement st = db.prepare(sql);
-  st.bindAll(params);
+void TQueryResult::appendOther(TColumn& column, QVariant value) {
+  column.kinds.push_back(TKind::Other);
+  column.values.push_back(qint64(FOther.size()));
+  FOther.push_back(std::move(value));
+}
+
+TQueryResult TQueryResult::Read(TStatement& st, int limit, bool* complete) {
   const int n = st.columnCount();
   QStringList names;
   names.reserve(n);
   for (int i = 0; i < n; ++i) names << st.columnName(i);
   TQueryResult result(std::move(names));
   std::vector<TStatement::TCell> row(static_cast<std::size_t>(n));
-  while (st.step()) {
+  bool more = true;
+  while (result.FRecords < limit && (more = st.step())) {
     st.cells(row.data(), 0, n);
     for (int i = 0; i < n; ++i) {
-      TSlot s;
       const TStatement::TCell& c = row[std::size_t(i)];
+      TColumn& column = result.FColumns[std::size_t(i)];
       switch (c.type) {
         case TStatement::TColumnType::Integer:
-          s.kind = TKind::Integer;
-          s.integer = c.integer;
+          column.kinds.push_back(TKind::Integer);
+          column.values.push_back(c.integer);
           break;
         case TStatement::TColumnType::Real:
-          s.kind = TKind::Real;
-          s.real = c.real;
+          column.kinds.push_back(TKind::Real);
+          column.values.push_back(std::bit_cast<qint64>(c.real));
           break;
         case TStatement::TColumnType::Null:
+          column.kinds.push_back(TKind::Null);
+          column.values.push_back(0);
           break;
         case TStatement::TColumnType::Blob:
-          s.kind = TKind::Other;
-          s.offset = qint64(result.FOther.size());
-          result.FOther.push_back(QByteArray(c.text.data(), c.text.size()));
+          result.appendOther(column, QByteArray(c.text.data(), c.text.size()));
           break;
         case TStatement::TColumnType::Text:
-          result.appendText(c.text.data(), std::size_t(c.text.size()));
-          continue;
+          result.appendText(column, c.text.data(), c.text.size());
+          break;
       }
-      result.FSlots.push_back(s);
     }
     ++result.FRecords;
   }
+  if (more && result.FRecords == limit) more = st.step();
+  if (complete) *complete = !more;
   return result;
+}
+
+TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams& params) {
+  TStatement st = db.prepare(sql);
+  st.bindAll(params);
+  return Read(st, std::numeric_limits<int>::max(), nullptr);
+}
+
+TQueryResult TQueryResult::OpenFirst(TDatabase& db, const QString& sql, const TParams& params,
+                                     int records, bool* complete) {
+  TStatement st = db.prepare(sql);
+  st.bindAll(params);
+  return Read(st, records, complete);
 }
 
 int TQueryResult::fieldIndex(const QString& name) const {
@@ -71,50 +92,51 @@ QVariant TQueryResult::value(int record, const QString& fieldName) const {
 }
 
 QVariant TQueryResult::value(int record, int field) const {
-  const TSlot& s = slot(record, field);
-  switch (s.kind) {
+  const TColumn& column = FColumns[std::size_t(field)];
+  const qint64 v = column.values[std::size_t(record)];
+  switch (column.kinds[std::size_t(record)]) {
     case TKind::Null:
       return QVariant();
     case TKind::Integer:
-      return QVariant(s.integer);
+      return QVariant(v);
     case TKind::Real:
-      return QVariant(s.real);
+      return QVariant(std::bit_cast<double>(v));
     case TKind::Text:
-      return QVariant(QString::fromUtf8(FText.constData() + s.offset, qsizetype(s.size)));
+      return QVariant(QString::fromUtf8(column.text.constData() + (v >> kSizeBits),
+                                        qsizetype(v & ((qint64(1) << kSizeBits) - 1))));
     case TKind::Other:
-      return FOther[std::size_t(s.offset)];
+      return FOther[std::size_t(v)];
   }
   return QVariant();
 }
 
 void TQueryResult::appendRecord(const std::vector<QVariant>& values) {
-  if (values.size() != std::size_t(FFieldNames.size()))
-    throw TError(QStringLiteral("记录的字段数与结果不符"));
-  for (const QVariant& v : values) {
-    TSlot s;
+  if (values.size() != FColumns.size()) throw TError(QStringLiteral("记录的字段数与结果不符"));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const QVariant& v = values[i];
+    TColumn& column = FColumns[i];
     switch (v.typeId()) {
       case QMetaType::UnknownType:
+        column.kinds.push_back(TKind::Null);
+        column.values.push_back(0);
         break;
       case QMetaType::Int:
       case QMetaType::LongLong:
-        s.kind = TKind::Integer;
-        s.integer = v.toLongLong();
+        column.kinds.push_back(TKind::Integer);
+        column.values.push_back(v.toLongLong());
         break;
       case QMetaType::Double:
-        s.kind = TKind::Real;
-        s.real = v.toDouble();
+        column.kinds.push_back(TKind::Real);
+        column.values.push_back(std::bit_cast<qint64>(v.toDouble()));
         break;
       case QMetaType::QString: {
         const QByteArray utf8 = v.toString().toUtf8();
-        appendText(utf8.constData(), std::size_t(utf8.size()));
-        continue;
+        appendText(column, utf8.constData(), utf8.size());
+        break;
       }
       default:
-        s.kind = TKind::Other;
-        s.offset = qint64(FOther.size());
-        FOther.push_back(v);
+        appendOther(column, v);
     }
-    FSlots.push_back(s);
   }
   ++FRecords;
 }

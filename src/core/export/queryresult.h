@@ -5,15 +5,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "data/database.h"
 
 // A query result held in memory, so that its record count is known before the first row
 // is written. Values come back as the database gave them: integers as qint64, reals as
-// double, texts as QString, null as an invalid QVariant. Cells are kept compact (texts as
-// UTF-8 in one buffer) so that a district's 60,000 rows stay small and quick to read.
+// double, texts as QString, null as an invalid QVariant. Held field by field, nine bytes a
+// value plus the texts' UTF-8, so that a district's 200,000 rows of 26 fields stay small and
+// quick to read.
 class TQueryResult {
  public:
   TQueryResult() = default;
@@ -21,6 +21,10 @@ class TQueryResult {
 
   // Runs one statement on db and reads all of its rows.
   static TQueryResult Open(TDatabase& db, const QString& sql, const TParams& params = {});
+  // Reads at most `records` rows and finishes the statement; *complete tells whether those
+  // were all of them.
+  static TQueryResult OpenFirst(TDatabase& db, const QString& sql, const TParams& params,
+                                int records, bool* complete);
 
   int fieldCount() const { return int(FFieldNames.size()); }
   const QString& fieldName(int field) const { return FFieldNames.at(field); }
@@ -31,30 +35,31 @@ class TQueryResult {
   QVariant value(int record, int field) const;
   // Value of a named field; throws when the result has no such field.
   QVariant value(int record, const QString& fieldName) const;
-  bool isNull(int record, int field) const { return slot(record, field).kind == TKind::Null; }
+  bool isNull(int record, int field) const {
+    return FColumns[std::size_t(field)].kinds[std::size_t(record)] == TKind::Null;
+  }
 
   // One value per field, in field order (for results built by hand).
   void appendRecord(const std::vector<QVariant>& values);
 
  private:
   enum class TKind : std::uint8_t { Null, Integer, Real, Text, Other };
-  struct TSlot {
-    TKind kind = TKind::Null;
-    std::uint32_t size = 0;  // Text: bytes
-    union {
-      qint64 integer = 0;
-      double real;
-      qint64 offset;  // Text: into FText; Other: into FOther
-    };
+  // One field's values, record after record.
+  struct TColumn {
+    std::vector<TKind> kinds;
+    // Integer: the value; Real: its bits; Text: offset into text << kSizeBits | size;
+    // Other: index into FOther.
+    std::vector<qint64> values;
+    QByteArray text;  // the field's texts as UTF-8, one after another
   };
-  const TSlot& slot(int record, int field) const {
-    return FSlots[std::size_t(record) * std::size_t(FFieldNames.size()) + std::size_t(field)];
-  }
-  void appendText(const char* utf8, std::size_t size);
+  static constexpr int kSizeBits = 24;  // a longer text is kept as an Other value
+
+  static TQueryResult Read(TStatement& st, int limit, bool* complete);
+  void appendText(TColumn& column, const char* utf8, qsizetype size);
+  void appendOther(TColumn& column, QVariant value);
 
   QStringList FFieldNames;
   int FRecords = 0;
-  std::deque<TSlot> FSlots;  // record after record; a deque never moves what it holds
-  QByteArray FText;
-  std::vector<QVariant> FOther;  // values of other types (dates), rare
+  std::vector<TColumn> FColumns;
+  std::vector<QVariant> FOther;  // values of other types (dates, blobs, very long texts), rare
 };
