@@ -1,11 +1,13 @@
 // Opening the term score window on a district (100,000 students in 2,000 classes, 200,000
 // scored term results), the school selected, 全部人员: the time until the grid has painted
-// its first rows, and the memory the process holds then. Beside it, the grid statement alone
+// its first rows, the time until all rows have loaded behind it (the status bar's count is
+// then right), and the memory the process holds and has held. Beside it, the grid statement alone
 // and the no-result filter written as the original "Not In" against the join's null test.
 //   bench_scores [--students N] [--home DIR]   (DIR: a district made by brenlow-gen, reused)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
@@ -79,20 +81,27 @@ int main(int argc, char** argv) {
     while (!watch.painted) QApplication::processEvents();
     openSeconds = clock.nsecsElapsed() / 1e9;
     const double openCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const int firstRows = w.dbgScore->recordCount();
+    while (w.isLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double loadedSeconds = clock.nsecsElapsed() / 1e9;
     rows = w.dbgScore->recordCount();
     const double rss = StatusMb("VmRSS:");
     const double peak = StatusMb("VmHWM:");
     std::printf(
-        "term window, school, 全部人员: %d rows, first painted grid after %.3f s "
-        "(processor %.3f s; aim < 1 s)\n",
-        rows, openSeconds, openCpu);
+        "term window, school, 全部人员: first painted grid (%d rows) after %.3f s "
+        "(processor %.3f s; aim < 0.5 s); all %d rows after %.3f s, status bar \"%s\"\n",
+        firstRows, openSeconds, openCpu, rows, loadedSeconds, qPrintable(w.spRecord->text()));
     std::printf(
         "memory: %.0f MB resident with the window open (%.0f MB before it, peak %.0f MB; "
-        "aim < 150 MB)\n",
+        "aim < 120 MB)\n",
         rss, rssBefore, peak);
 
-    // Again on the open window: the refresh a teacher waits for when changing the filter.
-    const TTimes refresh = Best(3, [&] { w.Refresh(); });
+    // Again on the open window: the refresh a teacher waits for when changing the filter,
+    // until every row has loaded.
+    const TTimes refresh = Best(3, [&] {
+      w.Refresh();
+      while (w.isLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    });
     std::printf("refresh of the open grid (statement, load, model): %s\n",
                 qPrintable(refresh.text()));
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/backgroundquery.h"
 #include "common/busycursor.h"
 #include "common/colorpicker.h"
 #include "common/datachanged.h"
@@ -73,6 +74,9 @@ TScoreManage::TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabas
   spRecord = new QLabel(QStringLiteral("记录数:0"), sbStatus);
   spRecord->setObjectName(QStringLiteral("spRecord"));
   sbStatus->addPermanentWidget(spRecord);
+  FLoader = new TBackgroundQuery(this);
+  connect(FLoader, &TBackgroundQuery::loaded, this, &TScoreManage::rowsLoaded);
+  connect(FLoader, &TBackgroundQuery::failed, this, &TScoreManage::loadFailed);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -90,7 +94,10 @@ TScoreManage::TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabas
   FWatch = new TDataWatch(this, [this] { reloadAll(); });
 }
 
-TScoreManage::~TScoreManage() { tvClass->ClearTree(); }
+TScoreManage::~TScoreManage() {
+  FLoader->cancel();
+  tvClass->ClearTree();
+}
 
 TDatabase& TScoreManage::Connection() const { return FDb ? *FDb : PubConn(); }
 
@@ -286,16 +293,46 @@ void TScoreManage::Requery() {
   if (FHasQuery) openQuery(FLastQuery);
 }
 
+int TScoreManage::firstScreenRows = 1000;
+
+bool TScoreManage::isLoading() const { return FLoader->isLoading(); }
+
+// A district's grid is 200,000 rows: the first screen is read and painted at once, and the
+// whole result loads behind it through a connection of its own, so the shared connection
+// keeps no statement open between events. The whole result then replaces the first rows;
+// the current row and a header's sort stay.
 void TScoreManage::openQuery(const TScoreQuery& query) {
   FLastQuery = query;
   FHasQuery = true;
+  FLoader->cancel();
+  bool complete = true;
   try {
     const TBusyCursor busy;
-    dbgScore->setResult(TQueryResult::Open(Connection(), query.sql, query.params));
+    dbgScore->setResult(
+        TQueryResult::OpenFirst(Connection(), query.sql, query.params, firstScreenRows, &complete));
+    if (!complete) FLoader->start(Connection().fileName(), query.sql, query.params);
   } catch (const std::exception& e) {
+    complete = true;
     dbgScore->clearRows();
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
   }
+  if (complete)
+    showRecordCount();
+  else
+    spRecord->setText(QStringLiteral("记录数:正在读取..."));
+}
+
+void TScoreManage::rowsLoaded(const std::shared_ptr<TQueryResult>& result) {
+  dbgScore->setResult(std::move(*result));
+  showRecordCount();
+}
+
+void TScoreManage::loadFailed(const QString& error) {
+  showRecordCount();
+  ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + error);
+}
+
+void TScoreManage::showRecordCount() {
   spRecord->setText(QStringLiteral("记录数:%1").arg(dbgScore->recordCount()));
   emit refreshed(dbgScore->recordCount());
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/childfactory.h"
@@ -20,10 +21,12 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class TBackgroundQuery;
 class TDataWatch;
 class TDatabase;
 class TGradeClassTree;
 class TQueryGrid;
+class TQueryResult;
 
 // One grid column: title, field, numeric mask ("###.#", "0.0"; none: as stored) and width in
 // characters (0: the default).
@@ -66,6 +69,11 @@ class TScoreManage : public QWidget, public TChildWindow {
   void Requery();
   // Finds the student code of the box in the whole school.
   void Find();
+  // True while the rows after the first screen are still loading.
+  bool isLoading() const;
+
+  // Rows read before the grid paints; a longer result loads the rest on a worker thread.
+  static int firstScreenRows;
 
   QToolBar* tbTools = nullptr;
   QComboBox* cbYear = nullptr;
@@ -109,12 +117,16 @@ class TScoreManage : public QWidget, public TChildWindow {
   void clearFindBox();
   void showTip();
   void openQuery(const TScoreQuery& query);
+  void rowsLoaded(const std::shared_ptr<TQueryResult>& result);
+  void loadFailed(const QString& error);
+  void showRecordCount();
 
   TScoreWindowDef FDef;
   TDatabase* FDb;
   QDate FToday;
   QMenu* FMenu = nullptr;
   TDataWatch* FWatch = nullptr;
+  TBackgroundQuery* FLoader = nullptr;
   TScoreQuery FLastQuery;
   bool FHasQuery = false;
   bool FShown = false;

@@ -1,4 +1,6 @@
 // The term and year score windows on the small school, offscreen.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -6,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,6 +181,42 @@ class TestScoreWindows : public QObject {
     SelectRow(w, 0);
     w.actCopyStudentCode->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("S03"));
+  }
+
+  // A long grid paints its first rows at once and loads the rest behind them: no statement
+  // stays open on the shared connection meanwhile, the count is right once loading ends,
+  // and a header's sort holds for the whole result.
+  void longGridLoadsBehindItsFirstRows() {
+    TScoresWorld world;
+    const int saved = TScoreManage::firstScreenRows;
+    TScoreManage::firstScreenRows = 2;
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kRoot);
+    QCOMPARE(w.dbgScore->recordCount(), 2);
+    QVERIFY(w.isLoading());
+    QCOMPARE(w.spRecord->text(), QStringLiteral("记录数:正在读取..."));
+    QVERIFY(sqlite3_next_stmt(world.db().handle(), nullptr) == nullptr);
+    // Sorted by 学号 descending while the rows load.
+    const int codeColumn = 0;
+    QCOMPARE(w.dbgScore->model()->headerData(codeColumn, Qt::Horizontal).toString(),
+             QStringLiteral("学号"));
+    w.dbgScore->horizontalHeader()->sectionClicked(codeColumn);
+    w.dbgScore->horizontalHeader()->sectionClicked(codeColumn);
+    QTRY_VERIFY(!w.isLoading());
+    QCOMPARE(w.spRecord->text(), QStringLiteral("记录数:6"));
+    QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' ').left(7), QStringLiteral("S05/- S"));
+    QStringList codes;
+    for (const QString& row : GridRows(w, QStringLiteral("Term"))) codes << row.left(3);
+    QCOMPARE(codes.join(' '), QStringLiteral("S05 S04 S03 S02 S01 S01"));
+
+    // A newer query abandons the load under way; only its own rows arrive.
+    SelectNode(w, TGradeClassTree::kGrade, QStringLiteral("32"));
+    SelectNode(w, TGradeClassTree::kRoot);
+    w.rbNoScore->click();
+    QTRY_VERIFY(!w.isLoading());
+    QCOMPARE(w.spRecord->text(), QStringLiteral("记录数:2"));
+    TScoreManage::firstScreenRows = saved;
   }
 
   void importTermStatusAndQuestion() {
