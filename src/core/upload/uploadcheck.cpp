@@ -63,6 +63,14 @@ QString CodeKey(const QString& code) {
   return key;
 }
 
+// The same key from the database's UTF-8, without a UTF-16 copy on the way.
+QByteArray CodeKeyBytes(QByteArrayView utf8) {
+  QByteArray key = utf8.toByteArray();
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return key;
+}
+
 struct TClassInfo {
   QString name;
   bool gradeOk = false;
@@ -112,7 +120,7 @@ std::map<QString, QString> LoadRanges(TDatabase& db) {
 }
 
 // The year's results with one flag per item for its range, evaluated by the database.
-QHash<QString, TYearValues> LoadYear(TDatabase& db, int year) {
+QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
   const auto ranges = LoadRanges(db);
   QString inner = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)
@@ -135,7 +143,7 @@ QHash<QString, TYearValues> LoadYear(TDatabase& db, int year) {
   }
   sql += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
 
-  QHash<QString, TYearValues> results;
+  QHash<QByteArray, TYearValues> results;
   results.reserve(
       int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
                     {{QStringLiteral(":Year"), year}})
@@ -145,7 +153,7 @@ QHash<QString, TYearValues> LoadYear(TDatabase& db, int year) {
   constexpr int n = int(std::size(kItems));
   while (st.step()) {
     // The merge leaves one result per student and year.
-    TYearValues& v = results[CodeKey(st.text(0))];
+    TYearValues& v = results[CodeKeyBytes(st.utf8(0))];
     for (int i = 0; i < n; ++i) {
       v.value[i] = st.isNull(1 + i) ? 0 : st.real(1 + i);
       v.outOfRange[i] = st.integer(1 + n + i) != 0;
@@ -281,6 +289,8 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   // Two plain scans joined here: a join in the database looks every result's student and
   // class up one by one, several times slower on a district.
   std::vector<TStudentRow> students;
+  students.reserve(
+      std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong()));
   QHash<QString, int> idCount;  // every student's number counts, in the report or not
   TStatement st = db.prepare(QStringLiteral(
       "SELECT Code, StudentName, ClassCode, Sex, IDCode, Birthday, Nation FROM Student"));
@@ -299,7 +309,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     s.classKey = &cls.key();
     s.cls = &cls.value();
     s.codeKey = CodeKey(s.code);
-    const auto result = results.find(s.codeKey);
+    const auto result = results.find(CodeKeyBytes(st.utf8(0)));
     if (result != results.end())
       s.year = &result.value();
     else if (!allStudents)
@@ -310,8 +320,13 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   for (auto it = idCount.cbegin(); it != idCount.cend(); ++it)
     if (it.value() > 1) duplicates.insert(it.key());
 
-  // By class code, then student code, as the database orders its codes.
-  std::sort(students.begin(), students.end(), [](const TStudentRow& a, const TStudentRow& b) {
+  // By class code, then student code, as the database orders its codes. The rows stay where
+  // they are; only their places are sorted.
+  std::vector<int> order(students.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  std::sort(order.begin(), order.end(), [&students](int x, int y) {
+    const TStudentRow& a = students[std::size_t(x)];
+    const TStudentRow& b = students[std::size_t(y)];
     if (a.classKey != b.classKey) return *a.classKey < *b.classKey;
     return a.codeKey < b.codeKey;
   });
@@ -320,7 +335,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   const int schoolYear = TermsOfYear(year).first.section(QLatin1Char('-'), 0, 0).toInt();
   TUploadCheck check;
   TChecker checker(check, ref, duplicates, QDate(schoolYear, 9, 1));
-  for (const TStudentRow& s : students) checker.check(s);
+  for (int i : order) checker.check(students[std::size_t(i)]);
   return check;
 }
 
