@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "export/exportexcel.h"
 #include "export/exportqueries.h"
+#include "scores/termscores.h"
 
 namespace {
 
@@ -18,13 +19,11 @@ const QString kUsage = QStringLiteral(
 
 // The report export refuses a year without year results, as its dialog offers only stored years.
 void RequireYearResults(TDatabase& db, int year) {
-  TStatement st =
-      db.prepare(QStringLiteral("Select Distinct ScoreYear From YearScore Order By ScoreYear"));
   QStringList years;
   bool found = false;
-  while (st.step()) {
-    years << st.text(0);
-    found = found || st.integer(0) == year;
+  for (int stored : StoredScoreYears(db)) {
+    years << QString::number(stored);
+    found = found || stored == year;
   }
   if (years.isEmpty())
     throw TError(

@@ -1,9 +1,12 @@
 #include "analysis/analysis.h"
 
 #include <QHash>
+#include <algorithm>
 
+#include "common/codekey.h"
 #include "common/textcodec.h"
 #include "data/database.h"
+#include "scores/termscores.h"
 
 namespace {
 
@@ -42,15 +45,6 @@ const QString kClassesSql = QStringLiteral(
     "Student Group By ClassCode) A inner join SchoolClass B On A.ClassCode=B.Code "
     "Order By A.ClassCode");
 
-// Codes compare without regard to ASCII letter case, as the database compares them; the two
-// statements may each report a class by another spelling.
-QString CodeKey(const QString& code) {
-  QString key = code;
-  for (QChar& c : key)
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
-  return key;
-}
-
 }  // namespace
 
 const std::array<QString, kRatingCount>& RatingTexts() {
@@ -83,10 +77,8 @@ QStringList StoredAnalysisTerms(TDatabase& db) {
 }
 
 std::vector<int> StoredAnalysisYears(TDatabase& db) {
-  TStatement st = db.prepare(
-      QStringLiteral("Select Distinct ScoreYear from YearScore Order By ScoreYear DESC"));
-  std::vector<int> years;
-  while (st.step()) years.push_back(int(st.integer(0)));
+  std::vector<int> years = StoredScoreYears(db);
+  std::reverse(years.begin(), years.end());
   return years;
 }
 

@@ -1,13 +1,11 @@
 #include "scoring/studentfacts.h"
 
+#include "common/codekey.h"
 #include "data/database.h"
 
 namespace {
 
-// Codes compare as the schema's NOCASE collation does: ASCII letters without case.
-QByteArray CodeKey(QByteArrayView utf8) { return utf8.toByteArray().toLower(); }
-
-// The same key for a lookup only: most codes are digits, so usually the bytes as they are,
+// The code key for a lookup only: most codes are digits, so usually the bytes as they are,
 // not copied (valid as long as utf8 is).
 QByteArray LookupKey(QByteArrayView utf8) {
   for (char c : utf8)

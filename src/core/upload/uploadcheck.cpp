@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/codekey.h"
 #include "common/idnumber.h"
 #include "data/database.h"
 #include "data/sqlfunctions.h"
@@ -53,22 +54,6 @@ const QStringList& Titles(const QString& sex) {
   if (sex == QStringLiteral("男")) return male;
   if (sex == QStringLiteral("女")) return female;
   return other;
-}
-
-// Codes compare as the database compares them: ASCII letters without regard to case.
-QString CodeKey(const QString& code) {
-  QString key = code;
-  for (QChar& c : key)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-  return key;
-}
-
-// The same key from the database's UTF-8, without a UTF-16 copy on the way.
-QByteArray CodeKeyBytes(QByteArrayView utf8) {
-  QByteArray key = utf8.toByteArray();
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return key;
 }
 
 struct TClassInfo {
@@ -153,7 +138,7 @@ QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
   constexpr int n = int(std::size(kItems));
   while (st.step()) {
     // The merge leaves one result per student and year.
-    TYearValues& v = results[CodeKeyBytes(st.utf8(0))];
+    TYearValues& v = results[CodeKey(st.utf8(0))];
     for (int i = 0; i < n; ++i) {
       v.value[i] = st.isNull(1 + i) ? 0 : st.real(1 + i);
       v.outOfRange[i] = st.integer(1 + n + i) != 0;
@@ -309,7 +294,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     s.classKey = &cls.key();
     s.cls = &cls.value();
     s.codeKey = CodeKey(s.code);
-    const auto result = results.find(CodeKeyBytes(st.utf8(0)));
+    const auto result = results.find(CodeKey(st.utf8(0)));
     if (result != results.end())
       s.year = &result.value();
     else if (!allStudents)
