@@ -18,6 +18,7 @@
 
 #include "benchtools.h"
 #include "common/gradeclasstree.h"
+#include "common/largeblocks.h"
 #include "common/querytablemodel.h"
 #include "config/config.h"
 #include "data/dm.h"
@@ -36,6 +37,7 @@ constexpr int kYear = 2024;
 using namespace bench;
 
 int main(int argc, char** argv) {
+  ReturnLargeBlocksToTheSystem();  // as the program does
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "common/datafolder.h"
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "common/largeblocks.h"
 #include "common/uiresources.h"
 #include "help/help.h"
 
@@ -69,6 +70,7 @@ class TClosingMark {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ReturnLargeBlocksToTheSystem();
   TApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral(BRENLOW_ORGANIZATION));
   QCoreApplication::setApplicationVersion(QStringLiteral(BRENLOW_VERSION));
