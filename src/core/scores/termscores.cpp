@@ -123,7 +123,7 @@ void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QStri
       {QStringLiteral(":SM8"), int(calc.SM8001K())},
       {QStringLiteral(":SQ"), int(calc.SQianQu())},
       {QStringLiteral(":SO"), int(calc.SOneMinute())},
-      {QStringLiteral(":Score"), FormatScore(calc.STotal()).toDouble()},
+      {QStringLiteral(":Score"), calc.StoredTotal()},
       {QStringLiteral(":ScoreGrade"), calc.ScoreGrade()},
       {QStringLiteral(":Now"), now},
   };

@@ -208,7 +208,7 @@ TEST_F(ScoresTest, WriteInsertsScoredAndUpdateKeepsTheBonus) {
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.text(0), "170.0");
   EXPECT_EQ(q.text(1), "2.46");
-  EXPECT_EQ(q.text(2), FormatScore(expect.STotal()));
+  EXPECT_EQ(q.real(2), expect.StoredTotal());  // as the merge and the recalculation store it
   EXPECT_EQ(q.text(3), expect.ScoreGrade());
   EXPECT_EQ(q.integer(4), 1);
   EXPECT_EQ(q.text(5), "2024-10-05 09:30:00");
@@ -229,7 +229,7 @@ TEST_F(ScoresTest, WriteInsertsScoredAndUpdateKeepsTheBonus) {
                      "WHERE StudentCode='S01' AND Term=:T"));
   u.bind(QStringLiteral(":T"), t2);
   ASSERT_TRUE(u.step());
-  EXPECT_EQ(u.text(0), FormatScore(expect.STotal()));
+  EXPECT_EQ(u.real(0), expect.StoredTotal());
   EXPECT_EQ(u.integer(1), 2);
   EXPECT_EQ(u.integer(2), 0);
   EXPECT_EQ(u.text(3), "2024-10-05 09:30:00");

@@ -154,7 +154,8 @@ class TestEditTermScore : public QObject {
       q.bind(QStringLiteral(":C"), QLatin1String(c.code));
       q.bind(QStringLiteral(":T"), QLatin1String(c.term));
       QVERIFY(q.step());
-      QCOMPARE(q.text(0), FormatScore(calc.STotal()));
+      // The total the merge and the recalculation store, not the shown one.
+      QCOMPARE(q.real(0), calc.StoredTotal());
       QCOMPARE(q.text(1), calc.ScoreGrade());
       QCOMPARE(q.integer(2), qint64(c.award));
       QCOMPARE(q.integer(3), qint64(1));
