@@ -63,8 +63,7 @@ void PrepareAppFolder(TCliContext& ctx) { ReportKeptFiles(ctx, PrepareAppHome())
 void UpgradeAppDatabase() {
   const QString file = AppFile(QStringLiteral("Brenlow.db"));
   if (!QFileInfo::exists(file)) return;
-  TDatabase db(file);
-  UpgradeOnOpen(db);
+  OpenAppDatabase(file);
 }
 
 void PrintUsage(QTextStream& s) {

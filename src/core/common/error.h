@@ -14,10 +14,16 @@ class TError : public std::runtime_error {
   QString FMessage;
 };
 
-// An error reported by the database engine.
+// An error reported by the database engine; code is SQLite's extended result code (0 when
+// the error is the program's own).
 class TDbError : public TError {
  public:
-  using TError::TError;
+  explicit TDbError(const QString& message, int code = 0) : TError(message), FCode(code) {}
+  int code() const { return FCode; }
+  int primaryCode() const { return FCode & 0xff; }
+
+ private:
+  int FCode = 0;
 };
 
 // The text of any exception, for message boxes and the command line.

@@ -8,8 +8,54 @@
 
 namespace {
 
+// What the user can do about the common failures; the engine's own text follows for support.
+QString AdviceFor(int code) {
+  switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return QStringLiteral("数据重复:要保存的记录已存在,请检查后再试");
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return QStringLiteral("数据之间的对应关系不符:引用的记录不存在或仍被其他记录使用");
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return QStringLiteral("缺少必须填写的数据");
+  }
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return QStringLiteral("数据库正被另一个程序使用,请稍后再试");
+    case SQLITE_FULL:
+      return QStringLiteral("磁盘已满,请腾出磁盘空间后再试");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return QStringLiteral("数据库文件已损坏或不是本程序的数据库,请从Backup文件夹中的备份恢复");
+    case SQLITE_READONLY:
+      return QStringLiteral("数据库文件只读,无法保存,请检查文件及其文件夹的写入权限");
+    case SQLITE_CANTOPEN:
+      return QStringLiteral("无法打开数据库文件,请检查文件是否存在及其读写权限");
+    case SQLITE_IOERR:
+      return QStringLiteral("读写数据库文件时出错,请检查磁盘");
+    case SQLITE_NOMEM:
+      return QStringLiteral("内存不足,请关闭其他程序后再试");
+    case SQLITE_CONSTRAINT:
+      return QStringLiteral("数据不符合数据库的要求");
+  }
+  return {};
+}
+
 QString LastError(sqlite3* db) {
   return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("数据库未打开");
+}
+
+TDbError EngineError(int code, const QString& text) {
+  const QString advice = AdviceFor(code);
+  return TDbError(advice.isEmpty() ? text : QStringLiteral("%1(%2)").arg(advice, text), code);
+}
+
+// The connection's last error; its code is read before anything else can change it.
+TDbError LastDbError(sqlite3* db) {
+  if (!db) return TDbError(QStringLiteral("数据库未打开"));
+  const int code = sqlite3_extended_errcode(db);
+  return EngineError(code, LastError(db));
 }
 
 // True when the text holds nothing but blanks, semicolons and comments, as SQLite reads them.
@@ -39,10 +85,10 @@ TStatement::TStatement(sqlite3* db, const QString& sql) : FDb(db) {
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &FStmt, &tail);
   if (rc != SQLITE_OK) {
-    const QString msg = LastError(db);
+    const TDbError error = LastDbError(db);
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
-    throw TDbError(msg);
+    throw error;
   }
   if (!FStmt) throw TDbError(QStringLiteral("空的SQL语句"));
   if (tail && !OnlyFiller(tail, utf8.constData() + utf8.size())) {
@@ -70,7 +116,7 @@ TStatement& TStatement::operator=(TStatement&& other) noexcept {
 }
 
 void TStatement::check(int rc) const {
-  if (rc != SQLITE_OK) throw TDbError(LastError(FDb));
+  if (rc != SQLITE_OK) throw LastDbError(FDb);
 }
 
 void TStatement::bind(int index, const QVariant& value) {
@@ -162,9 +208,9 @@ bool TStatement::step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  const QString msg = LastError(FDb);
+  const TDbError error = LastDbError(FDb);
   sqlite3_reset(FStmt);
-  throw TDbError(msg);
+  throw error;
 }
 
 int TStatement::execute() {
@@ -274,10 +320,11 @@ TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileNa
   if (mode == TOpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const QString msg = FDb ? LastError(FDb) : QStringLiteral("无法打开数据库文件");
+    const TDbError error =
+        FDb ? LastDbError(FDb) : EngineError(rc, QStringLiteral("无法打开数据库文件"));
     sqlite3_close(FDb);
     FDb = nullptr;
-    throw TDbError(msg);
+    throw error;
   }
   try {
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
@@ -304,12 +351,13 @@ void TDatabase::close() {
 }
 
 void TDatabase::exec(const QString& sql) {
-  if (!FDb) throw TDbError(LastError(FDb));
+  if (!FDb) throw LastDbError(FDb);
   char* err = nullptr;
   if (sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int code = sqlite3_extended_errcode(FDb);
     const QString msg = err ? QString::fromUtf8(err) : LastError(FDb);
     sqlite3_free(err);
-    throw TDbError(msg);
+    throw EngineError(code, msg);
   }
 }
 

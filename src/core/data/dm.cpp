@@ -46,8 +46,7 @@ TDM::TDM(const QString& appDir, TErrorNotifier notifier)
   try {
     if (!QFileInfo::exists(databaseFile()))
       throw TDbError(QStringLiteral("数据库文件 %1 不存在").arg(databaseFile()));
-    FConn = std::make_unique<TDatabase>(databaseFile());
-    UpgradeOnOpen(*FConn);
+    FConn = OpenAppDatabase(databaseFile());
   } catch (const std::exception& e) {
     // A file this program cannot bring to its schema is left exactly as it is.
     if (dynamic_cast<const TSchemaError*>(&e)) FLeaveFileAlone = true;

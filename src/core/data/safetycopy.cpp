@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "common/error.h"
 #include "data/database.h"
@@ -11,6 +12,8 @@
 namespace {
 
 const QString kFailure = QStringLiteral("写安全副本失败:");
+const QString kSnapshotSuffix = QStringLiteral(".zip.db.tmp");
+const QString kLockSuffix = QStringLiteral(".lock");
 
 // The tag lands in a file name; keep it from naming another folder.
 QString SafeTag(const QString& tag) {
@@ -50,6 +53,10 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
   const QString archive = FreeName(dir, base);
   const QString snapshot = archive + QStringLiteral(".db.tmp");
 
+  // Held while the snapshot exists, so that another process's start-up leaves it alone.
+  QLockFile lock(snapshot + kLockSuffix);
+  lock.setStaleLockTime(0);  // a long copy of a district stays held
+  if (!lock.tryLock(0)) throw TError(kFailure + QStringLiteral("另一个程序正在写这个安全副本"));
   // A copy of the live file could catch a half-written page; VACUUM INTO reads one snapshot.
   QFile::remove(snapshot);
   try {
@@ -84,4 +91,19 @@ QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDi
     throw TError(kFailure + ErrorText(e));
   }
   return archive;
+}
+
+int RemoveLeftoverSnapshots(const QString& backupDir) {
+  const QDir dir(backupDir);
+  if (!dir.exists()) return 0;
+  int removed = 0;
+  for (const QString& name : dir.entryList({QStringLiteral("*") + kSnapshotSuffix}, QDir::Files)) {
+    const QString snapshot = dir.filePath(name);
+    // A lock whose process is gone counts as stale and is taken over.
+    QLockFile lock(snapshot + kLockSuffix);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) continue;
+    if (QFile::remove(snapshot)) ++removed;
+  }
+  return removed;
 }

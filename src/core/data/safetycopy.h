@@ -18,3 +18,8 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
 // it, else the file's bytes as they are ("...-<tag>-raw.zip"). Throws TError on failure.
 QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDir,
                             const QString& tag);
+
+// Removes the snapshots ("*.zip.db.tmp") that a safety copy killed half-way left in backupDir.
+// A snapshot a running safety copy holds (its lock file names a live process) is kept.
+// Returns how many were removed; failures are ignored, the next start tries again.
+int RemoveLeftoverSnapshots(const QString& backupDir);

@@ -1,5 +1,7 @@
 #include "data/schemaupgrade.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -342,7 +344,44 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
 
 void SetUpgradeProgress(TUpgradeProgress progress) { Progress() = std::move(progress); }
 
+namespace {
+
+TSchemaError NotOurDatabase(const QString& file) {
+  return TSchemaError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库")
+                          .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
+}
+
+}  // namespace
+
+void CheckProgramDatabase(TDatabase& db) {
+  // Tables every version of the program has had; an empty file has none of them.
+  int found = 0;
+  try {
+    found = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                     "name IN ('SchoolClass', 'Student', 'TermScore')"))
+                .toInt();
+  } catch (const TDbError& e) {
+    if (e.primaryCode() != SQLITE_NOTADB && e.primaryCode() != SQLITE_CORRUPT) throw;
+  }
+  if (found != 3) throw NotOurDatabase(db.fileName());
+}
+
+std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file) {
+  RemoveLeftoverSnapshots(QFileInfo(file).absoluteDir().filePath(QStringLiteral("Backup")));
+  std::unique_ptr<TDatabase> db;
+  try {
+    db = std::make_unique<TDatabase>(file);
+  } catch (const TDbError& e) {
+    if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT)
+      throw NotOurDatabase(file);
+    throw;
+  }
+  UpgradeOnOpen(*db);
+  return db;
+}
+
 QString UpgradeOnOpen(TDatabase& db) {
+  CheckProgramDatabase(db);
   const QString backupDir =
       QFileInfo(db.fileName()).absoluteDir().filePath(QStringLiteral("Backup"));
   return UpgradeDatabase(db, DeliveredSchema(), backupDir);

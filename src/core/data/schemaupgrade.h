@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "common/error.h"
 
@@ -39,9 +40,17 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
 using TUpgradeProgress = std::function<void(int done, int total, const QString& what)>;
 void SetUpgradeProgress(TUpgradeProgress progress);
 
-// The open path of the program and the command-line tool: upgrades to the delivered schema
-// with the safety copy in "Backup" beside the database file.
+// The open path of the program and the command-line tool: refuses a file that is not this
+// program's database (CheckProgramDatabase), then upgrades to the delivered schema with the
+// safety copy in "Backup" beside the database file.
 QString UpgradeOnOpen(TDatabase& db);
+
+// Throws TSchemaError ("数据库文件<path>已损坏或不是本程序的数据库") when the open file is
+// empty or holds none of the program's tables; only `init` makes a database.
+void CheckProgramDatabase(TDatabase& db);
+// Opens an existing application database with UpgradeOnOpen. A file that is empty, not SQLite,
+// damaged or another program's is refused with TSchemaError and left exactly as it is.
+std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file);
 
 // The generated text of the delivered schema.
 const char* DeliveredSchemaText();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -245,4 +247,62 @@ TEST_F(Db, WriterWaitsForAnotherProcess) {
   ASSERT_TRUE(holder.waitForFinished(30000));
   EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
   EXPECT_EQ(db.scalar("SELECT group_concat(N) FROM T").toString(), QString("1,2"));
+}
+
+// The engine's common failures reach the user in Chinese with what to do, the engine's own
+// text kept after it for support.
+TEST_F(Db, CommonFailuresSayWhatToDoInChinese) {
+  db.exec("CREATE TABLE T (Code TEXT PRIMARY KEY, Name TEXT NOT NULL UNIQUE)");
+  db.execute("INSERT INTO T VALUES ('1', 'a')");
+  const auto failure = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const TDbError& e) {
+      return e.message();
+    }
+    return QString();
+  };
+  struct Case {
+    const char* advice;
+    const char* original;
+    std::function<void()> run;
+  } cases[] = {
+      {"数据重复", "UNIQUE constraint failed: T.Name",
+       [&] { db.execute("INSERT INTO T VALUES ('2', 'a')"); }},
+      {"数据重复", "UNIQUE constraint failed: T.Code",
+       [&] { db.execute("INSERT INTO T VALUES ('1', 'b')"); }},
+      {"数据库正被另一个程序使用,请稍后再试", "database is locked",
+       [&] {
+         TDatabase other(dir.filePath("t.db"));
+         other.exec("PRAGMA busy_timeout = 0");
+         TTransaction holder(db);
+         other.execute("INSERT INTO T VALUES ('3', 'c')");
+       }},
+      {"磁盘已满", "database or disk is full",
+       [&] {
+         db.exec("CREATE TABLE Big (B BLOB)");
+         db.exec("PRAGMA max_page_count = 8");
+         db.execute("INSERT INTO Big VALUES (zeroblob(100000))");
+       }},
+      {"数据库文件只读", "attempt to write a readonly database",
+       [&] {
+         TDatabase readOnly(dir.filePath("t.db"));
+         readOnly.exec("PRAGMA query_only = 1");
+         readOnly.execute("INSERT INTO T VALUES ('4', 'd')");
+       }},
+      {"不是本程序的数据库", "file is not a database",
+       [&] {
+         QFile junk(dir.filePath("junk.db"));
+         junk.open(QIODevice::WriteOnly);
+         junk.write(QByteArray(4096, 'j'));
+         junk.close();
+         TDatabase other(dir.filePath("junk.db"));
+       }},
+  };
+  for (const auto& c : cases) {
+    const QString message = failure(c.run);
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.advice)) &&
+                message.endsWith(QStringLiteral("(%1)").arg(c.original)))
+        << qPrintable(message);
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 #include "config/config.h"
 #include "data/dm.h"
@@ -140,4 +142,63 @@ TEST(DataModule, FailedOpenIsReportedAndExitStillRuns) {
   EXPECT_TRUE(msgs.seen[0].startsWith("错误|打开本地数据库异常:"));
   // The file could not be compacted, but it is kept and backed up as it is.
   EXPECT_TRUE(QFile::exists(home.file("Brenlow.db")));
+}
+
+// Only `init` makes a database: a file that is empty, not SQLite, damaged or another program's
+// is refused by the program and every command, and left exactly as it is.
+TEST(DataModule, FileThatIsNotOurDatabaseIsRefusedAndLeftAsItIs) {
+  const auto otherProgram = [](const QString& file) {
+    TDatabase db(file, TDatabase::TOpenMode::Create);
+    db.exec("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)");
+  };
+  const auto damagedHeader = [](const QString& file) {
+    QFile f(file);
+    f.open(QIODevice::ReadWrite);
+    f.write(QByteArray(100, '\xff'));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } cases[] = {
+      {"empty", [](const QString& file) { QFile(file).open(QIODevice::WriteOnly); }},
+      {"text",
+       [](const QString& file) {
+         QFile f(file);
+         f.open(QIODevice::WriteOnly);
+         f.write("学号,姓名\n");
+       }},
+      {"another program's", otherProgram},
+      {"damaged header", damagedHeader},
+  };
+  for (const auto& c : cases) {
+    TTestHome home;
+    const QString file = home.file("Brenlow.db");
+    if (QString(c.name) != "damaged header") QFile::remove(file);
+    c.make(file);
+    const QByteArray before = ReadFile(file);
+    const QString expected =
+        "数据库文件" + QDir::toNativeSeparators(file) + "已损坏或不是本程序的数据库";
+    TMessages msgs;
+    {
+      TDM dm(home.path(), msgs.notifier());
+      EXPECT_FALSE(dm.isOpen()) << c.name;
+    }
+    ASSERT_EQ(msgs.seen.size(), 1) << c.name;
+    EXPECT_TRUE(msgs.seen[0].endsWith(expected)) << qPrintable(msgs.seen[0]);
+    for (const QStringList& args :
+         {QStringList{"score", "--sex", "男", "--grade", "31"}, QStringList{"recalc"},
+          QStringList{"check-upload", "--year", "2025"}}) {
+      const TProcessResult r = RunProcess(CliPath(), QStringList{"--home", home.path()} + args);
+      EXPECT_EQ(r.exitCode, 1) << c.name << " " << qPrintable(args.join(' '));
+      EXPECT_TRUE(r.err.contains(expected)) << qPrintable(r.err);
+    }
+    EXPECT_EQ(ReadFile(file), before) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(home.file("Backup"))) << c.name;
+
+    // init --force replaces it, keeping the refused file's bytes in a copy.
+    const TProcessResult init = RunProcess(CliPath(), {"--home", home.path(), "init", "--force"});
+    EXPECT_EQ(init.exitCode, 0) << qPrintable(init.err);
+    TDM dm(home.path(), msgs.notifier());
+    EXPECT_TRUE(dm.isOpen()) << c.name;
+  }
 }

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include "common/error.h"
 #include "data/database.h"
+#include "data/dm.h"
 #include "data/safetycopy.h"
 #include "data/zipwriter.h"
 #include "faildevice.h"
@@ -114,4 +116,54 @@ TEST(ZipWriter, AFailedWriteKeepsTheEarlierArchive) {
   EXPECT_EQ(f.readAll(), before);
   EXPECT_EQ(Entries(home.path()),
             QStringList({"Brenlow.db", "day.bak", "exportformat.json", "tip.txt"}));
+}
+
+// A safety copy killed half-way leaves its snapshot (a whole database); the next start of the
+// program or of a command removes it, unless a running copy still holds it.
+TEST(SafetyCopy, NextStartRemovesSnapshotsNoRunningCopyHolds) {
+  const auto write = [](const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  for (const bool commandLine : {false, true}) {
+    TTestHome home;
+    const QDir backup(home.file("Backup"));
+    ASSERT_TRUE(QDir().mkpath(backup.path()));
+    write(backup.filePath("20261214-101010-import.zip.db.tmp"), "killed, no lock");
+    write(backup.filePath("20261214-101011-merge.zip.db.tmp"), "killed, lock left behind");
+    {
+      // A lock as this process would leave it, under the number of a process that is gone.
+      const QString name = backup.filePath("20261214-101011-merge.zip.db.tmp.lock");
+      QLockFile lock(name);
+      ASSERT_TRUE(lock.tryLock(0));
+      QFile f(name);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QByteArray content = f.readAll();
+      f.close();
+      lock.unlock();
+      content = "999999" + content.mid(content.indexOf('\n'));
+      write(name, content);
+    }
+    write(backup.filePath("20261214-101012-init.zip.db.tmp"), "being written");
+    QLockFile running(backup.filePath("20261214-101012-init.zip.db.tmp.lock"));
+    running.setStaleLockTime(0);
+    ASSERT_TRUE(running.tryLock(0));
+    write(backup.filePath("20261214-101013-init.zip"), "a safety copy");
+    write(backup.filePath("20261214.bak"), "a daily backup");
+
+    if (commandLine) {
+      const TProcessResult r = RunProcess(CliPath(), {"--home", home.path(), "recalc"});
+      EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    } else {
+      TDM dm(home.path());
+      EXPECT_TRUE(dm.isOpen());
+      dm.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(12, 0)); });
+    }
+    EXPECT_EQ(
+        Entries(backup.path()).filter(".tmp"),
+        QStringList({"20261214-101012-init.zip.db.tmp", "20261214-101012-init.zip.db.tmp.lock"}))
+        << (commandLine ? "command line" : "program");
+    EXPECT_TRUE(backup.exists("20261214-101013-init.zip"));
+  }
 }
