@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "common/apppaths.h"
+#include "common/controlchars.h"
 #include "data/database.h"
 #include "upload/uploadcheck.h"
 
@@ -29,8 +30,8 @@ int RunCheckUpload(TCliContext& ctx) {
 
   const TUploadCheck check = CheckUpload(db, year, all);
   for (const TUploadProblem& p : check.problems)
-    ctx.out << p.studentCode << '\t' << p.studentName << '\t' << p.className << '\t' << p.text
-            << '\n';
+    ctx.out << OneLineField(p.studentCode) << '\t' << OneLineField(p.studentName) << '\t'
+            << OneLineField(p.className) << '\t' << p.text << '\n';
   ctx.out.flush();
   ctx.err << check.problems.size() << " problems in " << check.students << " students" << Qt::endl;
   return check.errors > 0 ? 1 : 0;

@@ -54,6 +54,22 @@ QDate IdBirthDate(const QString& id) {
   return date;
 }
 
+bool IdBirthDatePossible(const QDate& birth, const QDate& today) {
+  return birth.isValid() && birth >= QDate(1900, 1, 1) && birth <= today;
+}
+
+TIdSex IdSex(const QString& id) {
+  if (!IdNumberLengthValid(id)) return TIdSex::Unknown;
+  const QChar c = id.at(id.size() == 18 ? 16 : 14);
+  if (c < QLatin1Char('0') || c > QLatin1Char('9')) return TIdSex::Unknown;
+  return (c.unicode() - '0') % 2 ? TIdSex::Male : TIdSex::Female;
+}
+
+QString IdStoredForm(const QString& id) {
+  if (id.size() != 18 || id.at(17) != QLatin1Char('x')) return id;
+  return id.left(17) + QLatin1Char('X');
+}
+
 QString IdRegionCode(const QString& id) {
   if (!IdNumberLengthValid(id) || !AllDigits(QStringView(id).left(6))) return {};
   return id.left(6);

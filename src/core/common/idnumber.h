@@ -22,6 +22,18 @@ bool IdCheckCharacterValid(const QString& id);
 // number; an invalid QDate when the length is wrong or the digits are no real date.
 QDate IdBirthDate(const QString& id);
 
+// A birth date a pupil can have: a real date from 1900-01-01 up to `today`. Outside it the number
+// is wrong, and a spreadsheet could not hold the date anyway.
+bool IdBirthDatePossible(const QDate& birth, const QDate& today);
+
+enum class TIdSex { Unknown, Male, Female };
+// The sex the number gives: its 17th character (15th of a 15-digit number), odd for men.
+TIdSex IdSex(const QString& id);
+
+// The number as stored: an 18-character number's check character x as "X", the form the
+// authority's platform uses; anything else unchanged.
+QString IdStoredForm(const QString& id);
+
 // The six-digit region code at the start; empty unless the length is valid and the six are
 // digits.
 QString IdRegionCode(const QString& id);

@@ -229,9 +229,15 @@ void TExportExcel::Execute() {
           case TCellKind::Float:
             book.writeNumber(row, i, NumberOf(value));
             break;
-          case TCellKind::Date:
-            book.writeDate(row, i, DateOf(value));
+          case TCellKind::Date: {
+            // A stored date no date cell can hold is still the school's data: kept as text.
+            const QDate date = DateOf(value);
+            if (TXlsWriter::holdsDate(date))
+              book.writeDate(row, i, date);
+            else
+              book.writeText(row, i, date.toString(QStringLiteral("yyyy-MM-dd")));
             break;
+          }
           case TCellKind::Pattern:
             if (!plan.pattern->isValid()) throw TCellFailure{};
             book.writeText(row, i, plan.pattern->format(NumberOf(value)));

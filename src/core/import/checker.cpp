@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QtDebug>
 
+#include "common/controlchars.h"
 #include "data/database.h"
 
 namespace {
@@ -116,6 +117,11 @@ int TAbstractChecker::markTooLong(const QString& table, const QString& column, i
                   QStringLiteral("Len(%1)>%2").arg(Br(column)).arg(characters));
 }
 
+int TAbstractChecker::markControlCharacters(const QString& table, const QString& column) {
+  return markRows(table, column + QStringLiteral("含有不可显示的字符;"),
+                  ControlCharacterCondition(Br(column)));
+}
+
 bool TAbstractChecker::Check() {
   FHasError = true;
   FChecked = false;
@@ -134,6 +140,10 @@ bool TAbstractChecker::Check() {
 
   bool ok = false;
   try {
+    // The first column is every layout's code; a row without one is never stored.
+    const QString code = FDataSet->column(1).name;
+    markRows(name, code + QStringLiteral("不能为空;"),
+             QStringLiteral("Trim(IFNULL(%1,''))=''").arg(Br(code)));
     runRules(name);
     readBack(name);
     FLastError.clear();

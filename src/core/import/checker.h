@@ -66,6 +66,10 @@ class TAbstractChecker {
   // the column name + "超过最大长度;".
   int markTooLong(const QString& table, const QString& column, int characters);
 
+  // Marks the rows whose text holds a character that cannot be shown (a tab, a line feed...),
+  // with the column name + "含有不可显示的字符;".
+  int markControlCharacters(const QString& table, const QString& column);
+
   // Storage runs only after a Check that found nothing; otherwise LastError says so.
   bool readyToStore();
   // The common end of every Storage: runs write in one transaction; on success drops the

@@ -10,6 +10,8 @@ void TClassChecker::runRules(const QString& table) {
            QStringLiteral("[年级] not in ('31','32','33')"));
   markTooLong(table, QStringLiteral("班级编号"), 24);
   markTooLong(table, QStringLiteral("班级名称"), 64);
+  markControlCharacters(table, QStringLiteral("班级编号"));
+  markControlCharacters(table, QStringLiteral("班级名称"));
 }
 
 bool TClassChecker::Storage() {

@@ -99,8 +99,16 @@ void TImportReader::Execute() {
     const int columns = int(FLayout.columns.size());
     data->reserveRows(sheet.rowCount());
     TNumberTexts numbers;
-    for (int r = sheet.firstRow() + 1; r < sheet.rowCount(); ++r) {
-      if (sheet.text(r, 0).isEmpty()) break;
+    // The table ends after its last row holding anything; a row with an empty first cell
+    // before that is read too, so the checks name it instead of dropping what follows.
+    int end = sheet.rowCount();
+    const auto blank = [&](int r) {
+      for (int c = 0; c < columns; ++c)
+        if (!sheet.text(r, c).isEmpty()) return false;
+      return true;
+    };
+    while (end > sheet.firstRow() + 1 && blank(end - 1)) --end;
+    for (int r = sheet.firstRow() + 1; r < end; ++r) {
       const int row = data->appendRow();
       data->setValue(row, 0, r);
       for (int c = 0; c < columns; ++c) data->setText(row, c + 1, numbers.text(sheet, r, c));

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "common/idnumber.h"
 #include "data/database.h"
 #include "registry/idfill.h"
 
@@ -11,12 +12,13 @@ namespace {
 
 const QString kIdCode = QStringLiteral("身份证号");
 
-// "yyyy-MM-dd": digits only, a real calendar day.
-bool IsDateText(const QString& text) {
+// "yyyy-MM-dd": digits only, a real calendar day a pupil can be born on.
+bool IsBirthDateText(const QString& text, const QDate& today) {
   static const QRegularExpression re(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
   const auto m = re.match(text);
   return m.hasMatch() &&
-         QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid();
+         IdBirthDatePossible(
+             QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()), today);
 }
 
 }  // namespace
@@ -48,6 +50,8 @@ void TStudentChecker::runRules(const QString& table) {
   hits += markTooLong(table, QStringLiteral("学号"), 24);
   hits += markTooLong(table, QStringLiteral("姓名"), 24);
   hits += markTooLong(table, QStringLiteral("班级代码"), 24);
+  hits += markControlCharacters(table, QStringLiteral("学号"));
+  hits += markControlCharacters(table, QStringLiteral("姓名"));
   // Anything but the two texts would be scored on the girls' tables.
   hits += markRows(table, QStringLiteral("性别不合法;"),
                    QStringLiteral("IFNULL([性别],'') not in ('男','女')"));
@@ -57,12 +61,13 @@ void TStudentChecker::runRules(const QString& table) {
 // The one row-by-row rule: the date inside the identity number must exist.
 int TStudentChecker::markBadBirthDates(const QString& table) {
   std::vector<std::pair<qint64, QString>> bad;
+  const QDate today = QDate::currentDate();
   {
     TStatement q = db().prepare(
         QStringLiteral("SELECT rowid,%1,[__ERRORS] FROM %2").arg(Br(kIdCode), Br(table)));
     while (q.step()) {
       const QString date = IdBirthDateText(q.text(1));
-      if (!date.isEmpty() && !IsDateText(date))
+      if (!date.isEmpty() && !IsBirthDateText(date, today))
         bad.emplace_back(q.integer(0), q.text(2) + QStringLiteral("身份证错误;"));
     }
   }
@@ -79,6 +84,10 @@ int TStudentChecker::markBadBirthDates(const QString& table) {
 }
 
 void TStudentChecker::derive(const QString& table) {
+  // The check character in the form the authority's platform uses.
+  db().execute(QStringLiteral("UPDATE %1 SET %2=substr(%2,1,17)||'X' WHERE Len(%2)=18 AND "
+                              "substr(%2,18,1)='x'")
+                   .arg(Br(table), Br(kIdCode)));
   // Birthday, student source and hometown as the student editor fills them.
   FillIdColumns(db(), table, kIdCode);
   db().execute(

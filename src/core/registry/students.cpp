@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "common/idnumber.h"
+
 namespace {
 
 const QString kCode = QStringLiteral(":Code");
@@ -101,7 +103,7 @@ void SaveStudent(TDatabase& db, const TStudentRow& row, const QString& oldCode,
       {kCode, row.code},
       {QStringLiteral(":Name"), row.name},
       {QStringLiteral(":Sex"), row.sex},
-      {QStringLiteral(":IDCode"), row.idCode},
+      {QStringLiteral(":IDCode"), IdStoredForm(row.idCode)},
       {QStringLiteral(":Birthday"),
        row.birthday.isValid() ? QVariant(row.birthday.toString(Qt::ISODate)) : QVariant()},
       {QStringLiteral(":Nation"), row.nation},

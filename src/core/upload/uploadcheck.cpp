@@ -90,6 +90,8 @@ TReference LoadReference(TDatabase& db) {
   while (n.step()) ref.nations.insert(n.text(0));
   TStatement r = db.prepare(QStringLiteral("SELECT Code FROM IDCodeCity"));
   while (r.step()) ref.regions.insert(r.text(0));
+  // Taiwan residents' residence permits, missing from the lists of databases made before.
+  ref.regions.insert(QStringLiteral("830000"));
   TStatement c = db.prepare(QStringLiteral("SELECT Code, ClassName, Grade FROM SchoolClass"));
   while (c.step())
     ref.classes[CodeKey(c.text(0))] = {c.text(1), !c.isNull(2) && grades.contains(c.integer(2))};
@@ -182,7 +184,11 @@ class TChecker {
  public:
   TChecker(TUploadCheck& out, const TReference& ref, const QSet<QString>& duplicates,
            const QDate& ageDay)
-      : FOut(out), FRef(ref), FDuplicates(duplicates), FAgeDay(ageDay) {}
+      : FOut(out),
+        FRef(ref),
+        FDuplicates(duplicates),
+        FAgeDay(ageDay),
+        FToday(QDate::currentDate()) {}
 
   void check(const TStudentRow& s) {
     FStudent = &s;
@@ -211,10 +217,15 @@ class TChecker {
     } else {
       if (id.size() == 18 && !IdCheckCharacterValid(id)) add(QStringLiteral("身份证号校验位错误"));
       const QDate idBirth = IdBirthDate(id);
-      if (!idBirth.isValid())
+      if (!IdBirthDatePossible(idBirth, FToday))
         add(QStringLiteral("身份证号出生日期无效"));
       else if (birthday.isValid() && idBirth != birthday)
         add(QStringLiteral("身份证号与出生日期不符"));
+      const TIdSex idSex = IdSex(id);
+      const QString& sex = FStudent->sex;
+      if ((idSex == TIdSex::Male && sex == QStringLiteral("女")) ||
+          (idSex == TIdSex::Female && sex == QStringLiteral("男")))
+        add(QStringLiteral("性别与身份证号不符"));
       const QString region = IdRegionCode(id);
       if (region.isEmpty() || !FRef.regions.contains(region))
         add(QStringLiteral("身份证号地区码不存在"));
@@ -261,6 +272,7 @@ class TChecker {
   const TReference& FRef;
   const QSet<QString>& FDuplicates;
   QDate FAgeDay;
+  QDate FToday;
   const TStudentRow* FStudent = nullptr;
   bool FAdded = false;
 };

@@ -3,6 +3,7 @@
 // The Chinese texts of workbook errors, shared by the readers, the writer and their tests.
 namespace WorkbookText {
 inline constexpr const char* FileMissing = "文件不存在";
+inline constexpr const char* NotAFile = "不是文件";
 inline constexpr const char* CannotOpen = "无法打开文件";
 inline constexpr const char* NotWorkbook = "不是有效的Excel文件";
 inline constexpr const char* Damaged = "Excel文件已损坏";

@@ -183,8 +183,8 @@ void TSheet::setCell(int row, int column, TCell value) {
 
 QByteArray ReadWorkbookFile(const QString& fileName) {
   const QFileInfo info(fileName);
-  if (!info.exists() || info.isDir())
-    throw TWorkbookError(QString::fromUtf8(WorkbookText::FileMissing));
+  if (!info.exists()) throw TWorkbookError(QString::fromUtf8(WorkbookText::FileMissing));
+  if (!info.isFile()) throw TWorkbookError(QString::fromUtf8(WorkbookText::NotAFile));
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw TWorkbookError(QString::fromUtf8(WorkbookText::CannotOpen) + QLatin1Char(':') +

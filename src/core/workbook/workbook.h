@@ -103,6 +103,8 @@ class TXlsWriter {
   void writeText(int row, int column, const QString& text);
   void writeNumber(int row, int column, double value);
   void writeDate(int row, int column, const QDate& date);  // shown as yyyy-mm-dd
+  // True for the dates a date cell can hold: 1900-01-01 to 9999-12-31.
+  static bool holdsDate(const QDate& date);
   // Throws TWorkbookError; nothing is left behind on failure.
   void save(const QString& fileName);
   QByteArray toBytes();

@@ -188,6 +188,10 @@ void TXlsWriter::writeNumber(int row, int column, double value) {
   cells.push_back(e);
 }
 
+bool TXlsWriter::holdsDate(const QDate& date) {
+  return date.isValid() && date >= QDate(1900, 1, 1) && date <= QDate(9999, 12, 31);
+}
+
 void TXlsWriter::writeDate(int row, int column, const QDate& date) {
   auto& cells = FImpl->rowFor(row, column);
   if (!date.isValid()) Fail(WorkbookText::InvalidDate);

@@ -430,8 +430,9 @@ class TXlsxReader {
         }
       }
       if (row >= TSheet::kMaxRows || col >= TSheet::kMaxColumns) Fail(WorkbookText::Damaged);
-      // Read as empty, such a cell would hide a value, or end the table in the first column.
-      if (hasFormula && !hasValue)
+      // Read as empty, such a cell would hide a value. Scripts write an empty <v> for a formula
+      // they did not compute; only a text result ("str") may really be empty.
+      if (hasFormula && (!hasValue || (value.empty() && type != "str")))
         throw TWorkbookError(
             QString::fromUtf8(WorkbookText::FormulaWithoutResult).arg(CellName(row, col)));
       putCell(row, col, type, value, hasValue);

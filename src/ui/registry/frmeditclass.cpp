@@ -9,7 +9,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
 
+#include "common/controlchars.h"
 #include "common/dialogs.h"
 #include "data/dm.h"
 #include "registry/classes.h"
@@ -164,6 +166,14 @@ bool TfrmEditClass::SaveClass() {
   if (name.isEmpty()) {
     refuse(QStringLiteral("请输入班级名称!"), edtClassName);
     return false;
+  }
+  // The imports refuse the same characters: they would split the rows of every listing.
+  for (const auto& [text, edit, title] :
+       {std::tuple{code, edtClassCode, "班级编号"}, std::tuple{name, edtClassName, "班级名称"}}) {
+    if (HasControlCharacter(text)) {
+      refuse(QString::fromUtf8(title) + QStringLiteral("含有不可显示的字符"), edit);
+      return false;
+    }
   }
   // A class without a grade would show in no tree.
   if (cbGrade->currentIndex() < 0) {

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/controlchars.h"
 #include "common/dialogs.h"
+#include "common/idnumber.h"
 #include "data/dm.h"
 #include "registry/classes.h"
 #include "registry/idfill.h"
@@ -178,12 +180,19 @@ void TfrmEditStudent::btnOKClick() {
   row.birthday = dtBirthday->date();
   if (row.code.isEmpty()) return void(refuse(QStringLiteral("请输入学生学号!"), edtStudentCode));
   if (row.name.isEmpty()) return void(refuse(QStringLiteral("请输入学生姓名!"), edtName));
+  if (HasControlCharacter(row.code))
+    return void(refuse(QStringLiteral("学号含有不可显示的字符"), edtStudentCode));
+  if (HasControlCharacter(row.name))
+    return void(refuse(QStringLiteral("姓名含有不可显示的字符"), edtName));
   if (cbClass->currentIndex() < 0)
     return void(refuse(QStringLiteral("请选择学生所在班级!"), cbClass));
   if (row.idCode.isEmpty()) return void(refuse(QStringLiteral("请输入学生身份证号!"), edtIDCode));
   // The import refuses the same numbers.
   if (row.idCode.size() != 15 && row.idCode.size() != 18)
     return void(refuse(QStringLiteral("身份证长度有误"), edtIDCode));
+  // As the import: a date that is no day, or one no pupil can be born on.
+  if (!IdBirthDatePossible(IdBirthDate(row.idCode), QDate::currentDate()))
+    return void(refuse(QStringLiteral("身份证错误:身份证号中的出生日期无效"), edtIDCode));
   if (row.source.isEmpty())
     return void(refuse(QStringLiteral("请输入学生生源代码!"), edtStudentSource));
   try {

@@ -89,8 +89,8 @@ p = xls("classes.xls", [
     ["C1", "高一(1)班", 31],
     ["C2", "高一(2)班", "=30+1"],
     ["C3", "O'Neil \"班\"", "33"],
-    [None, "no code: the reading stops here", 31],
-    ["C9", "never read", 31],
+    [None, "no code: a row the checks refuse", 31],
+    ["C9", "read: rows after a missing code are never dropped", 31],
 ], second_sheet=[["other sheet"]])
 set_formula_number(p, 31.0)
 
@@ -124,3 +124,15 @@ xlsx("cli_students.xlsx", [STUDENT, ["S1", "甲", "男", "C1", "1101011990030712
                            ["S2", "乙", "女", "C2", "440305200801151234", "2"]])
 xlsx("cli_scores.xlsx", [SCORE, ["S1", "甲", 170.5, 60, 3500, 7.5, 2.3, 12.5, 3.45, 12],
                          ["S2", "乙", 160, 50, 3000, 8.5, 1.8, 15, 3.55, 40]])
+
+# Formulas that no program computed, as openpyxl writes them (an empty <v>), and rows after
+# a missing code.
+xlsx("uncached_height.xlsx", [SCORE, ["S1", "甲", "=160+10", 60, 3500, 7.5, 2.3, 12.5, 3.45, 12]])
+xlsx("uncached_code.xlsx", [STUDENT, ["S1", "甲", "男", "C1", "11010119900307123X", 1],
+                            ["=1+1", "乙", "女", "C1", "440305200801151234", 1],
+                            ["S3", "丙", "男", "C1", "", 1]])
+xlsx("blank_code.xlsx", [STUDENT, ["S1", "甲", "男", "C1", "11010119900307123X", 1],
+                         [None, "乙", "女", "C1", "110101900307123", 1],
+                         [],
+                         ["S4", "丁", "男", "C1", "440305200801151234", 1],
+                         [], []])

@@ -59,6 +59,12 @@ TEST(ClassChecker, EveryRuleMarksExactlyItsRows) {
       {{"C15", "g", "31 "}, "年级代码不合法;"},
       {{"C01", "h", "30"}, "本批名单中编号重复;编号已存在;年级代码不合法;"},
       {{"C01", "i", "32"}, "本批名单中编号重复;编号已存在;"},
+      // Characters that would split a row of every listing, and a row without its code.
+      {{"C\t16", "j", "31"}, "班级编号含有不可显示的字符;"},
+      {{"C17", "k\nl", "31"}, "班级名称含有不可显示的字符;"},
+      {{"C18", QString("m") + QChar(0x2028), "31"}, "班级名称含有不可显示的字符;"},
+      {{"", "n", "31"}, "班级编号不能为空;"},
+      {{"C19", "高一 (9) 班", "31"}, ""},
   };
   std::vector<QStringList> rows;
   TExpected expected;
@@ -212,6 +218,16 @@ TEST(StudentChecker, EveryRuleMarksExactlyItsRows) {
       {{"S13", "辰", "男", "C9", "1.10101199003071E17", "57"},
        "班级代码不存在;身份证长度有误;民族代码不存在;"},
       {{"S14", "巳", "男", "C1", "110101200002291230", "56"}, ""},
+      // Birth dates no pupil has: before 1900, the year 1, after today.
+      {{"S15", "午", "男", "C1", "11010118991231001X", "1"}, "身份证错误;"},
+      {{"S16", "未", "男", "C1", "110101000101010011", "1"}, "身份证错误;"},
+      {{"S17", "申", "男", "C1", "110101203001010014", "1"}, "身份证错误;"},
+      {{"S18", "酉", "男", "C1", "110101190001010014", "1"}, ""},
+      {{"S\t19", "戌", "男", "C1", "110101200805010024", "1"}, "学号含有不可显示的字符;"},
+      {{"S20", "亥\n", "男", "C1", "110101200805010032", "1"}, "姓名含有不可显示的字符;"},
+      {{"S21", QString("甲") + QChar(0x7f), "男", "C1", "110101200805010040", "1"},
+       "姓名含有不可显示的字符;"},
+      {{" ", "乙", "男", "C1", "110101200805010059", "1"}, "学号不能为空;"},
   };
   std::vector<QStringList> rows;
   TExpected expected;
@@ -273,6 +289,9 @@ TEST(StudentChecker, CleanFileDerivesOriginHomeTownNationAndBirthday) {
     EXPECT_EQ(q.integer(9), w.hometown.isEmpty() ? 1 : 0);
   }
   EXPECT_FALSE(q.step());
+  // The check character is stored upper case, as the authority's platform writes it.
+  EXPECT_EQ(h.db->scalar(QStringLiteral("SELECT IDCode FROM Student WHERE Code='N4'")).toString(),
+            QStringLiteral("11999920090101123X"));
 }
 
 TEST(StudentChecker, FailedStorageRollsBackKeepsStagingAndCanBeRetried) {

@@ -57,6 +57,19 @@ TEST(CliImport, FaultyFilesStoreNothingCleanFilesStoreEverything) {
   EXPECT_EQ(count("TermScore"), 4);
 }
 
+// A row without a code before the table's last row is an error of its own; nothing is stored.
+TEST(CliImport, RowsWithoutACodeAreRefusedNeverDropped) {
+  TImportHome h;
+  ASSERT_EQ(Cli({"import", "classes", ImportFixture("cli_classes.xls")}).exitCode, 0);
+  const TProcessResult r = Cli({"import", "students", ImportFixture("blank_code.xlsx")});
+  EXPECT_EQ(r.exitCode, 1);
+  const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2\t学号不能为空;"))) << r.out.toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3\t学号不能为空;"))) << r.out.toStdString();
+  EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM Student")), 0);
+}
+
 TEST(CliImport, ReadingFailuresAndBadArguments) {
   TImportHome h;
   struct TCase {

@@ -34,7 +34,7 @@ class Readers : public ::testing::Test {
   }
 };
 
-TEST_F(Readers, ClassSheetCellsAsTextUntilTheFirstEmptyCode) {
+TEST_F(Readers, ClassSheetCellsAsTextToTheLastRowHoldingAnything) {
   TImportClass reader(fixture(QStringLiteral("classes.xls")));
   EXPECT_FALSE(reader.ReadSuccess());
   EXPECT_EQ(reader.Data(), nullptr);
@@ -42,11 +42,38 @@ TEST_F(Readers, ClassSheetCellsAsTextUntilTheFirstEmptyCode) {
   ASSERT_TRUE(reader.ReadSuccess()) << reader.LastError().toStdString();
   EXPECT_TRUE(reader.LastError().isEmpty());
   const TImportTable& t = *reader.Data();
-  ASSERT_EQ(t.rowCount(), 3);
+  ASSERT_EQ(t.rowCount(), 5);
   EXPECT_EQ(row(t, 0), (QStringList{"1", "C1", "高一(1)班", "31", ""}));
   EXPECT_EQ(row(t, 1), (QStringList{"2", "C2", "高一(2)班", "31", ""}))
       << "a formula gives its result";
   EXPECT_EQ(row(t, 2), (QStringList{"3", "C3", "O'Neil \"班\"", "33", ""}));
+  EXPECT_EQ(row(t, 3), (QStringList{"4", "", "no code: a row the checks refuse", "31", ""}));
+  EXPECT_EQ(row(t, 4).at(1), "C9");
+}
+
+// No row is left out silently: a formula nobody computed fails naming its cell, and a row
+// without a code (even a blank one) before the last filled row is read, for the checks to refuse.
+TEST_F(Readers, NoRowIsDroppedAtAnUncomputedFormulaOrAMissingCode) {
+  struct TCase {
+    const char* file;
+    const TImportLayout* layout;
+    QString error;
+    QStringList codes;
+  } cases[] = {
+      {"uncached_height.xlsx", &ScoreLayout(), QStringLiteral("单元格C2的公式没有计算结果"), {}},
+      {"uncached_code.xlsx", &StudentLayout(), QStringLiteral("单元格A3的公式没有计算结果"), {}},
+      {"blank_code.xlsx", &StudentLayout(), {}, {"S1", "", "", "S4"}},
+  };
+  for (const auto& c : cases) {
+    TImportReader reader(*c.layout, fixture(QString::fromUtf8(c.file)));
+    reader.Execute();
+    EXPECT_EQ(reader.ReadSuccess(), c.error.isEmpty()) << c.file;
+    EXPECT_TRUE(reader.LastError().startsWith(c.error)) << qPrintable(reader.LastError());
+    QStringList codes;
+    for (int r = 0; reader.Data() && r < reader.Data()->rowCount(); ++r)
+      codes << reader.Data()->text(r, 1);
+    EXPECT_EQ(codes, c.codes) << c.file;
+  }
 }
 
 TEST_F(Readers, StudentSheetNumbersInGeneralNotationAndLongTextsCut) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "data/database.h"
 #include "export/queryresult.h"
 #include "printers.h"
@@ -15,21 +17,21 @@ INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES
   ('c2', '院系', '00', 41), ('c1', '高一(1)班', '00', 31);
 INSERT INTO Student (Code, StudentName, Sex, IDCode, Birthday, Nation, ClassCode) VALUES
   ('a01', '正常', '男', '110101200705010019', '2007-05-01', '汉族', 'c1'),
-  ('a02', '校验位', '男', '110101200705010028', '2007-05-01', '汉族', 'c1'),
+  ('a02', '校验位', '女', '110101200705010028', '2007-05-01', '汉族', 'c1'),
   ('a03', '二月廿九', '男', '110101200702290035', '2007-05-01', '汉族', 'c1'),
-  ('a04', '不符', '男', '110101200705010043', '2007-05-02 00:00:00', '汉族', 'c1'),
+  ('a04', '不符', '女', '110101200705010043', '2007-05-02 00:00:00', '汉族', 'c1'),
   ('a05', '地区码', '男', '999999200705010052', '2007-05-01', '汉族', 'c1'),
-  ('a06', '重复甲', '男', '11010120070501006X', '2007-05-01', '汉族', 'c1'),
-  ('a07', '重复乙', '男', '11010120070501006x', '2007-05-01', '汉族', 'c1'),
+  ('a06', '重复甲', '女', '11010120070501006X', '2007-05-01', '汉族', 'c1'),
+  ('a07', '重复乙', '女', '11010120070501006x', '2007-05-01', '汉族', 'c1'),
   ('a08', '十七位', '男', '11010120070501001', '2007-05-01', '汉族', 'c1'),
   ('a09', '无证号', '男', NULL, '2007-05-01', '汉族', 'c1'),
   ('a10', '无性别', NULL, '110101200705010078', '2007-05-01', '汉族', 'c1'),
-  ('a11', '民族', '男', '110101200705010086', '2007-05-01', '汉', 'c1'),
+  ('a11', '民族', '女', '110101200705010086', '2007-05-01', '汉', 'c1'),
   ('a12', '无生日', '男', '110101200705010094', NULL, '汉族', 'c1'),
   ('a13', '刚满十三', '男', '110101201009010116', '2010-09-01', '汉族', 'c1'),
-  ('a14', '十二岁', '男', '11010120100902012X', '2010-09-02', '汉族', 'c1'),
+  ('a14', '十二岁', '女', '11010120100902012X', '2010-09-02', '汉族', 'c1'),
   ('a15', '二十二岁', '男', '110101200009020133', '2000-09-02', '汉族', 'c1'),
-  ('a16', '二十三岁', '男', '110101200009010146', '2000-09-01', '汉族', 'c1'),
+  ('a16', '二十三岁', '女', '110101200009010146', '2000-09-01', '汉族', 'c1'),
   ('a17', '男缺项', '男', '110101200705010158', '2007-05-01', '汉族', 'c1'),
   ('a18', '女缺项', '女', '110101200705010166', '2007-05-01', '汉族', 'c1'),
   ('a19', '男超范围', '男', '110101200705010174', '2007-05-01', '汉族', 'c1'),
@@ -115,6 +117,51 @@ TEST_F(UploadCheck, AllStudentsAddsThoseWithoutAResult) {
   QStringList got = Lines(CheckUpload(db, 2024, true));
   got.sort();
   EXPECT_EQ(got, expected);
+}
+
+// The identity number against what a pupil can be: a birth date from 1900 to today, a known
+// region (the residence permits of Hong Kong, Macao and Taiwan residents included) and the sex
+// its 17th digit (15th of a 15-digit number) gives.
+TEST_F(UploadCheck, IdentityNumberBirthDateRegionAndSex) {
+  db.exec(QStringLiteral("DELETE FROM YearScore; DELETE FROM Student;"));
+  struct TCase {
+    const char* code;
+    const char* sex;
+    const char* id;
+    const char* birthday;
+    const char* problems;  // errors only, joined by "|"
+  } cases[] = {
+      {"s01", "男", "110101200705010211", "2007-05-01", ""},
+      {"s02", "女", "110101200705010211", "2007-05-01", "性别与身份证号不符"},
+      {"s03", "男", "11010120070501022X", "2007-05-01", "性别与身份证号不符"},
+      {"s04", "女", "11010120070501030x", "2007-05-01", ""},
+      {"s05", "女", "110101070501123", "1907-05-01", "性别与身份证号不符"},
+      {"s06", "男", "110101070501124", "1907-05-01", "性别与身份证号不符"},
+      {"s07", "男", "11010118991231001X", "1899-12-31", "身份证号出生日期无效"},
+      {"s08", "男", "110101000101010011", "0001-01-01", "身份证号出生日期无效"},
+      {"s09", "男", "110101203001010014", "2030-01-01", "身份证号出生日期无效"},
+      {"s10", "男", "830000200705010016", "2007-05-01", ""},
+      {"s11", "男", "810000200705010012", "2007-05-01", ""},
+      {"s12", "男", "820000200705010014", "2007-05-01", ""},
+  };
+  TStatement add = db.prepare(QStringLiteral(
+      "INSERT INTO Student (Code, StudentName, Sex, IDCode, Birthday, Nation, ClassCode) "
+      "VALUES (:Code, :Code, :Sex, :Id, :Birthday, '汉族', 'c1')"));
+  for (const TCase& c : cases) {
+    add.reset();
+    add.bindAll({{":Code", c.code}, {":Sex", c.sex}, {":Id", c.id}, {":Birthday", c.birthday}});
+    add.execute();
+  }
+  db.exec(QStringLiteral(
+      "INSERT INTO YearScore (StudentCode, ScoreYear, Height, Weight, Lung, M50, Jump, QianQu, "
+      "M8001K, OneMinute) SELECT Code, 2024, 170, 60, 3500, 7.5, 2.3, 12, 3.45, 10 FROM Student;"
+      "UPDATE YearScore SET M50 = 8.8, Jump = 1.8, M8001K = 4.05, OneMinute = 40 WHERE "
+      "StudentCode IN (SELECT Code FROM Student WHERE Sex = '女');"));
+  std::map<QString, QStringList> found;
+  for (const TUploadProblem& p : CheckUpload(db, 2024, false).problems)
+    if (!p.warning) found[p.studentCode] << p.text;
+  for (const TCase& c : cases)
+    EXPECT_EQ(found[c.code].join('|'), QString::fromUtf8(c.problems)) << c.code;
 }
 
 TEST_F(UploadCheck, CleanSchoolAndYears) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,11 +23,21 @@ QString Msg(const char* m) { return QString::fromUtf8(m); }
 
 }  // namespace
 
-TEST(BadFiles, MissingFile) {
-  EXPECT_EQ(ErrorOf([] { ReadWorkbookFirstSheet(QStringLiteral("/nonexistent/a.xls")); }),
-            Msg(WorkbookText::FileMissing));
-  EXPECT_EQ(ErrorOf([] { ReadWorkbookFirstSheet(QStringLiteral("/nonexistent/a.xlsx")); }),
-            Msg(WorkbookText::FileMissing));
+TEST(BadFiles, MissingFileOrAFolder) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx"));
+  const struct {
+    QString name;
+    const char* message;
+  } cases[] = {
+      {QStringLiteral("/nonexistent/a.xls"), WorkbookText::FileMissing},
+      {QStringLiteral("/nonexistent/a.xlsx"), WorkbookText::FileMissing},
+      {dir.filePath(QStringLiteral("folder.xlsx")), WorkbookText::NotAFile},
+      {dir.path(), WorkbookText::NotAFile},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrorOf([&] { ReadWorkbookFirstSheet(c.name); }), Msg(c.message))
+        << qPrintable(c.name);
 }
 
 TEST(BadFiles, NotAWorkbook) {

@@ -247,6 +247,22 @@ class TestEditStudent : public QObject {
                                << "x"
                                << "身份证长度有误"
                                << "edtIDCode";
+    QTest::newRow("tab in number") << "N\t1"
+                                   << "n" << -1 << ""
+                                   << ""
+                                   << "学号含有不可显示的字符"
+                                   << "edtStudentCode";
+    QTest::newRow("control character in name") << "N1" << QString("n") + QChar(0x7f) << -1 << ""
+                                               << ""
+                                               << "姓名含有不可显示的字符"
+                                               << "edtName";
+    // Birth dates no pupil has, as the import refuses them.
+    for (const char* id :
+         {"11010118991231001X", "110101000101010011", "110101203001010014", "110101200113030012"})
+      QTest::newRow(id) << "N1"
+                        << "n" << 0 << id << "110101"
+                        << "身份证错误:身份证号中的出生日期无效"
+                        << "edtIDCode";
     QTest::newRow("source") << "N1"
                             << "n" << 0 << "110101200105030012"
                             << " "
@@ -305,6 +321,22 @@ class TestEditStudent : public QObject {
     QVERIFY(QDateTime::fromString(s.text("Select InputTime From Student Where Code='N1'"),
                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                 .isValid());
+  }
+
+  // The check character is stored as the authority's platform writes it.
+  void lowerCaseCheckCharacterIsStoredUpper() {
+    TRegistrySchool s;
+    TfrmEditStudent dlg;
+    dlg.show();
+    dlg.edtStudentCode->setText(QStringLiteral("N2"));
+    dlg.edtName->setText(QStringLiteral("新生"));
+    dlg.cbClass->setCurrentIndex(dlg.cbClass->findData(QStringLiteral("C201")));
+    dlg.edtIDCode->setText(QStringLiteral("11010120010503018x"));
+    dlg.FillFromIDCode();
+    ClickButton(&dlg, "btnOK");
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(s.text("Select IDCode From Student Where Code='N2'"),
+             QStringLiteral("11010120010503018X"));
   }
 
   void missingStudentCancels() {
