@@ -50,7 +50,8 @@ int RunAnalysis(TCliContext& ctx) {
   const QStringList lines = byClass ? ClassCsvLines(AnalysisByClass(db, subject))
                                     : GradeCsvLines(AnalysisGrade(db, subject));
   if (hasCsv) {
-    WriteAnalysisCsv(QFileInfo(csv).absoluteFilePath(), lines);
+    const int replaced = WriteAnalysisCsv(QFileInfo(csv).absoluteFilePath(), lines);
+    if (replaced > 0) ctx.err << CsvReplacedText(replaced) << Qt::endl;
     return 0;
   }
   for (const QString& line : lines) ctx.out << line << '\n';

@@ -1,9 +1,10 @@
 // graduation --year Y [--csv FILE]: the graduation scores of the leavers (grade 33).
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "command.h"
 #include "common/apppaths.h"
+#include "common/controlchars.h"
+#include "common/csv.h"
 #include "data/database.h"
 #include "upload/graduation.h"
 
@@ -29,13 +30,17 @@ int RunGraduation(TCliContext& ctx) {
   const QList<QStringList> lines = GraduationLines(GraduationOfLeavers(db, year));
 
   if (!hasCsv) {
-    for (const QStringList& line : lines) ctx.out << line.join(QLatin1Char('\t')) << '\n';
+    for (const QStringList& line : lines) {
+      QStringList fields;
+      for (const QString& field : line) fields << OneLineField(field);
+      ctx.out << fields.join(QLatin1Char('\t')) << '\n';
+    }
     return 0;
   }
   // Written whole or not at all: an old file of that name survives a failed write.
-  QSaveFile file(QFileInfo(csvFile).absoluteFilePath());
-  if (!file.open(QIODevice::WriteOnly) || file.write(CsvGbk(lines)) < 0 || !file.commit())
-    return CliFail(ctx, QStringLiteral("写入文件%1失败:%2").arg(csvFile, file.errorString()));
+  const int replaced =
+      WriteCsvFile(QFileInfo(csvFile).absoluteFilePath(), GraduationCsvLines(lines));
+  if (replaced > 0) ctx.err << CsvReplacedText(replaced) << Qt::endl;
   return 0;
 }
 

@@ -17,8 +17,8 @@ INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES
 INSERT INTO Student (Code, StudentName, Sex, IDCode, Birthday, Nation, ClassCode) VALUES
   ('s2', '李四', '女', '110101200705010028', '2007-05-01', '汉族', 'k31'),
   ('s1', '张三', '男', '110101200705010019', '2007-05-01', '汉族', 'k31'),
-  ('s3', '王五', '男', '11010120100902012X', '2010-09-02', '汉族', 'k31'),
-  ('g1', '赵六', '男', '110101200705010043', '2007-05-01', '汉族', 'k33'),
+  ('s3', '王五', '男', '110101201009020111', '2010-09-02', '汉族', 'k31'),
+  ('g1', '赵六', '男', '110101200705010051', '2007-05-01', '汉族', 'k33'),
   ('g2', '钱七', '女', NULL, NULL, NULL, 'k33'),
   ('g3', '孙八', NULL, NULL, NULL, NULL, 'k34');
 INSERT INTO YearScore (StudentCode, ScoreYear, Height, Weight, Lung, M50, Jump, QianQu, M8001K, OneMinute, Score)
@@ -143,6 +143,57 @@ TEST_F(CliUpload, GraduationTableAndCsv) {
   }
   r = run({"graduation", "--year", "2024", "--csv", folder});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.startsWith("error: 写入文件")) << qPrintable(r.err);
+  EXPECT_TRUE(r.err.startsWith("error: 保存文件")) << qPrintable(r.err);
   EXPECT_TRUE(QFile::exists(folder + "/keep.txt"));
+}
+
+// Codes and names stored with a tab or a line break (before the imports refused them) never
+// split a row of the tab-separated outputs; characters GBK cannot hold become "?" in the CSV
+// file, and the command says how many.
+TEST_F(CliUpload, OutputsKeepOneRowPerLineAndCountWhatGbkCannotHold) {
+  {
+    TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+    db.exec(
+        QStringLiteral("UPDATE Student SET Code = 'g' || char(9) || '1', StudentName = "
+                       "'赵' || char(10) || '六' WHERE Code = 'g1'; UPDATE YearScore SET "
+                       "StudentCode = 'g' || char(9) || '1' WHERE StudentCode = 'g1';"
+                       "UPDATE Student SET StudentName = '钱𠀀七😀' WHERE Code = 'g2';"));
+  }
+  struct TCase {
+    QStringList args;
+    int tabs;
+  } cases[] = {{{"check-upload", "--year", "2024"}, 3}, {{"graduation", "--year", "2024"}, 7}};
+  for (const TCase& c : cases) {
+    const TProcessResult r = run(c.args);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << qPrintable(r.err);
+    for (const QString& line : lines) EXPECT_EQ(line.count(u'\t'), c.tabs) << qPrintable(line);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("g 1\t赵 六\t"))) << qPrintable(r.out);
+  }
+
+  {
+    TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+    db.exec(QStringLiteral("UPDATE SchoolClass SET ClassName = '高一😀班' WHERE Code = 'k31'"));
+  }
+  const struct {
+    QStringList args;
+    QString err;
+    QString line;
+  } files[] = {
+      {{"graduation", "--year", "2024"},
+       QStringLiteral("有2个字符无法用GBK编码保存,已写为\"?\"\n"),
+       QStringLiteral("\r\ng2,钱?七?,")},
+      {{"analysis", "--year", "2024", "--by-class"},
+       QStringLiteral("有1个字符无法用GBK编码保存,已写为\"?\"\n"),
+       QStringLiteral("\r\n高一?班,")},
+  };
+  for (const auto& f : files) {
+    const QString csv = home.file(f.args.first() + ".csv");
+    const TProcessResult r = run(f.args + QStringList{"--csv", csv});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.err, f.err);
+    const TProcessResult text = RunProcess("iconv", {"-f", "GBK", "-t", "UTF-8", csv});
+    ASSERT_EQ(text.exitCode, 0) << "the whole file is GBK";
+    EXPECT_TRUE(text.out.contains(f.line)) << qPrintable(text.out);
+  }
 }

@@ -1,10 +1,5 @@
 #include "analysis/analysiscsv.h"
 
-#include <QSaveFile>
-
-#include "common/error.h"
-#include "common/textcodec.h"
-
 QStringList GradeCsvLines(const TGradeDistribution& distribution) {
   QStringList lines{QStringLiteral("等级,人数,百分比")};
   for (const TGradeRow& row : distribution.rows)
@@ -23,10 +18,6 @@ QStringList ClassCsvLines(const std::vector<TClassInfo>& classes) {
   return lines;
 }
 
-void WriteAnalysisCsv(const QString& fileName, const QStringList& lines) {
-  QByteArray bytes;
-  for (const QString& line : lines) bytes += EncodeGbk(line) + "\r\n";
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TError(QStringLiteral("保存文件%1失败:%2").arg(fileName, file.errorString()));
+int WriteAnalysisCsv(const QString& fileName, const QStringList& lines) {
+  return WriteCsvFile(fileName, lines);
 }

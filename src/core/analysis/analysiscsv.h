@@ -11,6 +11,6 @@
 QStringList GradeCsvLines(const TGradeDistribution& distribution);
 QStringList ClassCsvLines(const std::vector<TClassInfo>& classes);
 
-// The file as the window writes it: GBK, every line ended by CR LF. Throws TError when the
-// file cannot be written; an existing file is replaced only once the new one is complete.
-void WriteAnalysisCsv(const QString& fileName, const QStringList& lines);
+// The file as the window writes it, by WriteCsvFile (GBK, "?" for what GBK cannot hold, whole
+// or not at all); returns the count of characters written as "?".
+int WriteAnalysisCsv(const QString& fileName, const QStringList& lines);

@@ -84,27 +84,26 @@ TCardItem Measured(double value, qint64 score) {
 
 constexpr int kLeaverGrade = 33;
 
-// The leavers' graduation score from the year totals already read: the graduation year's
-// total and those of the years before it.
+// The leavers' graduation score, from the code that makes the graduation list, so that the
+// card and the list cannot differ.
 void AddGraduation(TDatabase& db, std::vector<TCardData>& cards, int year) {
-  const bool anyLeaver = std::any_of(cards.begin(), cards.end(),
-                                     [](const TCardData& c) { return c.grade == kLeaverGrade; });
-  if (!anyLeaver) return;
+  QStringList leavers;
+  for (const TCardData& c : cards)
+    if (c.grade == kLeaverGrade) leavers << c.code;
+  if (leavers.isEmpty()) return;
   if (year == 0) {
     const QVariant latest = db.scalar(QStringLiteral("Select Max(ScoreYear) From YearScore"));
     if (latest.isNull() || !latest.isValid()) return;
     year = latest.toInt();
   }
+  QHash<QString, TGraduationScore> scores;
+  for (TGraduationScore& g : GraduationOfStudents(db, leavers, year))
+    scores.insert(g.studentCode, std::move(g));
   for (TCardData& card : cards) {
     if (card.grade != kLeaverGrade) continue;
-    std::optional<double> yearTotal;
-    std::vector<double> others;
-    for (const TCardYear& y : card.years) {
-      if (y.year == year) yearTotal = y.total;
-      if (y.year < year) others.push_back(y.total);
-    }
-    const TGraduationScore g = ComputeGraduation(yearTotal, others);
-    card.graduation = TCardGraduation{year, GraduationNumberText(g.score), g.rating, g.note};
+    const auto it = scores.constFind(card.code);
+    if (it == scores.cend()) continue;
+    card.graduation = TCardGraduation{year, GraduationNumberText(it->score), it->rating, it->note};
   }
 }
 

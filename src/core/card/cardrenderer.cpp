@@ -8,11 +8,11 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <map>
 
 #include "common/error.h"
+#include "common/savefile.h"
 #include "scoring/calc.h"
 
 namespace {
@@ -318,7 +318,7 @@ int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
 int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
                   const TCardProgress& progress) {
   if (cards.empty()) throw TError(QStringLiteral("没有符合条件的学生"));
-  QSaveFile file(fileName);
+  TSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
   bool stopped = false;

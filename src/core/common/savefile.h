@@ -7,7 +7,8 @@ QString DiskFullText();
 
 // A file written to a temporary beside it and renamed into place by commit(), so a failed or
 // cancelled write leaves no partial file and the earlier file whole. commit() also fails after
-// any write failed, even when the caller did not look at write()'s result.
+// any write failed, even when the caller did not look at write()'s result: a short write, and a
+// buffered write that only fails when commit() flushes it, count as a full disk.
 class TSaveFile : public QSaveFile {
  public:
   explicit TSaveFile(const QString& name);
@@ -21,7 +22,9 @@ class TSaveFile : public QSaveFile {
   qint64 writeData(const char* data, qint64 size) override;
 
  private:
+  void fail(const QString& error);
   qint64 FWritten = 0;
+  qint64 FEnd = 0;  // the furthest byte written
   qint64 FFaultAfter = -1;
   bool FFailed = false;
 };

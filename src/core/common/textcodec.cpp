@@ -15,6 +15,30 @@ QByteArray EncodeGbk(const QString& text) {
   return encoder.encode(text);
 }
 
+TGbkBytes EncodeGbkReplacing(const QString& text) {
+  QStringEncoder encoder("GBK");
+  if (!encoder.isValid()) return {text.toLocal8Bit(), 0};
+  TGbkBytes out{encoder.encode(text), 0};
+  if (!encoder.hasError()) return out;
+  // Rare: character by character, so that each one GBK lacks becomes exactly one "?".
+  out.bytes.clear();
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n =
+        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
+                                                                                               : 1;
+    QStringEncoder one("GBK");
+    const QByteArray bytes = one.encode(QStringView(text).mid(i, n));
+    if (one.hasError() || bytes.isEmpty()) {
+      out.bytes += '?';
+      ++out.replaced;
+    } else {
+      out.bytes += bytes;
+    }
+    i += n;
+  }
+  return out;
+}
+
 QString DecodeLegacyText(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

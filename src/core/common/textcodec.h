@@ -9,6 +9,14 @@ QString DecodeLegacyText(const QByteArray& bytes);
 QByteArray EncodeGbk(const QString& text);
 QString DecodeGbk(const QByteArray& bytes);
 
+// GBK with "?" for every character GBK cannot hold (a character outside the Basic
+// Multilingual Plane counts once); replaced tells how many.
+struct TGbkBytes {
+  QByteArray bytes;
+  int replaced = 0;
+};
+TGbkBytes EncodeGbkReplacing(const QString& text);
+
 // Length of a text in GBK bytes (byte limits count these).
 int GbkLength(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "upload/graduation.h"
 
-#include <QStringEncoder>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -117,6 +118,21 @@ std::optional<TGraduationScore> GraduationOfStudent(TDatabase& db, const QString
   return Finish(rows.front(), year);
 }
 
+std::vector<TGraduationScore> GraduationOfStudents(TDatabase& db, const QStringList& studentCodes,
+                                                   int year) {
+  // Any number of codes through one bound value.
+  QJsonArray codes;
+  for (const QString& c : studentCodes) codes.append(c);
+  auto rows = ReadRows(db, QStringLiteral("S.Code IN (SELECT value FROM json_each(:Codes))"),
+                       {{QStringLiteral(":Year"), year},
+                        {QStringLiteral(":Codes"),
+                         QString::fromUtf8(QJsonDocument(codes).toJson(QJsonDocument::Compact))}});
+  std::vector<TGraduationScore> result;
+  result.reserve(rows.size());
+  for (auto& r : rows) result.push_back(Finish(r, year));
+  return result;
+}
+
 std::vector<TGraduationScore> GraduationOfLeavers(TDatabase& db, int year) {
   auto rows = ReadRows(db, QStringLiteral("C.Grade = 33"), {{QStringLiteral(":Year"), year}});
   std::vector<TGraduationScore> result;
@@ -167,17 +183,9 @@ QList<QStringList> GraduationLines(const std::vector<TGraduationScore>& rows) {
   return lines;
 }
 
-QByteArray CsvGbk(const QList<QStringList>& lines) {
-  QString text;
-  for (const QStringList& line : lines) {
-    QStringList cells;
-    cells.reserve(line.size());
-    for (const QString& cell : line) cells << CsvField(cell);
-    text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-  }
-  QStringEncoder gbk("GBK");
-  QByteArray bytes = gbk.encode(text);
-  if (!gbk.hasError()) return bytes;
-  QStringEncoder gb18030("GB18030");
-  return gb18030.encode(text);
+QStringList GraduationCsvLines(const QList<QStringList>& lines) {
+  QStringList csv;
+  csv.reserve(lines.size());
+  for (const QStringList& line : lines) csv << CsvLine(line);
+  return csv;
 }

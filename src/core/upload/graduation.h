@@ -36,6 +36,11 @@ TGraduationScore ComputeGraduation(std::optional<double> yearTotal,
 std::optional<TGraduationScore> GraduationOfStudent(TDatabase& db, const QString& studentCode,
                                                     int year);
 
+// The same for several students at once (the registration card's leavers), by class code, then
+// student code; codes of no student are left out.
+std::vector<TGraduationScore> GraduationOfStudents(TDatabase& db, const QStringList& studentCodes,
+                                                   int year);
+
 // Every student of grade 33 for test year `year`, by class code, then student code.
 std::vector<TGraduationScore> GraduationOfLeavers(TDatabase& db, int year);
 
@@ -51,6 +56,5 @@ TQueryResult GraduationTable(const std::vector<TGraduationScore>& rows);
 // The rows as text cells, one decimal for numbers, with the titles first.
 QList<QStringList> GraduationLines(const std::vector<TGraduationScore>& rows);
 
-// Lines as CSV (RFC 4180 quoting) in GBK with CR LF; a character that GBK lacks makes the whole
-// file GB18030, which writes GBK's characters the same way, so no name turns into "?".
-QByteArray CsvGbk(const QList<QStringList>& lines);
+// Lines as CSV lines (RFC 4180 quoting), for WriteCsvFile.
+QStringList GraduationCsvLines(const QList<QStringList>& lines);

@@ -16,7 +16,6 @@
 #include <QPieSlice>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,6 +29,7 @@
 #include "common/datachanged.h"
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "common/savefile.h"
 #include "data/dm.h"
 #include "terms/terms.h"
 
@@ -354,7 +354,7 @@ void TfrmAnalysis::actExportPictureExecute() {
                                               QStringLiteral("bmp"), FChart->title() + ".bmp");
   if (file.isEmpty()) return;
   const QImage image = ctGrade->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  QSaveFile out(file);
+  TSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
     ShowError(this, QStringLiteral("错误"),
               QStringLiteral("保存图片%1失败:%2").arg(file, out.errorString()));
@@ -371,7 +371,9 @@ void TfrmAnalysis::actDataExportExecute() {
                                               QStringLiteral("csv"), suggested);
   if (file.isEmpty()) return;
   try {
-    WriteAnalysisCsv(file, classes ? ClassCsvLines(FClasses) : GradeCsvLines(FDistribution));
+    const int replaced =
+        WriteAnalysisCsv(file, classes ? ClassCsvLines(FClasses) : GradeCsvLines(FDistribution));
+    if (replaced > 0) ShowWarning(this, QStringLiteral("导出数据"), CsvReplacedText(replaced));
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
   }

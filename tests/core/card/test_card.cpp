@@ -9,6 +9,8 @@
 #include "card/cardrenderer.h"
 #include "cardfixture.h"
 #include "common/error.h"
+#include "faildevice.h"
+#include "upload/graduation.h"
 
 namespace {
 
@@ -308,6 +310,16 @@ TEST_F(CardPdfTest, AStopOrAFailureLeavesTheExistingFile) {
 
   EXPECT_THROW(WriteCardsPdf(school.file(QStringLiteral("missing/cards.pdf")), cards), TError);
   EXPECT_THROW(WriteCardsPdf(pdf, {}), TError);
+  // A full disk, at the start and in the middle of the pages, says so.
+  for (qint64 room : {qint64(0), qint64(20000)}) {
+    const TDiskFullAfter full(room);
+    try {
+      WriteCardsPdf(pdf, cards);
+      ADD_FAILURE() << "no error at " << room;
+    } catch (const TError& e) {
+      EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
+    }
+  }
   ASSERT_TRUE(f.seek(0));
   EXPECT_EQ(f.readAll(), QByteArray("earlier"));
 
@@ -327,4 +339,43 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// The card's graduation score comes from the code of the graduation list: every leaver's
+// score, rating and note are the list's, also where a year row has no total.
+TEST(CardData, GraduationIsTheGraduationListsForEveryLeaver) {
+  TCardSchool school;
+  const TYearValues v{170, 60, 4000, 7.5, 2.30, 10.0, 3.45, 10};
+  const TYearScores s{100, 74, 76, 78, 76, 76, 76, 40.0, "不及格"};
+  // Graduation year stored without a total; an earlier year without one; a repeated year.
+  school.AddStudent(QStringLiteral("2021101"), QStringLiteral("甲"), QStringLiteral("男"),
+                    QStringLiteral("C33"));
+  school.AddYear(QStringLiteral("2021101"), 2023, v, s);
+  school.AddYear(QStringLiteral("2021101"), 2024, v, s);
+  school.AddStudent(QStringLiteral("2021102"), QStringLiteral("乙"), QStringLiteral("男"),
+                    QStringLiteral("C33"));
+  school.AddYear(QStringLiteral("2021102"), 2023, v, s);
+  school.AddYear(QStringLiteral("2021102"), 2024, v, {100, 80, 80, 80, 80, 80, 80, 80.0, "良好"});
+  school.AddStudent(QStringLiteral("2021103"), QStringLiteral("丙"), QStringLiteral("男"),
+                    QStringLiteral("C33"));
+  school.AddYear(QStringLiteral("2021103"), 2024, v, {100, 80, 80, 80, 80, 80, 80, 70.0, "及格"});
+  school.AddYear(QStringLiteral("2021103"), 2024, v, {100, 80, 80, 80, 80, 80, 80, 90.0, "优秀"});
+  school.db().exec(
+      "UPDATE YearScore SET Score = NULL, ScoreGrade = NULL WHERE "
+      "(StudentCode = '2021101' AND ScoreYear = 2024) OR (StudentCode = '2021102' AND "
+      "ScoreYear = 2023)");
+
+  const auto cards = LoadCards(school.db(), TCardSelection{}, kSchool, 2024);
+  const auto list = GraduationOfLeavers(school.db(), 2024);
+  ASSERT_GE(list.size(), 6u);
+  for (const TGraduationScore& g : list) {
+    const TCardData& c = Card(cards, g.studentCode);
+    ASSERT_TRUE(c.graduation) << qPrintable(g.studentCode);
+    EXPECT_EQ(c.graduation->score, GraduationNumberText(g.score)) << qPrintable(g.studentCode);
+    EXPECT_EQ(c.graduation->rating, g.rating) << qPrintable(g.studentCode);
+    EXPECT_EQ(c.graduation->note, g.note) << qPrintable(g.studentCode);
+  }
+  const TCardData& noTotal = Card(cards, QStringLiteral("2021101"));
+  EXPECT_EQ(noTotal.graduation->score, QString());
+  EXPECT_EQ(noTotal.graduation->note, QStringLiteral("缺少毕业年度成绩"));
 }

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
+#include "analysis/analysiscsv.h"
+#include "common/csv.h"
 #include "common/error.h"
 #include "common/shell.h"
 #include "config/config.h"
@@ -13,6 +16,7 @@
 #include "export/exportexcel.h"
 #include "faildevice.h"
 #include "testhome.h"
+#include "upload/graduation.h"
 
 namespace {
 
@@ -124,4 +128,36 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
   }
   EXPECT_EQ(static_cast<TRecordingShell&>(Shell()).count, 1);  // the whole one only
   SetShell(std::move(previous));
+}
+
+// Both CSV files go through the one CSV writer: a full disk says so, and the earlier file stays.
+TEST(WriteFailures, CsvFilesAreWrittenWholeOrNotAtAll) {
+  TTestHome home;
+  QStringList grades;
+  for (int i = 0; i < 400; ++i) grades << QStringLiteral("优秀,%1,12.50%").arg(i);
+  const QStringList graduation =
+      GraduationCsvLines({GraduationTitles(), {"g1", "赵六", "高三(1)班", "84.4", "70.5", "77.4"}});
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> write;
+  } cases[] = {
+      {"analysis.csv", [&](const QString& f) { WriteAnalysisCsv(f, grades); }},
+      {"graduation.csv", [&](const QString& f) { WriteCsvFile(f, graduation); }},
+  };
+  for (const auto& c : cases) {
+    const QString target = home.file(c.name);
+    WriteBytes(target, "an earlier file");
+    for (qint64 room : {qint64(0), qint64(10), qint64(100)}) {
+      const TDiskFullAfter full(room);
+      try {
+        c.write(target);
+        ADD_FAILURE() << c.name << " no error";
+      } catch (const TError& e) {
+        EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
+      }
+      EXPECT_EQ(ReadBytes(target), QByteArray("an earlier file")) << c.name;
+      EXPECT_EQ(Entries(home.path()).filter(".csv"), QStringList{c.name}) << c.name;
+    }
+    QFile::remove(target);
+  }
 }

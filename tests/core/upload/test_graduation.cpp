@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
+#include "common/csv.h"
 #include "data/database.h"
 #include "export/queryresult.h"
 #include "printers.h"
@@ -109,12 +112,26 @@ TEST(Graduation, LeaversOfGradeThirtyThree) {
   EXPECT_FALSE(GraduationOfStudent(db, QStringLiteral("nobody"), 2024).has_value());
 }
 
+// One rule for both CSV files: GBK, "?" for each character GBK cannot hold (a character
+// beyond the Basic Multilingual Plane counts once), and the count returned.
 TEST(Graduation, CsvQuotingAndCharactersBeyondGbk) {
-  const QByteArray plain = CsvGbk({{"a,b", "c\"d", "e\nf", "高三"}});
-  EXPECT_EQ(plain, QByteArray("\"a,b\",\"c\"\"d\",\"e\nf\",\xb8\xdf\xc8\xfd\r\n"));
-  // a name that GBK cannot hold keeps its character instead of turning into "?"
-  const QString rare = QStringLiteral("\U00020BB7高");
-  const QByteArray bytes = CsvGbk({{rare}});
-  EXPECT_EQ(QStringDecoder("GB18030").decode(bytes), rare + QStringLiteral("\r\n"));
-  EXPECT_TRUE(bytes.endsWith("\xb8\xdf\r\n"));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("g.csv"));
+  const struct {
+    QStringList fields;
+    QByteArray bytes;
+    int replaced;
+  } cases[] = {
+      {{"a,b", "c\"d", "e\nf", "高三"}, "\"a,b\",\"c\"\"d\",\"e\nf\",\xb8\xdf\xc8\xfd\r\n", 0},
+      {{QStringLiteral("\U00020BB7高")}, "?\xb8\xdf\r\n", 1},
+      {{QStringLiteral("😀,😀"), QStringLiteral("x")}, "\"?,?\",x\r\n", 2},
+      {{QStringLiteral("\u0E01")}, "?\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteCsvFile(file, GraduationCsvLines({c.fields})), c.replaced)
+        << qPrintable(c.fields.join('|'));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.bytes) << qPrintable(c.fields.join('|'));
+  }
 }

@@ -27,6 +27,7 @@
 #include "common/dialogs.h"
 #include "common/textcodec.h"
 #include "data/database.h"
+#include "faildevice.h"
 #include "terms/terms.h"
 #include "testhome.h"
 
@@ -297,6 +298,24 @@ class TestFrmAnalysis : public QObject {
     frm.actExportPicture->trigger();
     QCOMPARE(FMessages->shown.size(), size_t(2));
     QCOMPARE(FMessages->shown[1].icon, QMessageBox::Critical);
+    // A full disk: the picture and the data say so, the earlier files stay whole.
+    const QByteArray picture = ReadFile(dir.filePath("pie.bmp"));
+    const QByteArray data = ReadFile(dir.filePath("class.csv"));
+    {
+      const TDiskFullAfter full(100);
+      FFiles->saveAnswers = {dir.filePath("pie.bmp")};
+      frm.actExportPicture->trigger();
+      frm.pcMain->setCurrentIndex(1);
+      FFiles->saveAnswers = {dir.filePath("class.csv")};
+      frm.actDataExport->trigger();
+    }
+    QCOMPARE(FMessages->shown.size(), size_t(4));
+    QVERIFY2(FMessages->shown[2].text.contains(DiskFullText()),
+             qPrintable(FMessages->shown[2].text));
+    QVERIFY2(FMessages->shown[3].text.contains(DiskFullText()),
+             qPrintable(FMessages->shown[3].text));
+    QCOMPARE(ReadFile(dir.filePath("pie.bmp")), picture);
+    QCOMPARE(ReadFile(dir.filePath("class.csv")), data);
   }
 };
 
