@@ -82,7 +82,7 @@ TEST_F(ExportExcel, FormatLettersWriteTheirCells) {
       {"D", QStringLiteral("1899-12-31"), Text("1899-12-31")},
       {"D", QStringLiteral("0001-01-01"), Text("0001-01-01")},
       {"d", QDate(1800, 2, 3), Text("1800-02-03")},
-      {"D", QDate(1900, 1, 1), Date("1900-01-01")},
+      {"D", QDate(1900, 3, 1), Date("1900-03-01")},
       {"%.1f", 1.25, Text("1.3")},
       {"%.1f", 85.35, Text("85.4")},
       {"%0.2f", 2.0, Text("2.00")},

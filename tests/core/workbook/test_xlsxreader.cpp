@@ -15,7 +15,7 @@ ws.title = "学生"
 ws.append(["学号", "姓名", "身份证号"])
 ws.append([20250815, "张三", 110101200001011234])
 ws.append(["20250816", " 李四 ", 0.1 + 0.2])
-ws.append([2.5, True, "=1+1"])
+ws.append([2.5, True])
 ws["A5"] = datetime.date(2008, 2, 29)
 ws["D5"] = 1e-7
 ws["B7"] = -123.25
@@ -28,10 +28,26 @@ wb.save(os.path.join(sys.argv[1], "openpyxl.xlsx"))
   ExpectRows(SheetTexts(sheet),
              QStringList({QStringLiteral("学号|姓名|身份证号"),
                           QStringLiteral("20250815|张三|1.10101200001011E17"),
-                          QStringLiteral("20250816| 李四 |0.3"),
-                          QStringLiteral("2.5|TRUE"),  // openpyxl stores no cached result
+                          QStringLiteral("20250816| 李四 |0.3"), QStringLiteral("2.5|TRUE"),
                           QStringLiteral("39507|||1E-7"), QString(), QStringLiteral("|-123.25"),
                           QStringLiteral("||line\r\nbreak")}));
+
+  // openpyxl stores a formula with an empty cached value: no value to read, the cell is named.
+  Python(QStringLiteral(R"(
+import sys, os, openpyxl
+wb = openpyxl.Workbook()
+wb.active.append(["学号", "姓名", "身高"])
+wb.active.append(["S1", "张三", "=160+10"])
+wb.save(os.path.join(sys.argv[1], "formula.xlsx"))
+)"),
+         dir.path());
+  try {
+    ReadWorkbookFirstSheet(dir.filePath(QStringLiteral("formula.xlsx")));
+    ADD_FAILURE() << "no error";
+  } catch (const TWorkbookError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("单元格C2的公式没有计算结果")))
+        << qPrintable(e.message());
+  }
 }
 
 // Parts may be stored in UTF-16; the reader turns them into UTF-8 first.
