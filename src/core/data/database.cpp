@@ -18,6 +18,10 @@ QString AdviceFor(int code) {
       return QStringLiteral("数据之间的对应关系不符:引用的记录不存在或仍被其他记录使用");
     case SQLITE_CONSTRAINT_NOTNULL:
       return QStringLiteral("缺少必须填写的数据");
+    case SQLITE_CONSTRAINT_CHECK:
+      return QStringLiteral("数据不符合数据库的要求");
+    case SQLITE_CONSTRAINT_TRIGGER:
+      return {};  // a trigger's own message says it already
   }
   switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -36,8 +40,6 @@ QString AdviceFor(int code) {
       return QStringLiteral("读写数据库文件时出错,请检查磁盘");
     case SQLITE_NOMEM:
       return QStringLiteral("内存不足,请关闭其他程序后再试");
-    case SQLITE_CONSTRAINT:
-      return QStringLiteral("数据不符合数据库的要求");
   }
   return {};
 }

@@ -290,7 +290,7 @@ TEST_F(Db, CommonFailuresSayWhatToDoInChinese) {
          readOnly.exec("PRAGMA query_only = 1");
          readOnly.execute("INSERT INTO T VALUES ('4', 'd')");
        }},
-      {"不是本程序的数据库", "file is not a database",
+      {"数据库文件已损坏或不是本程序的数据库", "file is not a database",
        [&] {
          QFile junk(dir.filePath("junk.db"));
          junk.open(QIODevice::WriteOnly);

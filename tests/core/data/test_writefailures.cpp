@@ -147,7 +147,7 @@ TEST(WriteFailures, CsvFilesAreWrittenWholeOrNotAtAll) {
   for (const auto& c : cases) {
     const QString target = home.file(c.name);
     WriteBytes(target, "an earlier file");
-    for (qint64 room : {qint64(0), qint64(10), qint64(100)}) {
+    for (qint64 room : {qint64(0), qint64(10), qint64(40)}) {
       const TDiskFullAfter full(room);
       try {
         c.write(target);
