@@ -55,6 +55,9 @@ int RunCard(TCliContext& ctx) {
   TDatabase db(dbFile);
   const std::vector<TCardData> cards = LoadCards(db, selection, TConfig().SchoolName());
   if (cards.empty()) return CliFail(ctx, QStringLiteral("没有符合条件的学生"));
+  // The cards still come, with "本校" where the name belongs.
+  if (!TConfig().SchoolNameSet())
+    ctx.err << QStringLiteral("请先在系统设置中填写学校名称") << Qt::endl;
   WriteCardsPdf(pdf, cards);
   ctx.out << QStringLiteral("wrote %1 cards to %2").arg(cards.size()).arg(pdf) << Qt::endl;
   return 0;

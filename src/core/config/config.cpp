@@ -55,6 +55,9 @@ QString TConfig::SchoolName() const {
   const QString name = FIni.readString(kApplication, QStringLiteral("SchoolName"), {}).trimmed();
   return name.isEmpty() ? QString::fromUtf8(kDefaultSchoolName) : name;
 }
+bool TConfig::SchoolNameSet() const {
+  return !FIni.readString(kApplication, QStringLiteral("SchoolName"), {}).trimmed().isEmpty();
+}
 void TConfig::setSchoolName(const QString& value) {
   write(kApplication, QStringLiteral("SchoolName"), value.trimmed());
 }

@@ -25,6 +25,8 @@ class TConfig {
   QString ImportTerm() const;
   void setImportTerm(const QString& value);
   QString SchoolName() const;
+  // False while the school has not given its name (SchoolName is then "本校").
+  bool SchoolNameSet() const;
   void setSchoolName(const QString& value);
 
   TColor YouXiuColor() const;

@@ -105,7 +105,7 @@ void TfrmAnalysis::BuildControls() {
   cbTermOrYear->setAccessibleName(QStringLiteral("学期"));
   choice->addWidget(cbTermOrYear);
   condition->addWidget(gbTermOrYear);
-  btnGradeAnalysis = new QPushButton(QStringLiteral("统计(&S)"), gbCondition);
+  btnGradeAnalysis = new QPushButton(QStringLiteral("统计(&T)"), gbCondition);
   condition->addWidget(btnGradeAnalysis);
   condition->addStretch();
   layout->addWidget(gbCondition);
@@ -272,14 +272,12 @@ void TfrmAnalysis::ShowDistribution(const TGradeDistribution& distribution,
 
   FChart->setTitle(QStringLiteral("%1成绩等级分布").arg(caption));
   FSeries->clear();
-  const std::vector<TGradeRow> rated = distribution.ratedRows();
-  for (const TGradeRow& row : rated) FSeries->append(row.grade, double(row.count));
-  // Labels carry the count and the slice's share of the pie, for the chart and its legend.
-  for (QPieSlice* slice : FSeries->slices()) {
-    slice->setLabel(QStringLiteral("%1 %2人 %3%")
-                        .arg(slice->label())
-                        .arg(qint64(slice->value()))
-                        .arg(slice->percentage() * 100.0, 0, 'f', 2));
+  // The list's rows, 无成绩 included, with the list's shares of all students: one count has
+  // one percentage on the screen.
+  for (const TGradeRow& row : distribution.rows) {
+    QPieSlice* slice =
+        FSeries->append(QStringLiteral("%1 %2人 %3").arg(row.grade).arg(row.count).arg(row.share),
+                        double(row.count));
     slice->setLabelVisible(true);
     slice->setLabelPosition(QPieSlice::LabelOutside);
   }

@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <QLocale>
+
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "common/translations.h"
@@ -7,6 +9,8 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Without the file the message boxes still speak Chinese (see the message service).
   InstallChineseTranslations();
+  // Dates, month and day names in Chinese whatever the system's own language.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

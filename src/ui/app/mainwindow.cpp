@@ -38,6 +38,8 @@ QIcon ActionIcon(const char* name) {
 
 }  // namespace
 
+QString TfrmMain::MakerName() { return QStringLiteral("布伦洛软件"); }
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   EnsureUiResources();
@@ -75,6 +77,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   FMdiArea->setViewMode(QMdiArea::SubWindowView);
   setCentralWidget(FMdiArea);
   connect(FMdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::mergeOperationsMenu);
+  // Closing a child hands over to the one used last, not to the next one made.
+  FMdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
   createActions();
   createMenus();
@@ -132,6 +136,14 @@ void TfrmMain::createActions() {
   };
   for (const auto& [action, kind] : children)
     connect(action, &QAction::triggered, this, [this, kind = kind] { openChild(kind); });
+  // Ctrl+F4 closes the active child window, as in every multiple-document program (see
+  // openChild).
+  actCloseChild = new QAction(QStringLiteral("关闭窗口"), this);
+  actCloseChild->setObjectName(QStringLiteral("actCloseChild"));
+  actCloseChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  actCloseChild->setShortcutContext(Qt::WindowShortcut);
+  addAction(actCloseChild);
+  connect(actCloseChild, &QAction::triggered, FMdiArea, &QMdiArea::closeActiveSubWindow);
   connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
   connect(actRestoreData, &QAction::triggered, this, &TfrmMain::restoreData);
   connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
@@ -155,7 +167,7 @@ void TfrmMain::createMenus() {
   base->addAction(actClassManage);
   base->addAction(actStudentManage);
 
-  QMenu* scores = bar->addMenu(QStringLiteral("成绩管理(&S)"));
+  QMenu* scores = bar->addMenu(QStringLiteral("成绩管理(&M)"));
   scores->addAction(actTermScore);
   scores->addAction(actYearScore);
   scores->addSeparator();
@@ -191,8 +203,7 @@ void TfrmMain::createToolBar() {
 void TfrmMain::createStatusBar() {
   spVersion = new QLabel(QStringLiteral("主版本:%1").arg(QStringLiteral(BRENLOW_VERSION)), this);
   spVersion->setObjectName(QStringLiteral("spVersion"));
-  spCompany = new TLinkLabel(
-      QStringLiteral("版权所有:%1").arg(QStringLiteral(BRENLOW_ORGANIZATION)), this, false);
+  spCompany = new TLinkLabel(QStringLiteral("版权所有:%1").arg(MakerName()), this, false);
   spCompany->setObjectName(QStringLiteral("spCompany"));
   spCompany->setToolTip(QStringLiteral("关于"));
   connect(spCompany, &TLinkLabel::clicked, this, &TfrmMain::about);
@@ -234,6 +245,12 @@ void TfrmMain::openChild(TChildKind kind) {
     widget->setWindowTitle(QString::fromUtf8(ChildKindInfo(kind).caption));
   QMdiSubWindow* sub = FMdiArea->addSubWindow(widget);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  // Each frame's own 关闭 (Ctrl+F4) would be live in every open child at once, and shortcuts
+  // that clash do nothing: it works in its menu only; the frame's Ctrl+F4 closes the active one.
+  if (QMenu* frameMenu = sub->systemMenu())
+    for (QAction* a : frameMenu->actions())
+      if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+        a->setShortcutContext(Qt::WidgetShortcut);
   if (QAction* action = childAction(kind)) sub->setWindowIcon(action->icon());
   FChildren[int(kind)] = sub;
 

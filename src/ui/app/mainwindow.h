@@ -60,11 +60,15 @@ class TfrmMain : public QMainWindow {
   QAction* actExit = nullptr;
   QAction* actHelp = nullptr;
   QAction* actAbout = nullptr;
+  QAction* actCloseChild = nullptr;  // Ctrl+F4
 
   QToolBar* tbMain = nullptr;
   QMenu* mnuOperation = nullptr;
   QLabel* spVersion = nullptr;
   TLinkLabel* spCompany = nullptr;
+
+  // The maker's Chinese name, as the status bar shows it (see README).
+  static QString MakerName();
 
  protected:
   void customEvent(QEvent* event) override;

@@ -1,8 +1,12 @@
 #include "card/cardpreview.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScreen>
+#include <algorithm>
 
 #include "card/cardrenderer.h"
 #include "common/dialogs.h"
@@ -17,7 +21,8 @@ constexpr int kManyCards = 20;
 }  // namespace
 
 int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
-                           const std::vector<TCardData>& cards) {
+                           const std::vector<TCardData>& cards, bool* complete) {
+  if (complete) *complete = false;
   const int total = int(cards.size());
   QProgressDialog progress(QStringLiteral("正在生成登记卡..."), QStringLiteral("取消"), 0, total,
                            parent);
@@ -28,11 +33,13 @@ int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
   progress.setMinimumDuration(total > kManyCards ? 0 : 500);
   progress.setValue(0);
   try {
-    return PaintCards(device, cards, [&](int done, int all) {
+    const int pages = PaintCards(device, cards, [&](int done, int all) {
       progress.setLabelText(QStringLiteral("正在生成登记卡 %1/%2...").arg(done).arg(all));
       progress.setValue(done);
       return !progress.wasCanceled();
     });
+    if (complete) *complete = !progress.wasCanceled();
+    return pages;
   } catch (const std::exception& e) {
     progress.cancel();
     ShowError(parent, QStringLiteral("错误"), QStringLiteral("生成登记卡发生错误:") + ErrorText(e));
@@ -52,6 +59,9 @@ void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selectio
     ShowWarning(parent, kCaption, QStringLiteral("请先选择需要打印登记卡的学生或班级。"));
     return;
   }
+  // The cards still print, with "本校" where the name belongs.
+  if (!TConfig().SchoolNameSet())
+    ShowWarning(parent, kCaption, QStringLiteral("请先在系统设置中填写学校名称"));
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("《国家学生体质健康标准》登记卡"));
   printer.setPageSize(QPageSize(QPageSize::A4));
@@ -59,7 +69,24 @@ void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selectio
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setObjectName(QStringLiteral("dlgCardPreview"));
   dialog.setWindowTitle(QStringLiteral("打印登记卡 - %1名学生").arg(cards.size()));
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&](QPrinter* target) { PaintCardsWithProgress(&dialog, *target, cards); });
+  // Large enough to read a card: most of the screen's height, a page's width shown whole.
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    dialog.resize(std::min(area.width() * 9 / 10, area.height() * 9 / 10 * 4 / 5 + 200),
+                  area.height() * 9 / 10);
+  }
+  if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+    view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+  // The preview paints before it shows: a cancelled (or failed) first painting opens nothing.
+  bool first = true;
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+    bool complete = false;
+    PaintCardsWithProgress(&dialog, *target, cards, &complete);
+    if (first && !complete) {
+      dialog.setAttribute(Qt::WA_DontShowOnScreen);
+      QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+    first = false;
+  });
   dialog.exec();
 }

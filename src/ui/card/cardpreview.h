@@ -13,6 +13,6 @@ class TDatabase;
 void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selection);
 
 // Paints the cards with a progress dialog that can stop the painting; a failure is shown as a
-// message. Returns the pages painted.
+// message. Returns the pages painted; complete tells whether every card was painted.
 int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
-                           const std::vector<TCardData>& cards);
+                           const std::vector<TCardData>& cards, bool* complete = nullptr);

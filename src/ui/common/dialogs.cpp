@@ -1,8 +1,12 @@
 #include "common/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "common/shell.h"
@@ -51,9 +55,32 @@ class TQtFileDialogs : public TFileDialogService {
 class TDesktopShell : public TShell {
  public:
   bool open(const QString& fileOrUrl) override {
-    const QUrl url = fileOrUrl.contains(QStringLiteral("://")) ? QUrl(fileOrUrl)
-                                                               : QUrl::fromLocalFile(fileOrUrl);
-    return QDesktopServices::openUrl(url);
+    if (fileOrUrl.contains(QStringLiteral("://")))
+      return QDesktopServices::openUrl(QUrl(fileOrUrl));
+    // The desktop's opener is watched to its end: it fails late, and quietly, when no program
+    // takes the file (a machine without a spreadsheet program).
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+      if (QDesktopServices::openUrl(QUrl::fromLocalFile(fileOrUrl))) return true;
+      ReportFileNotOpened(fileOrUrl);
+      return false;
+    }
+    auto* process = new QProcess(qApp);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, fileOrUrl](int exitCode, QProcess::ExitStatus status) {
+                       process->deleteLater();
+                       if (status != QProcess::NormalExit || exitCode != 0)
+                         ReportFileNotOpened(fileOrUrl);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, fileOrUrl](QProcess::ProcessError error) {
+                       if (error != QProcess::FailedToStart) return;
+                       process->deleteLater();
+                       ReportFileNotOpened(fileOrUrl);
+                     });
+    process->start(opener, {fileOrUrl});
+    return true;
   }
 };
 
@@ -107,6 +134,11 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text, bool
   return Messages().show(parent, QMessageBox::Question, caption, text,
                          QMessageBox::Yes | QMessageBox::No,
                          defaultNo ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void ReportFileNotOpened(const QString& file) {
+  ShowInformation(QApplication::activeWindow(), QStringLiteral("导出"),
+                  QStringLiteral("已导出到:") + QDir::toNativeSeparators(file));
 }
 
 void InstallDesktopShell() { SetShell(std::make_unique<TDesktopShell>()); }

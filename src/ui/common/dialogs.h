@@ -43,8 +43,10 @@ void ShowInformation(QWidget* parent, const QString& caption, const QString& tex
 // Question with Yes and No; destructive confirmations preselect No.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultNo);
 
-// Installs the desktop shell (QDesktopServices) for the process.
+// Installs the desktop shell (QDesktopServices, xdg-open) for the process. A written file
+// that no program opens is named in an information box instead ("已导出到:" + path).
 void InstallDesktopShell();
+void ReportFileNotOpened(const QString& file);
 
 // A scripted message service for tests: records every box and answers from a queue
 // (Yes/OK when the queue is empty).

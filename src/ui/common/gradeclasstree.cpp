@@ -29,7 +29,9 @@ TGradeClassTree::TGradeClassTree(TGradeTreeForm form, QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  header()->setStretchLastSection(true);
+  // Long class names are shown whole, with a scroll bar, never cut.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void TGradeClassTree::ClearTree() {

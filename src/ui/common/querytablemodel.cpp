@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <algorithm>
 
 TQueryTableModel::TQueryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -206,6 +207,25 @@ void TQueryGrid::setColumns(std::vector<TGridColumn> columns) {
   const auto& cols = FModel->columns();
   for (int i = 0; i < int(cols.size()); ++i)
     if (cols[std::size_t(i)].width > 0) setColumnWidth(i, cols[std::size_t(i)].width);
+  fitColumns();
+}
+
+void TQueryGrid::fitColumns() {
+  // The first rows stand for the rest: a whole district would take too long to measure.
+  constexpr int kSampleRows = 200;
+  constexpr int kWidest = 360;
+  const QFontMetrics metrics(font());
+  const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+  const int rows = std::min(FModel->rowCount(), kSampleRows);
+  for (int c = 0; c < FModel->columnCount(); ++c) {
+    int wanted = horizontalHeader()->sectionSizeHint(c);
+    for (int r = 0; r < rows; ++r)
+      wanted = std::max(wanted,
+                        metrics.horizontalAdvance(FModel->index(r, c).data().toString()) + padding);
+    // Only wider: the columns do not jump from one node to the next.
+    wanted = std::min(wanted, kWidest);
+    if (wanted > columnWidth(c)) setColumnWidth(c, wanted);
+  }
 }
 
 void TQueryGrid::setResult(TQueryResult result, TSortMode mode) {
@@ -219,6 +239,7 @@ void TQueryGrid::setResult(TQueryResult result, TSortMode mode) {
     horizontalHeader()->setSortIndicatorShown(false);
   }
   FModel->setResult(std::move(result));
+  fitColumns();
   const int row = key.isValid() ? FModel->findRow(FKeyField, key) : -1;
   if (row >= 0) {
     const QModelIndex i = FModel->index(row, column);

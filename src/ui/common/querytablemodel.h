@@ -89,8 +89,8 @@ class TQueryGrid : public QTableView {
   void setKeyField(const QString& field) { FKeyField = field; }
   const QString& keyField() const { return FKeyField; }
 
-  // Shows a new result in one model reset; the current row stays on the record
-  // with the same key value where it still exists.
+  // Shows a new result in one model reset; the current row stays on the record with the same
+  // key value where it still exists. Columns widen to their title and widest value (capped).
   void setResult(TQueryResult result, TSortMode mode = kKeepSort);
   void clearRows();
 
@@ -107,6 +107,8 @@ class TQueryGrid : public QTableView {
   void resultChanged(int records);
 
  private:
+  void fitColumns();
+
   TQueryTableModel* FModel;
   QString FKeyField;
 };

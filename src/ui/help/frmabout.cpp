@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/mainwindow.h"
 #include "common/apppaths.h"
 #include "data/dm.h"
 #include "data/schemaupgrade.h"
@@ -55,8 +56,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Qt 版本:"), lblQt);
   form->addRow(QStringLiteral("SQLite 版本:"), lblSQLite);
 
-  auto* copyright =
-      new QLabel(QStringLiteral("版权所有:%1").arg(QStringLiteral(BRENLOW_ORGANIZATION)), this);
+  auto* copyright = new QLabel(QStringLiteral("版权所有:%1").arg(TfrmMain::MakerName()), this);
   copyright->setObjectName(QStringLiteral("lblCopyright"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -79,8 +79,11 @@ void TfrmExcelReadResult::setDataSet(TImportTable* table) {
   FGrid->setModel(FModel);
   delete old;
   if (!table) return;
-  // The layout's widths, widened where a header would be cut ("800米跑/1000米跑").
+  // The layout's widths, widened where a header ("800米跑/1000米跑") or a value (an identity
+  // number) would be cut; the first rows stand for the rest, up to a cap.
   QHeaderView* header = FGrid->horizontalHeader();
+  const QFontMetrics metrics(FGrid->font());
+  const int rows = std::min(FModel->rowCount(), 200);
   int columns = 0;
   for (int c = 0; c < table->columnCount(); ++c) {
     const QString& name = table->column(c).name;
@@ -89,7 +92,10 @@ void TfrmExcelReadResult::setDataSet(TImportTable* table) {
       width = 40;
     else if (name.compare(kResultColumn, Qt::CaseInsensitive) == 0)
       width = 180;
-    width = std::max(width, header->sectionSizeHint(c));
+    int values = 0;
+    for (int r = 0; r < rows; ++r)
+      values = std::max(values, metrics.horizontalAdvance(FModel->index(r, c).data().toString()));
+    width = std::max({width, header->sectionSizeHint(c), std::min(values + 16, 360)});
     FGrid->setColumnWidth(c, width);
     columns += width;
   }

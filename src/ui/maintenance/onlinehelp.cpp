@@ -38,8 +38,9 @@ QString ReadTip(const QString& fileName, const QString& tipKey) {
   return tip.join(QLatin1Char('\n'));
 }
 
-TfrmOnlineHelp::TfrmOnlineHelp(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+// A tool window stays above its main window; kept on top of everything it would hide the
+// dialogs that the main window opens.
+TfrmOnlineHelp::TfrmOnlineHelp(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("frmOnlineHelp"));
   setWindowTitle(QStringLiteral("在线帮助"));
 

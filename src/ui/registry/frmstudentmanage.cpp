@@ -120,11 +120,11 @@ void TfrmStudentManage::buildActions() {
   actEditStudent = NewAction(this, "actEditStudent", QStringLiteral("修改学生资料(&E)"));
   actDelStudent = NewAction(this, "actDelStudent", QStringLiteral("删除学生资料(&D)"));
   actFastQuery = NewAction(this, "actFastQuery", QStringLiteral("快速查询(&F)"));
-  actLiuji = NewAction(this, "actLiuji", QStringLiteral("留/升级(&D)"));
-  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&I)"));
+  actLiuji = NewAction(this, "actLiuji", QStringLiteral("留/升级(&L)"));
+  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&M)"));
   actExportStudent =
-      NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&E)"));
-  actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&D)"));
+      NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&X)"));
+  actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&T)"));
   actPrintCard = NewAction(this, "actPrintCard", QStringLiteral("打印登记卡(&P)"));
   connect(actNewStudent, &QAction::triggered, this, &TfrmStudentManage::actNewStudentExecute);
   connect(actEditStudent, &QAction::triggered, this, &TfrmStudentManage::actEditStudentExecute);
@@ -157,7 +157,7 @@ void TfrmStudentManage::buildActions() {
   for (QAction* a : {actNewStudent, actEditStudent, actDelStudent, actLiuji}) tbMain->addAction(a);
   auto* io = new QToolButton(tbMain);
   io->setObjectName(QStringLiteral("btnIO"));
-  io->setText(QStringLiteral("导入导出(&I)"));
+  io->setText(QStringLiteral("导入导出(&R)"));
   io->setMenu(pmIO);
   io->setPopupMode(QToolButton::InstantPopup);
   tbMain->addWidget(io);

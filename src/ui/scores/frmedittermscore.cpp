@@ -18,6 +18,7 @@
 #include "scores/entryterms.h"
 #include "scores/termscores.h"
 #include "scoring/calc.h"
+#include "terms/terms.h"
 
 namespace {
 
@@ -197,13 +198,11 @@ void TfrmEditTermScore::showEvent(QShowEvent* event) {
   FShown = true;
   if (FEditStudentCode.isEmpty()) return;
   edtStudentCode->setText(FEditStudentCode);
-  btnQueryClick();
-  if (!FEditTerm.isEmpty()) {
+  if (!FEditTerm.isEmpty())
     selectTerm(FEditTerm);
-    loadTerm();
-  } else if (FViewYear > 0) {
+  else if (FViewYear > 0)
     selectTerm(EntryTermOfYear(FViewYear, FToday, CurrentImportTerm()));
-  }
+  btnQueryClick();
 }
 
 void TfrmEditTermScore::btnQueryClick() {
@@ -232,11 +231,17 @@ void TfrmEditTermScore::btnQueryClick() {
   vSex = SexNumber(s->sex);
   lblM1000->setText(vSex == 1 ? QStringLiteral("1000米跑:") : QStringLiteral(" 800米跑"));
   lblOne->setText(vSex == 1 ? QStringLiteral("1分钟引体向上:") : QStringLiteral("1分钟仰卧起坐:"));
+  // A screen reader names the boxes as their labels read for this student.
+  for (QLabel* label : {lblM1000, lblOne})
+    label->buddy()->setAccessibleName(label->text().trimmed().remove(QLatin1Char(':')));
   lblClass->setText(QStringLiteral("班级:%1").arg(s->className));
   vGrade = s->grade;
   FFoundCode = s->code;
+  FFoundName = s->name;
   FLookedUp = typed.trimmed();
   gbScore->setEnabled(true);
+  // The boxes show what is stored, never zeros that a save would write over a stored result.
+  loadTerm();
 }
 
 void TfrmEditTermScore::cbTermChange() {
@@ -250,8 +255,15 @@ void TfrmEditTermScore::loadTerm() {
   }
   Rescore();
   const QString code = FFoundCode.isEmpty() ? edtStudentCode->text().trimmed() : FFoundCode;
+  FShownCode.clear();
+  FShownTerm.clear();
+  FShownStored = false;
   try {
-    if (const auto v = LoadTermValues(Connection(), code, selectedTerm())) setValues(*v);
+    const auto v = LoadTermValues(Connection(), code, selectedTerm());
+    if (v) setValues(*v);
+    FShownCode = code;
+    FShownTerm = selectedTerm();
+    FShownStored = v.has_value();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"),
               QStringLiteral("查询学期成绩发生异常错误:") + ErrorText(e));
@@ -281,6 +293,13 @@ bool TfrmEditTermScore::readyToSave() {
     ShowError(
         this, QStringLiteral("保存"),
         refused.join(QStringLiteral("、")) + QStringLiteral("不在有效的范围内,请检查后重新输入!"));
+    // Back to the first offending box, to mend it at once.
+    const qsizetype first = MeasuredItemNames().indexOf(refused.first());
+    if (first >= 0 && first < qsizetype(FBoxes.size())) {
+      QDoubleSpinBox* box = FBoxes[std::size_t(first)];
+      box->setFocus();
+      box->selectAll();
+    }
     return false;
   }
   return true;
@@ -301,6 +320,11 @@ void TfrmEditTermScore::btnOKClick() {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询原始记录发生错误:") + ErrorText(e));
     return;
   }
+  const bool shown = FShownStored && FShownCode == FFoundCode && FShownTerm == term;
+  if (row && !shown &&
+      !AskYesNo(this, QStringLiteral("添加成绩"),
+                QStringLiteral("%1在%2已有成绩,是否覆盖?").arg(FFoundName, TermLabel(term)), true))
+    return;
   try {
     WriteTermScore(Connection(), *vCalc, FFoundCode, term, vGrade, vSex, values(), row);
   } catch (const std::exception& e) {

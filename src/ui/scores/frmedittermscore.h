@@ -88,6 +88,11 @@ class TfrmEditTermScore : public QDialog {
   QDate FToday;
   QString FFoundCode;  // the stored code of the last successful lookup; empty when none
   QString FLookedUp;   // the trimmed text that lookup was made with
+  QString FFoundName;
+  // Whose result of which term the boxes were loaded with, and whether one was stored.
+  QString FShownCode;
+  QString FShownTerm;
+  bool FShownStored = false;
   std::uint8_t vGrade = 0;
   std::uint8_t vSex = 0;
   bool FShown = false;

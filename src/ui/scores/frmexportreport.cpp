@@ -92,7 +92,7 @@ QPushButton* TfrmExportReport::addButton(const QString& caption, const char* nam
 void TfrmExportReport::createButtons() {
   btnCancel = addButton(QStringLiteral("取消(&C)"), "btnCancel");
   connect(btnCancel, &QPushButton::clicked, this, &TfrmExportReport::reject);
-  btnCheck = addButton(QStringLiteral("上报前检查(&C)"), "btnCheck");
+  btnCheck = addButton(QStringLiteral("上报前检查(&K)"), "btnCheck");
   btnCheck->setVisible(FExportType == TExportType::etReport);
   connect(btnCheck, &QPushButton::clicked, this, &TfrmExportReport::btnCheckClick);
   btnExport = addButton(QStringLiteral("导出(&E)"), "btnExport");

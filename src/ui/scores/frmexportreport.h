@@ -35,7 +35,7 @@ class TfrmExportReport : public QDialog {
   QProgressBar* pbProgress = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCancel = nullptr;
-  QPushButton* btnCheck = nullptr;  // "上报前检查(&C)", upload report only
+  QPushButton* btnCheck = nullptr;  // "上报前检查(&K)", upload report only
 
  public slots:
   void reject() override;

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "common/apppaths.h"
 #include "common/busycursor.h"
@@ -30,24 +32,26 @@
 
 namespace {
 
+// One decimal for lengths, weights and the 50 m, two for run times (3.40 is 3'40, never 3.4):
+// a digit left out reads as another value.
 constexpr TScoreColumnDef kTermColumns[] = {
     {"学号", "Code", nullptr, 16},
     {"姓名", "StudentName", nullptr, 12},
     {"性别", "Sex", nullptr, 6},
     {"班级", "ClassName", nullptr, 12},
     {"学期", "Term", nullptr, 12},
-    {"身高", "Height", "###.#", 0},
-    {"体重", "Weight", "###.#", 0},
+    {"身高", "Height", "0.0", 0},
+    {"体重", "Weight", "0.0", 0},
     {"BMI成绩", "SHW", nullptr, 0},
     {"肺活量", "Lung", nullptr, 0},
     {"肺活量成绩", "SLung", nullptr, 0},
-    {"50米跑", "M50", "##.#", 0},
+    {"50米跑", "M50", "0.0", 0},
     {"50米跑成绩", "SM5", nullptr, 0},
-    {"立定跳远", "Jump", "##.##", 0},
+    {"立定跳远", "Jump", "0.00", 0},
     {"立定跳远成绩", "SJ", nullptr, 0},
-    {"坐位体前屈", "QianQu", "##.#", 0},
+    {"坐位体前屈", "QianQu", "0.0", 0},
     {"坐位体前屈成绩", "SQ", nullptr, 0},
-    {"800/1000米跑", "M8001K", "##.##", 0},
+    {"800/1000米跑", "M8001K", "0.00", 0},
     {"800/1000米跑成绩", "SM8", nullptr, 0},
     {"一分钟仰卧起坐/引体向上", "OneMinute", nullptr, 0},
     {"一分钟仰卧起坐/引体向上成绩", "SO", nullptr, 0},
@@ -108,7 +112,7 @@ void TfrmTermScoreManage::createActions() {
     connect(*d.action, &QAction::triggered, this, d.execute);
   }
   const std::pair<QAction**, const char*> exports[] = {
-      {&actExportAll, "导出全部年度内学期成绩(&E)"},
+      {&actExportAll, "导出全部年度内学期成绩(&X)"},
       {&actExportNoScore, "导出年度内无成绩名单(&N)"},
       {&actExportHasScore, "导出年度内有成绩名单(&H)"},
   };
@@ -140,7 +144,7 @@ void TfrmTermScoreManage::createMenus() {
   tbTools->addSeparator();
   btnImportExport = new QToolButton(tbTools);
   btnImportExport->setObjectName(QStringLiteral("btnImportExport"));
-  btnImportExport->setText(QStringLiteral("导入导出(&I)"));
+  btnImportExport->setText(QStringLiteral("导入导出(&P)"));
   btnImportExport->setMenu(pmExport);
   btnImportExport->setPopupMode(QToolButton::InstantPopup);
   btnImportExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -178,6 +182,19 @@ void TfrmTermScoreManage::createMenus() {
 
 void TfrmTermScoreManage::opened() {
   ShowImportTerm();
+  if (CurrentImportTerm().isEmpty())
+    QTimer::singleShot(0, this, &TfrmTermScoreManage::askWhenPainted);
+}
+
+void TfrmTermScoreManage::askWhenPainted() {
+  if (!isVisible()) return;
+  // Asked over the painted window, not over an empty frame: once the screen shows it.
+  const QWindow* shown = window()->windowHandle();
+  if (!shown || !shown->isExposed()) {
+    QTimer::singleShot(50, this, &TfrmTermScoreManage::askWhenPainted);
+    return;
+  }
+  repaint();
   if (CurrentImportTerm().isEmpty() && askForImportTerm()) editImportTerm();
 }
 

@@ -51,4 +51,5 @@ class TfrmTermScoreManage : public TScoreManage {
   void actRecalcExecute();
   void editImportTerm();
   bool askForImportTerm();
+  void askWhenPainted();
 };

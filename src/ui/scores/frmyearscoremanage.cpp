@@ -19,7 +19,7 @@ constexpr TScoreColumnDef kYearColumns[] = {
     {"BMI", "SHW", nullptr, 6},
     {"肺活量", "Lung", nullptr, 8},
     {"肺活量成绩", "SLung", nullptr, 0},
-    {"50米跑", "M50", "0.00", 8},
+    {"50米跑", "M50", "0.0", 8},
     {"50米跑得分", "SM5", nullptr, 0},
     {"立定跳远", "Jump", "0.00", 8},
     {"立定跳远得分", "SJ", nullptr, 0},

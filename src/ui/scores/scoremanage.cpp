@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -145,9 +146,14 @@ void TScoreManage::createQueryGroup() {
   l->addStretch();
 
   connect(cbYear, &QComboBox::currentIndexChanged, this, &TScoreManage::Refresh);
+  // A filter is chosen by the mouse, the keyboard or a screen reader alike: follow the state,
+  // not the click.
   for (QRadioButton* rb : {rbAll, rbHasScore, rbNoScore})
-    connect(rb, &QRadioButton::clicked, this, &TScoreManage::filterClicked);
-  connect(rbFind, &QRadioButton::clicked, this, [this] {
+    connect(rb, &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked && !FResettingFilter) filterChosen();
+    });
+  connect(rbFind, &QRadioButton::toggled, this, [this](bool checked) {
+    if (!checked) return;
     edtQueryStudentCode->setEnabled(true);
     btnQuery->setEnabled(true);
     edtQueryStudentCode->setFocus();
@@ -259,7 +265,7 @@ void TScoreManage::clearFindBox() {
   btnQuery->setEnabled(false);
 }
 
-void TScoreManage::filterClicked() {
+void TScoreManage::filterChosen() {
   clearFindBox();
   Refresh();
 }
@@ -268,6 +274,7 @@ void TScoreManage::Refresh() {
   const TGradeClassTree::TLevel level = tvClass->selectedLevel();
   if (level == TGradeClassTree::kNone) return;
   if (rbFind->isChecked()) {
+    const QScopedValueRollback resetting(FResettingFilter, true);
     rbAll->setChecked(true);
     clearFindBox();
   }
@@ -338,6 +345,11 @@ void TScoreManage::showRecordCount() {
 }
 
 void TScoreManage::showTip() {
+  // Never over a question or a dialog, where it would hide their buttons: it waits.
+  if (QApplication::activeModalWidget()) {
+    tmrHelp->start();
+    return;
+  }
   const QString key = QLatin1String(FDef.tipKey);
   if (TConfig().TipDisabled(key)) return;
   auto* tip = new TfrmOnlineHelp(this);

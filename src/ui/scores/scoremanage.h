@@ -113,7 +113,7 @@ class TScoreManage : public QWidget, public TChildWindow {
   void readColors();
   void loadTree();
   void reloadAll();
-  void filterClicked();
+  void filterChosen();
   void clearFindBox();
   void showTip();
   void openQuery(const TScoreQuery& query);
@@ -130,4 +130,5 @@ class TScoreManage : public QWidget, public TChildWindow {
   TScoreQuery FLastQuery;
   bool FHasQuery = false;
   bool FShown = false;
+  bool FResettingFilter = false;  // the find mode falls back to 全部人员 without a refresh
 };

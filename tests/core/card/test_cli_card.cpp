@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "cardfixture.h"
+#include "config/config.h"
 
 namespace {
 
@@ -31,6 +32,21 @@ TEST(CliCard, WritesOnePagePerStudent) {
   }
   const QString text = PdfPageText(pdf, 1);
   EXPECT_EQ(PdfRow(text, QStringLiteral("学年总分")), (QStringList{"78.4", "79.9"}));
+}
+
+// Cards printed before the school has a name say "本校": a warning, once, not a refusal.
+TEST(CliCard, WarnsOnceWhileTheSchoolHasNoName) {
+  TCardSchool school;
+  const QString pdf = school.file(QStringLiteral("grade.pdf"));
+  const QString warning = QStringLiteral("请先在系统设置中填写学校名称");
+  TProcessResult r = Card({"--grade", "33", "--pdf", pdf});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 3);
+  TConfig().setSchoolName(QStringLiteral("实验中学"));
+  r = Card({"--grade", "33", "--pdf", pdf});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(r.err.contains(warning)) << r.err.toStdString();
 }
 
 TEST(CliCard, RefusesBadOptionsAndUnknownStudents) {

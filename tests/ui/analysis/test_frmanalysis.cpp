@@ -116,13 +116,13 @@ class TestFrmAnalysis : public QObject {
     QCOMPARE(ListRows(frm), QStringList({"优秀,15,15.00%", "良好,40,40.00%", "及格,20,20.00%",
                                          "不及格,5,5.00%", "无成绩,20,20.00%"}));
     QCOMPARE(frm.ctGrade->chart()->title(), TermLabel(kTerm) + QStringLiteral("成绩等级分布"));
-    // Only the rated results are slices, in the list's order, labelled with their share.
+    // The list's rows are the slices, 无成绩 included, labelled with the list's shares.
     QPieSeries* pie = Pie(frm);
     QVERIFY(pie);
     QStringList labels;
     for (QPieSlice* s : pie->slices()) labels << s->label();
-    QCOMPARE(labels, QStringList({"优秀 15人 18.75%", "良好 40人 50.00%", "及格 20人 25.00%",
-                                  "不及格 5人 6.25%"}));
+    QCOMPARE(labels, QStringList({"优秀 15人 15.00%", "良好 40人 40.00%", "及格 20人 20.00%",
+                                  "不及格 5人 5.00%", "无成绩 20人 20.00%"}));
 
     // Switching the mode hides the result until 统计 is pressed again, both ways.
     frm.rbByYear->setChecked(true);
@@ -130,7 +130,7 @@ class TestFrmAnalysis : public QObject {
     QCOMPARE(frm.cbTermOrYear->currentText(), QStringLiteral("2016年度"));
     frm.btnGradeAnalysis->click();
     QCOMPARE(ListRows(frm).first(), QStringLiteral("优秀,40,40.00%"));
-    QCOMPARE(pie->count(), 3);
+    QCOMPARE(pie->count(), 4);  // three ratings and 无成绩
     QCOMPARE(frm.ctGrade->chart()->title(), QStringLiteral("2016年度成绩等级分布"));
     frm.rbByTerm->setChecked(true);
     QVERIFY(frm.spAnalysisGrade->isHidden());
@@ -141,7 +141,7 @@ class TestFrmAnalysis : public QObject {
     const struct {
       std::array<int, 5> counts;
       int hidden;
-    } cases[] = {{{13, 46, 152, 24, 0}, 0}, {{1, 3, 193, 3, 0}, 2}};
+    } cases[] = {{{13, 46, 152, 24, 0}, 0}, {{1, 3, 193, 3, 0}, 1}};
     for (const auto& c : cases) {
       cleanup();
       init();
@@ -159,8 +159,9 @@ class TestFrmAnalysis : public QObject {
       QVERIFY(pie->slices().at(2)->isLabelVisible());
       // Every slice keeps its count and share in the legend.
       const QList<QLegendMarker*> markers = frm.ctGrade->chart()->legend()->markers(pie);
-      QCOMPARE(markers.size(), 4);
-      for (int i = 0; i < 4; ++i) QCOMPARE(markers[i]->label(), pie->slices().at(i)->label());
+      QCOMPARE(markers.size(), pie->count());
+      for (int i = 0; i < pie->count(); ++i)
+        QCOMPARE(markers[i]->label(), pie->slices().at(i)->label());
     }
   }
 

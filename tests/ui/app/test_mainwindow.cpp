@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,7 +107,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!frm.mdiBackground().isNull());
 
     QCOMPARE(VisibleMenus(frm),
-             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&S)", "操作(&O)", "系统帮助(&H)"}));
+             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&M)", "操作(&O)", "系统帮助(&H)"}));
     QCOMPARE(ToolBarLayout(frm.tbMain),
              QStringList({"actClassManage", "actStudentManage", "|", "actTermScore", "actYearScore",
                           "|", "actScoreAnalysis", "|", "actAbout"}));
@@ -113,8 +116,10 @@ class TestMainWindow : public QObject {
       if (!a->isSeparator()) QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
     QCOMPARE(frm.actHelp->shortcut(), QKeySequence(Qt::Key_F1));
     QCOMPARE(frm.spVersion->text(), QStringLiteral("主版本:") + QStringLiteral(BRENLOW_VERSION));
-    QCOMPARE(frm.spCompany->text(),
-             QStringLiteral("版权所有:") + QStringLiteral(BRENLOW_ORGANIZATION));
+    QCOMPARE(frm.spCompany->text(), QStringLiteral("版权所有:布伦洛软件"));
+    // Dates speak Chinese whatever the system's language.
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().monthName(12), QStringLiteral("十二月"));
   }
 
   void helpAndAboutStayInTheProgram() {
@@ -249,7 +254,7 @@ class TestMainWindow : public QObject {
     QTRY_COMPARE(frm.childCount(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(VisibleMenus(frm),
-             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&S)", "操作(&O)", "系统帮助(&H)"}));
+             QStringList({"系统(&S)", "基础数据(&B)", "成绩管理(&M)", "操作(&O)", "系统帮助(&H)"}));
   }
 
   void childrenComeFromTheFactory() {
@@ -470,6 +475,105 @@ class TestMainWindow : public QObject {
       QVERIFY(PubConn().isOpen());
     }
     SetChildFactory(previous);
+  }
+
+  // A written file that no program opens (no spreadsheet program on the machine) is named in
+  // an information box; one that opens says nothing.
+  void fileThatNoProgramOpensIsNamed() {
+    TTestHome home;
+    TScriptedUi ui;
+    InstallDesktopShell();
+    const QString file = home.file(QStringLiteral("成绩.xls"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const struct {
+      const char* opener;  // the desktop's opener; none when null
+      bool named;
+    } cases[] = {{"exit 3", true}, {"exit 0", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+      QFile::remove(bin.filePath(QStringLiteral("xdg-open")));
+      if (c.opener) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+      }
+      ui.messages->shown.clear();
+      Shell().open(file);
+      if (c.named) {
+        QTRY_COMPARE(ui.messages->shown.size(), std::size_t(1));
+        QCOMPARE(ui.messages->shown[0].icon, QMessageBox::Information);
+        QCOMPARE(ui.messages->shown[0].text, QStringLiteral("已导出到:") + file);
+      } else {
+        QTest::qWait(500);
+        QVERIFY(ui.messages->shown.empty());
+      }
+    }
+    qputenv("PATH", path);
+  }
+
+  // Ctrl+F4 closes the active child window; the one used before it comes back, not the next
+  // one made.
+  void ctrlF4ClosesAndTheOneUsedBeforeComesBack() {
+    TTestHome home;
+    TScriptedUi ui;
+    TConfig().DisableTip(QStringLiteral("2002"));
+    TfrmMain frm;
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    frm.actClassManage->trigger();
+    frm.actStudentManage->trigger();
+    frm.actYearScore->trigger();
+    frm.actClassManage->trigger();
+    frm.actYearScore->trigger();
+    QTest::keyClick(&frm, Qt::Key_F4, Qt::ControlModifier);
+    QTRY_COMPARE(frm.childCount(), 2);
+    QCOMPARE(frm.mdiArea()->activeSubWindow(), frm.childWindow(TChildKind::ClassManage));
+    QVERIFY(frm.childWindow(TChildKind::ClassManage)->isMaximized());
+  }
+
+  // No two menus of the menu bar, and no two actions or buttons of one child window, share a
+  // mnemonic letter.
+  void mnemonicsAreUnique() {
+    TTestHome home;
+    TScriptedUi ui;
+    SetCurrentImportTerm(QStringLiteral("2024-2025-1"));
+    TConfig().DisableTip(QStringLiteral("2001"));
+    TConfig().DisableTip(QStringLiteral("2002"));
+    TfrmMain frm;
+    frm.show();
+    const auto letter = [](const QString& text) {
+      const qsizetype at = text.indexOf(QLatin1Char('&'));
+      return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+    };
+    // Every distinct text with a mnemonic, by letter.
+    const auto clashes = [&letter](const QStringList& texts) {
+      QMap<QChar, QStringList> byLetter;
+      for (const QString& t : QSet<QString>(texts.begin(), texts.end()))
+        if (!letter(t).isNull()) byLetter[letter(t)] << t;
+      QStringList out;
+      for (const QStringList& same : byLetter)
+        if (same.size() > 1) out << same.join(QLatin1Char('/'));
+      return out.join(QStringLiteral(", "));
+    };
+    QStringList menus;
+    for (QAction* a : frm.menuBar()->actions())
+      if (a->menu()) menus << a->text();
+    QCOMPARE(clashes(menus), QString());
+    for (QAction* open : {frm.actClassManage, frm.actStudentManage, frm.actTermScore,
+                          frm.actYearScore, frm.actScoreAnalysis}) {
+      open->trigger();
+      QWidget* child = frm.mdiArea()->activeSubWindow()->widget();
+      QStringList texts, buttons;
+      for (QAction* a : child->findChildren<QAction*>()) texts << a->text();
+      for (QAbstractButton* b : child->findChildren<QAbstractButton*>()) buttons << b->text();
+      QCOMPARE(clashes(texts + buttons), QString());
+      // A button's letter works beside the menu bar's.
+      QCOMPARE(clashes(buttons + menus), QString());
+    }
   }
 
   void restoredWhenAskedByASecondStart() {

@@ -1,15 +1,19 @@
 // The registration cards' print preview and its progress dialog, offscreen.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "card/cardpreview.h"
 #include "cardfixture.h"
 #include "common/dialogs.h"
+#include "config/config.h"
 #include "whenshown.h"
 
 class TestCardPreview : public QObject {
@@ -35,7 +39,51 @@ class TestCardPreview : public QObject {
                      &title),
         3);
     QCOMPARE(title, QStringLiteral("打印登记卡 - 3名学生"));
+    // Before the school has a name the cards say "本校": a warning, once, and the preview.
+    QCOMPARE(FMessages->shown.size(), std::size_t(1));
+    QCOMPARE(FMessages->shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(FMessages->shown[0].text, QStringLiteral("请先在系统设置中填写学校名称"));
+    TConfig().setSchoolName(QStringLiteral("实验中学"));
+    FMessages->shown.clear();
+    QCOMPARE(
+        PreviewPages([&] { PreviewCards(nullptr, FSchool->db(), TCardSelection::OfGrade(33)); }),
+        3);
     QVERIFY(FMessages->shown.empty());
+  }
+
+  // The preview opens with a page's width filling it, not in a small window at half size.
+  void previewOpensToRead() {
+    QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::CustomZoom;
+    QSize size;
+    const auto watch = WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+      mode = dialog->findChild<QPrintPreviewWidget*>()->zoomMode();
+      size = dialog->size();
+      dialog->reject();
+    });
+    PreviewCards(nullptr, FSchool->db(), TCardSelection::OfGrade(33));
+    QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(size.height() >= area.height() * 8 / 10,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+  }
+
+  // 取消 while the cards are painted opens no preview.
+  void cancelOpensNothing() {
+    for (int i = 0; i < 30; ++i)
+      FSchool->AddStudent(QStringLiteral("2099%1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("学生"), QStringLiteral("男"), QStringLiteral("C31"));
+    const auto cancel = WhenShown<QProgressDialog>([](QProgressDialog* p) { p->cancel(); });
+    bool shown = false;
+    const auto preview = WhenShown<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog* dialog) {
+          shown = true;
+          dialog->reject();
+        },
+        [](QPrintPreviewDialog* dialog) {
+          return dialog->windowHandle() && dialog->windowHandle()->isVisible();
+        });
+    PreviewCards(nullptr, FSchool->db(), TCardSelection::OfClass(QStringLiteral("C31")));
+    QVERIFY(!shown);
   }
 
   void noStudentIsAWarningAndNoPreview() {

@@ -10,6 +10,7 @@
 #include "common/dialogs.h"
 #include "common/gradeclasstree.h"
 #include "common/querytablemodel.h"
+#include "config/config.h"
 #include "data/dm.h"
 #include "registry/frmstudentmanage.h"
 #include "whenshown.h"
@@ -37,6 +38,7 @@ class TestStudentCards : public QObject {
     SetMessages(std::move(messages));
     FSchool = std::make_unique<TCardSchool>();
     FDM = std::make_unique<TDM>(QFileInfo(FSchool->file(QStringLiteral("Brenlow.db"))).path());
+    TConfig().setSchoolName(QStringLiteral("实验中学"));
   }
   void cleanup() {
     FDM.reset();

@@ -75,7 +75,7 @@ class TestOnlineHelp : public QObject {
     auto* w = new TfrmOnlineHelp(&owner);
     w->setTipKey(QStringLiteral("2002"));
     QVERIFY(w->isWindow());
-    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));  // never over a dialog
     QCOMPARE(w->windowType(), Qt::Tool);
     w->show();
     QCOMPARE(w->mmHelp->toPlainText(), QStringLiteral("first\nsecond"));

@@ -82,6 +82,10 @@ class TestEditTermScore : public QObject {
         QCOMPARE(dlg.lblName->text(), QString::fromUtf8(s.name));
         QCOMPARE(dlg.lblM1000->text(), QString::fromUtf8(s.run));
         QCOMPARE(dlg.lblOne->text(), QString::fromUtf8(s.one));
+        // The boxes carry the names the labels show.
+        QCOMPARE(dlg.edtM1000->accessibleName() + ':',
+                 QString::fromUtf8(s.run).trimmed().remove(':') + ':');
+        QCOMPARE(dlg.edtOne->accessibleName() + ':', QString::fromUtf8(s.one));
         QVERIFY(dlg.gbScore->isEnabled());
         QVERIFY(dlg.isVisible() || !dlg.result());  // Enter looked up, it did not save
       }
@@ -165,6 +169,73 @@ class TestEditTermScore : public QObject {
     }
   }
 
+  // Adding for a student who has a result of the chosen term shows that result, so 确定 after
+  // one changed box keeps the others; a stored result the dialog did not show is overwritten
+  // only after a question.
+  void addingShowsTheStoredResultAndAsksBeforeOverwriting() {
+    TScoresWorld world;
+    const auto stored = [&](const char* code, const char* term) {
+      TStatement q = world.db().prepare(QStringLiteral(
+          "SELECT Height||'/'||Lung||'/'||Score FROM TermScore WHERE StudentCode=:C AND "
+          "Term=:T"));
+      q.bind(QStringLiteral(":C"), QLatin1String(code));
+      q.bind(QStringLiteral(":T"), QLatin1String(term));
+      return q.step() ? q.text(0) : QString();
+    };
+    {
+      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      dlg.show();
+      QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2024-2025-1"));
+      dlg.edtStudentCode->setText(QStringLiteral("S01"));
+      QTest::keyClick(dlg.edtStudentCode, Qt::Key_Return);
+      QCOMPARE(dlg.edtHeight->value(), 176.0);
+      QCOMPARE(dlg.edtLung->value(), 4100.0);
+      // Every term change shows that term's result, or zeros where there is none.
+      dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2023-2024-2")));
+      QCOMPARE(dlg.edtHeight->value(), 175.5);
+      dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2022-2023-1")));
+      QCOMPARE(dlg.edtHeight->value(), 0.0);
+      dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2024-2025-1")));
+      TypeInto(dlg.edtHeight, QStringLiteral("170"));
+      dlg.btnOK->click();
+      QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      QVERIFY(world.ui.messages->shown.empty());
+      QVERIFY2(stored("S01", "2024-2025-1").startsWith(QStringLiteral("170.0/4100/")),
+               qPrintable(stored("S01", "2024-2025-1")));
+    }
+    // A result stored after the dialog showed none: asked, and No keeps it.
+    const auto storeElsewhere = [&] {
+      world.db().exec(QStringLiteral(
+          "INSERT INTO TermScore (StudentCode, Term, Height, Lung, Score, ScoreGrade, CalcTimes) "
+          "VALUES ('S05','2024-2025-1',150.0,2000,61.0,'及格',1)"));
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+      world.db().exec(QStringLiteral("DELETE FROM TermScore WHERE StudentCode='S05'"));
+      world.ui.messages->shown.clear();
+      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      dlg.show();
+      dlg.edtStudentCode->setText(QStringLiteral("S05"));
+      QTest::keyClick(dlg.edtStudentCode, Qt::Key_Return);
+      QCOMPARE(dlg.edtHeight->value(), 0.0);
+      storeElsewhere();
+      dlg.setValues(Values());
+      world.ui.messages->answers.push_back(answer);
+      dlg.btnOK->click();
+      QCOMPARE(world.ui.messages->shown.size(), size_t(1));
+      const auto& box = world.ui.messages->shown[0];
+      QCOMPARE(box.caption, QStringLiteral("添加成绩"));
+      QCOMPARE(box.text, QStringLiteral("孙七在2024年度下学期已有成绩,是否覆盖?"));
+      QCOMPARE(box.defaultButton, QMessageBox::No);
+      if (answer == QMessageBox::No) {
+        QCOMPARE(stored("S05", "2024-2025-1"), QStringLiteral("150.0/2000/61.0"));
+        QVERIFY(dlg.isVisible());
+      } else {
+        QVERIFY(stored("S05", "2024-2025-1").startsWith(QStringLiteral("172.5/4100/")));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      }
+    }
+  }
+
   void refusesToSaveWithoutLookupTermOrPlausibleValues() {
     TScoresWorld world;
     const auto count = [&] {
@@ -191,14 +262,18 @@ class TestEditTermScore : public QObject {
     dlg.cbTerm->setCurrentIndex(0);
     TTermValues v = Values();
     v.Height = 300;
+    v.QianQu = 99;
     dlg.setValues(v);
+    dlg.edtStudentCode->setFocus();
     dlg.btnOK->click();
-    QVERIFY(
-        world.ui.messages->shown.back().text.startsWith(QStringLiteral("身高不在有效的范围内")));
+    QVERIFY(world.ui.messages->shown.back().text.startsWith(
+        QStringLiteral("身高、坐位体前屈不在有效的范围内")));
+    QCOMPARE(dlg.focusWidget(), dlg.edtHeight);  // back to the first offending box
     QCOMPARE(count(), before);
     QVERIFY(dlg.isVisible());
     // Mended, it saves.
     dlg.edtHeight->setValue(170);
+    dlg.edtQianQu->setValue(10);
     dlg.btnOK->click();
     QCOMPARE(count(), before + 1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "common/gradeclasstree.h"
 #include "common/querytablemodel.h"
+#include "maintenance/onlinehelp.h"
 #include "maintenance/setup.h"
 #include "scores/frmedittermscore.h"
 #include "scores/frmexportreport.h"
@@ -102,6 +104,50 @@ class TestScoreWindows : public QObject {
       QCOMPARE(FormatMasked(c.value, QLatin1String(c.mask)), QString::fromUtf8(c.text));
   }
 
+  // No digit left out that changes what a teacher reads: 0.8 never ".8", 3'40 never "3.4",
+  // in the term and the year grid alike.
+  void gridsShowTheDecimalsOfEachMeasure() {
+    TScoresWorld world;
+    world.db().exec(QStringLiteral(
+        "INSERT INTO TermScore (StudentCode, Term, Height, Weight, M50, QianQu, M8001K, Jump) "
+        "VALUES ('S05','2024-2025-1',160,50.5,8,0.8,3.4,1.5);"
+        "INSERT INTO YearScore (StudentCode, ScoreYear, Height, Weight, M50, QianQu, M8001K, Jump) "
+        "VALUES ('S05',2024,160,50.5,8,-0.3,3.4,1.5);"));
+    TfrmTermScoreManage term(nullptr, nullptr, kToday);
+    TfrmYearScoreManage year(nullptr, nullptr, kToday);
+    const struct {
+      TScoreManage* w;
+      const char* period;
+      const char* field;
+      const char* expected[6];  // 身高 体重 50米跑 坐位体前屈 800/1000 m 立定跳远
+    } cases[] = {
+        {&term, "2024-2025-1", "Term", {"160.0", "50.5", "8.0", "0.8", "3.40", "1.50"}},
+        {&year, "2024", "ScoreYear", {"160.0", "50.5", "8.0", "-0.3", "3.40", "1.50"}},
+    };
+    for (const auto& c : cases) {
+      c.w->show();
+      SelectNode(*c.w, TGradeClassTree::kClass, QStringLiteral("C32"));
+      // No title cut ("800/1000米跑成绩"), no value cut.
+      QHeaderView* header = c.w->dbgScore->horizontalHeader();
+      for (int i = 0; i < header->count(); ++i)
+        QVERIFY2(c.w->dbgScore->columnWidth(i) >= header->sectionSizeHint(i),
+                 qPrintable(c.w->dbgScore->model()->headerData(i, Qt::Horizontal).toString()));
+      const int row =
+          RowOf(*c.w, QStringLiteral("S05"), QLatin1String(c.period), QLatin1String(c.field));
+      QVERIFY(row >= 0);
+      const QString run =
+          c.w == &term ? QStringLiteral("800/1000米跑") : QStringLiteral("800米/1000米跑");
+      const QStringList titles = {QStringLiteral("身高"),
+                                  QStringLiteral("体重"),
+                                  QStringLiteral("50米跑"),
+                                  QStringLiteral("坐位体前屈"),
+                                  run,
+                                  QStringLiteral("立定跳远")};
+      for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(Cell(*c.w, row, titles[i]), QString::fromUtf8(c.expected[i]));
+    }
+  }
+
   void termGridListsColoursAndFinds() {
     TScoresWorld world;
     // Five distinct colours in config.ini (low byte red), so that a swapped rating shows.
@@ -143,8 +189,8 @@ class TestScoreWindows : public QObject {
     }
     const int s01 =
         RowOf(w, QStringLiteral("S01"), QStringLiteral("2024-2025-1"), QStringLiteral("Term"));
-    QCOMPARE(Cell(w, s01, QStringLiteral("身高")), QStringLiteral("176"));
-    QCOMPARE(Cell(w, s01, QStringLiteral("立定跳远")), QStringLiteral("2.4"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("身高")), QStringLiteral("176.0"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("立定跳远")), QStringLiteral("2.40"));
     QCOMPARE(Cell(w, s01, QStringLiteral("总分")), QStringLiteral("85.0"));
     QCOMPARE(Cell(w, s01, QStringLiteral("最后修改时间")), QStringLiteral("2024-10-01 10:00:00"));
 
@@ -219,13 +265,42 @@ class TestScoreWindows : public QObject {
     TScoreManage::firstScreenRows = saved;
   }
 
+  // A filter chosen with the arrow keys or set as a screen reader sets it refreshes the grid
+  // once, like a click.
+  void filtersRefreshHoweverChosen() {
+    TScoresWorld world;
+    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
+             QStringLiteral("S01/2024 S04/- S03/- S05/- S02/2024"));
+    QSignalSpy refreshes(&w, &TScoreManage::refreshed);
+    w.rbAll->setFocus();
+    QTest::keyClick(w.rbAll, Qt::Key_Right);
+    QVERIFY(w.rbHasScore->isChecked());
+    QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
+             QStringLiteral("S01/2024 S02/2024"));
+    QCOMPARE(refreshes.size(), 1);
+    w.rbNoScore->setChecked(true);
+    QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
+             QStringLiteral("S04/- S03/- S05/-"));
+    QCOMPARE(refreshes.size(), 2);
+    w.rbFind->setChecked(true);
+    QVERIFY(w.edtQueryStudentCode->isEnabled());
+    QCOMPARE(refreshes.size(), 2);
+    w.rbAll->click();
+    QVERIFY(!w.edtQueryStudentCode->isEnabled());
+    QCOMPARE(w.dbgScore->recordCount(), 5);
+    QCOMPARE(refreshes.size(), 3);
+  }
+
   void importTermStatusAndQuestion() {
     TScoresWorld world;
     SetCurrentImportTerm(QString());
     world.ui.messages->answers = {QMessageBox::No};
     TfrmTermScoreManage w(nullptr, nullptr, kToday);
     w.show();
-    QCOMPARE(world.ui.messages->shown.size(), std::size_t(1));
+    QTRY_COMPARE(world.ui.messages->shown.size(), std::size_t(1));
     QCOMPARE(world.ui.messages->shown[0].icon, QMessageBox::Warning);
     QCOMPARE(world.ui.messages->shown[0].caption, QStringLiteral("导入"));
     QCOMPARE(w.spImportTerm->text(), QStringLiteral("导入学期未设置"));
@@ -256,6 +331,59 @@ class TestScoreWindows : public QObject {
       w.ShowImportTerm();
       QCOMPARE(w.spImportTerm->text(), QString::fromUtf8(text));
     }
+  }
+
+  // The opening question comes over the painted window; the tip waits until no dialog is
+  // open, so that it never hides one.
+  void questionAfterPaintingTipAfterDialogs() {
+    TScoresWorld world;
+    SetCurrentImportTerm(QString());
+    {
+      QFile ini(world.home.file(QStringLiteral("config.ini")));
+      QVERIFY(ini.open(QIODevice::ReadOnly));
+      const QByteArray text = ini.readAll().replace("2001=1", "2001=0");
+      ini.close();
+      QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ini.write(text);
+    }
+    QVERIFY(!TConfig().TipDisabled(QStringLiteral("2001")));
+
+    // Counts the window's paints, and how many there were when the question came.
+    struct TPaints : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+      }
+    } paints;
+    struct TAsk : TMessageService {
+      TPaints* paints;
+      int atQuestion = -1;
+      QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                       QMessageBox::StandardButtons,
+                                       QMessageBox::StandardButton) override {
+        atQuestion = paints->count;
+        return QMessageBox::Yes;
+      }
+    };
+    auto ask = std::make_unique<TAsk>();
+    ask->paints = &paints;
+    TAsk* asked = ask.get();
+    auto previous = SetMessages(std::move(ask));
+
+    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    w.installEventFilter(&paints);
+    w.show();
+    QCOMPARE(asked->atQuestion, -1);
+    QTRY_VERIFY(asked->atQuestion >= 0);
+    QVERIFY(asked->atQuestion > 0);
+    auto* setup = w.findChild<TfrmSetup*>();
+    QVERIFY(setup && setup->isVisible());
+    QTest::qWait(1200);
+    QVERIFY(!w.findChild<TfrmOnlineHelp*>());
+    setup->btnCancel->click();
+    QTRY_VERIFY(w.findChild<TfrmOnlineHelp*>() && w.findChild<TfrmOnlineHelp*>()->isVisible());
+    SetMessages(std::move(previous));
   }
 
   void deleteRemovesTheYearResultWithTheLastTerm() {
@@ -468,7 +596,7 @@ wb.save(sys.argv[1])
     QCOMPARE(Cell(w, s01, QStringLiteral("成绩")), QStringLiteral("89.6"));
     QCOMPARE(Cell(w, s01, QStringLiteral("等级")), QStringLiteral("良好"));
     QCOMPARE(Cell(w, s01, QStringLiteral("学号"), Qt::ForegroundRole), QStringLiteral("#060504"));
-    QCOMPARE(Cell(w, s01, QStringLiteral("50米跑")), QStringLiteral("7.10"));
+    QCOMPARE(Cell(w, s01, QStringLiteral("50米跑")), QStringLiteral("7.1"));
     QVERIFY(!w.operationsMenu());
 
     world.db().execute(

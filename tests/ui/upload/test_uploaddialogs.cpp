@@ -242,7 +242,7 @@ class TestUploadDialogs : public QObject {
     TfrmExportReport dlg(nullptr, FDb.get());
     dlg.show();
     QCOMPARE(dlg.selectedYear(), 2024);
-    QCOMPARE(dlg.btnCheck->text(), QStringLiteral("上报前检查(&C)"));
+    QCOMPARE(dlg.btnCheck->text(), QStringLiteral("上报前检查(&K)"));
     QVERIFY(dlg.btnCheck->isVisible());
 
     // the list of the selected year and scope
