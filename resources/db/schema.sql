@@ -4,7 +4,7 @@ PRAGMA foreign_keys = ON;
 -- files when it opens them.
 -- Type checks are written as comparisons, not "IN (...)" lists: SQLite builds a list anew for
 -- every row a CHECK looks at, which made inserting 100,000 results six times slower.
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 
 CREATE TABLE Grade (
   Code INTEGER NOT NULL PRIMARY KEY,
@@ -138,10 +138,52 @@ CREATE TABLE YearScore (
   SO INTEGER DEFAULT 0,
   Score REAL DEFAULT 0,
   ScoreGrade VARCHAR(3) CHECK (length(ScoreGrade) <= 3),
-  LastModifyTime DATETIME
+  LastModifyTime DATETIME,
+  -- 1 when the values are the retest's rather than the two terms' merged ones.
+  Retest INTEGER NOT NULL DEFAULT 0 CHECK (Retest = 0 OR Retest = 1)
 );
 CREATE INDEX IX_YearScore_StudentYear ON YearScore (StudentCode, ScoreYear);
 CREATE INDEX IX_YearScore_ScoreYear ON YearScore (ScoreYear);
+
+-- A pupil exempted (免测) or deferred (缓测) from the test of one test year.
+CREATE TABLE TestStatus (
+  StudentCode VARCHAR(24) COLLATE NOCASE NOT NULL CHECK (length(StudentCode) <= 24)
+    REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  ScoreYear INTEGER NOT NULL CHECK (ScoreYear BETWEEN 2000 AND 2100),
+  Status VARCHAR(2) NOT NULL CHECK (Status = '免测' OR Status = '缓测'),
+  Reason VARCHAR(2) NOT NULL CHECK (Reason = '伤病' OR Reason = '残疾' OR Reason = '其他'),
+  ApprovedDate DATE,
+  Note VARCHAR(255) CHECK (length(Note) <= 255),
+  InputTime DATETIME,
+  PRIMARY KEY (StudentCode, ScoreYear)
+);
+CREATE INDEX IX_TestStatus_ScoreYear ON TestStatus (ScoreYear);
+
+-- The retest of a pupil who failed a test year, scored as a result of the year's second term.
+CREATE TABLE RetestScore (
+  StudentCode VARCHAR(24) COLLATE NOCASE NOT NULL CHECK (length(StudentCode) <= 24)
+    REFERENCES Student (Code) ON DELETE CASCADE ON UPDATE CASCADE,
+  ScoreYear INTEGER NOT NULL CHECK (ScoreYear BETWEEN 2000 AND 2100),
+  Height REAL DEFAULT 0 CHECK (typeof(Height) = 'real' OR typeof(Height) = 'integer' OR typeof(Height) = 'null'),
+  Weight REAL DEFAULT 0 CHECK (typeof(Weight) = 'real' OR typeof(Weight) = 'integer' OR typeof(Weight) = 'null'),
+  Lung INTEGER DEFAULT 0 CHECK ((typeof(Lung) = 'integer' OR typeof(Lung) = 'null') AND Lung BETWEEN -32768 AND 32767),
+  M50 REAL DEFAULT 0 CHECK (typeof(M50) = 'real' OR typeof(M50) = 'integer' OR typeof(M50) = 'null'),
+  Jump REAL DEFAULT 0 CHECK (typeof(Jump) = 'real' OR typeof(Jump) = 'integer' OR typeof(Jump) = 'null'),
+  QianQu REAL DEFAULT 0 CHECK (typeof(QianQu) = 'real' OR typeof(QianQu) = 'integer' OR typeof(QianQu) = 'null'),
+  M8001K REAL DEFAULT 0 CHECK (typeof(M8001K) = 'real' OR typeof(M8001K) = 'integer' OR typeof(M8001K) = 'null'),
+  OneMinute INTEGER DEFAULT 0 CHECK ((typeof(OneMinute) = 'integer' OR typeof(OneMinute) = 'null') AND OneMinute BETWEEN 0 AND 255),
+  SHW INTEGER DEFAULT 0,
+  SLung INTEGER DEFAULT 0,
+  SM5 INTEGER DEFAULT 0,
+  SJ INTEGER DEFAULT 0,
+  SQ INTEGER DEFAULT 0,
+  SM8 INTEGER DEFAULT 0,
+  SO INTEGER DEFAULT 0,
+  Score REAL DEFAULT 0,
+  ScoreGrade VARCHAR(3) CHECK (length(ScoreGrade) <= 3),
+  LastModifyTime DATETIME,
+  PRIMARY KEY (StudentCode, ScoreYear)
+);
 
 -- Queries that take a parameter are kept as text; the caller binds :ScoreYear.
 CREATE TABLE StoredQuery (
@@ -167,7 +209,7 @@ CREATE VIEW View_YearScore AS
 SELECT S.Code, S.StudentName, S.Sex, C.ClassName, Y.ID, Y.ScoreYear, Y.Height, Y.Weight, Y.SHW,
        Y.Lung, Y.SLung, Y.M50, Y.SM5, Y.Jump, Y.SJ, Y.QianQu, Y.SQ, Y.M8001K, Y.SM8,
        Y.OneMinute, Y.SO, Y.Score, Y.ScoreGrade, Y.LastModifyTime,
-       S.ClassCode, C.Grade
+       S.ClassCode, C.Grade, Y.Retest
 FROM YearScore Y
 INNER JOIN Student S ON S.Code = Y.StudentCode
 LEFT JOIN SchoolClass C ON C.Code = S.ClassCode;

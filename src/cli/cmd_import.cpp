@@ -1,5 +1,6 @@
-// import classes|students|scores FILE [--term CODE]: the spreadsheet imports of the windows,
-// by the same readers and checkers; a file with faulty rows stores nothing.
+// import classes|students|scores|exemptions|retests FILE [--term CODE] [--year Y]: the
+// spreadsheet imports of the windows, by the same readers and checkers; a file with faulty rows
+// stores nothing.
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
@@ -10,10 +11,12 @@
 #include "data/database.h"
 #include "import/importkind.h"
 #include "import/scorechecker.h"
+#include "scores/teststatus.h"
 
 namespace {
 
-const QString kUsage = QStringLiteral("import classes|students|scores FILE [--term CODE]");
+const QString kUsage = QStringLiteral(
+    "import classes|students|scores|exemptions|retests FILE [--term CODE] [--year Y]");
 
 // "2024-2025-1": two consecutive years and the term digit.
 bool IsTermCode(const QString& code) {
@@ -26,6 +29,8 @@ int RunImport(TCliContext& ctx) {
   QStringList args = ctx.args;
   bool hasTerm = false;
   QString term = TakeOption(args, QStringLiteral("--term"), {}, &hasTerm).trimmed();
+  bool hasYear = false;
+  const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear).trimmed();
   if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
   const QString kindName = args.at(0);
   const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
@@ -35,6 +40,13 @@ int RunImport(TCliContext& ctx) {
   const bool scores = *kind == TImportKind::Scores;
   if (hasTerm && !scores)
     return CliFail(ctx, QStringLiteral("--term belongs to the score import only"), 2);
+  const bool retests = *kind == TImportKind::Retests;
+  if (hasYear != retests)
+    return CliFail(ctx, QStringLiteral("--year belongs to the retest import, which needs it"), 2);
+  bool yearOk = false;
+  const int year = yearText.toInt(&yearOk);
+  if (retests && (!yearOk || year < kFirstStatusYear || year > kLastStatusYear))
+    return CliFail(ctx, QStringLiteral("--year needs a test year such as 2024"), 2);
   if (scores) {
     if (hasTerm && !IsTermCode(term))
       return CliFail(ctx, QStringLiteral("--term needs a term code such as 2024-2025-1"), 2);
@@ -47,8 +59,8 @@ int RunImport(TCliContext& ctx) {
 
   // The connection outlives the job, whose checker drops its staging table when destroyed.
   std::unique_ptr<TDatabase> db;
-  TImportJob job = MakeImportJob(*kind, fileName);
-  if (auto* checker = dynamic_cast<TScoreChecker*>(job.checker.get())) checker->setImportTerm(term);
+  TImportJob job = MakeImportJob(*kind, fileName, year);
+  if (scores) static_cast<TScoreChecker&>(*job.checker).setImportTerm(term);
   TImportReader& reader = *job.reader;
   TAbstractChecker& checker = *job.checker;
 

@@ -4,6 +4,7 @@
 #include "command.h"
 #include "common/apppaths.h"
 #include "data/database.h"
+#include "scores/teststatus.h"
 #include "scoring/mergescore.h"
 #include "terms/terms.h"
 
@@ -20,6 +21,7 @@ int RunMerge(TCliContext& ctx) {
   TDatabase db(dbFile);
   const auto [begin, end] = TermsOfYear(year);
   TMergeRun run(year, begin, end);
+  run.setRetestRule(ConfiguredRetestRule());
   if (!run.Execute(db)) {
     if (run.NothingToMerge()) return CliFail(ctx, run.LastError());
     return CliFail(ctx, QStringLiteral("合并成绩发生异常错误:") + run.LastError());

@@ -1,4 +1,4 @@
-// make-templates DIR: writes the three import templates (called by the build).
+// make-templates DIR: writes the import templates (called by the build).
 #include "command.h"
 #include "import/templates.h"
 

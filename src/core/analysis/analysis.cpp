@@ -7,6 +7,8 @@
 #include "common/textcodec.h"
 #include "data/database.h"
 #include "scores/termscores.h"
+#include "scores/scoregrid.h"
+#include "scores/teststatus.h"
 
 namespace {
 
@@ -40,6 +42,33 @@ QString ClassCountSql(const TAnalysisSubject& subject) {
                                 "Where R.Term=:Term Group By S.ClassCode,R.ScoreGrade");
 }
 
+// The exempted students of the subject's test year without a rated result of the subject,
+// whole school or per class.
+QString ExemptCountSql(const TAnalysisSubject& subject, bool byClass) {
+  QStringList ratings;
+  for (const QString& r : RatingTexts()) ratings << QuotedStr(r);
+  const QString rated = subject.byYear()
+                            ? QStringLiteral(
+                                  "Select 1 From YearScore R Where R.StudentCode=T.StudentCode And "
+                                  "R.ScoreYear=:Year And R.ScoreGrade In (%1)")
+                            : QStringLiteral(
+                                  "Select 1 From TermScore R Where R.StudentCode=T.StudentCode And "
+                                  "R.Term=:Term And R.ScoreGrade In (%1)");
+  return QStringLiteral(
+             "Select %1Count(*) From TestStatus T Inner Join Student S On S.Code=T.StudentCode "
+             "Where T.ScoreYear=:StatusYear And T.Status=:Exempt And Not Exists(%2)%3")
+      .arg(byClass ? QStringLiteral("S.ClassCode,") : QString(), rated.arg(ratings.join(u',')),
+           byClass ? QStringLiteral(" Group By S.ClassCode") : QString());
+}
+
+TParams ExemptParams(const TAnalysisSubject& subject) {
+  TParams params = SubjectParams(subject);
+  params.emplace_back(QStringLiteral(":StatusYear"),
+                      subject.byYear() ? subject.year : TermTestYear(subject.term));
+  params.emplace_back(QStringLiteral(":Exempt"), ExemptText());
+  return params;
+}
+
 const QString kClassesSql = QStringLiteral(
     "Select A.ClassCode,B.ClassName,A.STotal From (Select ClassCode,Count(Code) As STotal From "
     "Student Group By ClassCode) A inner join SchoolClass B On A.ClassCode=B.Code "
@@ -55,6 +84,8 @@ const std::array<QString, kRatingCount>& RatingTexts() {
 }
 
 QString UnTestText() { return QStringLiteral("无成绩"); }
+
+QString ExemptRowText() { return ExemptText(); }
 
 int RatingIndex(const QString& scoreGrade) {
   const auto& texts = RatingTexts();
@@ -97,7 +128,7 @@ QString NoAnalysisDataText(const TAnalysisSubject::TBy by) {
 std::vector<TGradeRow> TGradeDistribution::ratedRows() const {
   std::vector<TGradeRow> out;
   for (const TGradeRow& row : rows)
-    if (RatingIndex(row.grade) >= 0) out.push_back(row);
+    if (RatingIndex(row.grade) >= 0 || row.grade == ExemptRowText()) out.push_back(row);
   return out;
 }
 
@@ -117,7 +148,10 @@ TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject)
     if (counts[i] > 0)
       result.rows.push_back({RatingTexts()[i], counts[i], ShareText(counts[i], result.total)});
   }
-  const qint64 untested = result.total - result.rated;
+  result.exempt = db.scalar(ExemptCountSql(subject, false), ExemptParams(subject)).toLongLong();
+  if (result.exempt > 0)
+    result.rows.push_back({ExemptRowText(), result.exempt, ShareText(result.exempt, result.total)});
+  const qint64 untested = result.total - result.rated - result.exempt;
   if (untested > 0)
     result.rows.push_back({UnTestText(), untested, ShareText(untested, result.total)});
   return result;
@@ -159,15 +193,22 @@ std::vector<TClassInfo> AnalysisByClass(TDatabase& db, const TAnalysisSubject& s
     if (it == byCode.constEnd()) continue;
     classes[size_t(*it)].Rated(index) += st.integer(2);
   }
+  TStatement exempt = db.prepare(ExemptCountSql(subject, true));
+  exempt.bindAll(ExemptParams(subject));
+  while (exempt.step()) {
+    const auto it = byCode.constFind(CodeKey(exempt.text(0)));
+    if (it != byCode.constEnd()) classes[size_t(*it)].MianCe += exempt.integer(1);
+  }
   return classes;
 }
 
 const QStringList& ClassTableColumns() {
   static const QStringList columns = {
-      QStringLiteral("班级"),       QStringLiteral("总人数"),     QStringLiteral("优秀人数"),
-      QStringLiteral("优秀占比"),   QStringLiteral("良好人数"),   QStringLiteral("良好占比"),
-      QStringLiteral("及格人数"),   QStringLiteral("及格占比"),   QStringLiteral("不及格人数"),
-      QStringLiteral("不及格占比"), QStringLiteral("无成绩人数"), QStringLiteral("无成绩占比")};
+      QStringLiteral("班级"),       QStringLiteral("总人数"),    QStringLiteral("优秀人数"),
+      QStringLiteral("优秀占比"),   QStringLiteral("良好人数"),  QStringLiteral("良好占比"),
+      QStringLiteral("及格人数"),   QStringLiteral("及格占比"),  QStringLiteral("不及格人数"),
+      QStringLiteral("不及格占比"), QStringLiteral("免测人数"),  QStringLiteral("免测占比"),
+      QStringLiteral("无成绩人数"), QStringLiteral("无成绩占比")};
   return columns;
 }
 
@@ -175,7 +216,8 @@ QVariantList ClassTableRow(const TClassInfo& info) {
   QVariantList row;
   row.reserve(kClassColumnCount);
   row << TruncateGbk(info.ClassName, kClassNameBytes) << info.Total;
-  for (qint64 count : {info.YouXiu, info.LiangHao, info.JiGe, info.BuJiGe, info.UnTest()})
+  for (qint64 count :
+       {info.YouXiu, info.LiangHao, info.JiGe, info.BuJiGe, info.MianCe, info.UnTest()})
     row << count << ShareText(count, info.Total);
   return row;
 }

@@ -25,6 +25,9 @@ inline constexpr int kRatingCount = 4;
 const std::array<QString, kRatingCount>& RatingTexts();
 // The row of students without a rated result.
 QString UnTestText();
+// The row of the students exempted (免测) from the test year without a rated result; counted
+// apart from UnTestText. A term counts the exemptions of its test year.
+QString ExemptRowText();
 // The rating a stored ScoreGrade stands for (ASCII case ignored), or -1 for any other text.
 int RatingIndex(const QString& scoreGrade);
 
@@ -46,13 +49,14 @@ struct TGradeRow {
   QString share;
 };
 
-// The school-wide distribution: the ratings that occur, in the fixed order, then "无成绩" for
-// the students without a rated result (when there are any).
+// The school-wide distribution: the ratings that occur, in the fixed order, then "免测" and
+// "无成绩" for the exempted and the other students without a rated result (when there are any).
 struct TGradeDistribution {
   std::vector<TGradeRow> rows;
-  qint64 total = 0;  // all students of the school
-  qint64 rated = 0;  // results with one of the four ratings
-  // The rated rows, the slices of the pie.
+  qint64 total = 0;   // all students of the school
+  qint64 rated = 0;   // results with one of the four ratings
+  qint64 exempt = 0;  // exempted students without a rated result
+  // The rated rows and the exempted, the slices of the pie.
   std::vector<TGradeRow> ratedRows() const;
 };
 
@@ -68,8 +72,9 @@ class TClassInfo {
   qint64 LiangHao = 0;
   qint64 JiGe = 0;
   qint64 BuJiGe = 0;
-  // Students of the class without a rated result.
-  qint64 UnTest() const { return Total - YouXiu - LiangHao - JiGe - BuJiGe; }
+  qint64 MianCe = 0;  // exempted students without a rated result
+  // Students of the class without a rated result who are not exempted.
+  qint64 UnTest() const { return Total - YouXiu - LiangHao - JiGe - BuJiGe - MianCe; }
   // YouXiu, LiangHao, JiGe, BuJiGe by rating index.
   qint64& Rated(int index);
 };
@@ -77,8 +82,8 @@ class TClassInfo {
 // Every class that has students, ordered by class code, with its rating counts.
 std::vector<TClassInfo> AnalysisByClass(TDatabase& db, const TAnalysisSubject& subject);
 
-// The per-class table: its twelve column names and one row's values (texts and integers).
-inline constexpr int kClassColumnCount = 12;
+// The per-class table: its fourteen column names and one row's values (texts and integers).
+inline constexpr int kClassColumnCount = 14;
 // Class names are cut to this many GBK bytes.
 inline constexpr int kClassNameBytes = 24;
 const QStringList& ClassTableColumns();

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/sqlfunctions.h"
 #include "export/exportqueries.h"
+#include "scores/teststatus.h"
 #include "upload/graduation.h"
 
 namespace {
@@ -83,6 +84,30 @@ TCardItem Measured(double value, qint64 score) {
 }
 
 constexpr int kLeaverGrade = 33;
+
+// The years a student was exempt: a year with a result is marked, one without gets its column.
+void AddExemptYears(TDatabase& db, const TFilter& filter, const QHash<QString, std::size_t>& byCode,
+                    std::vector<TCardData>& cards) {
+  TStatement st = db.prepare(
+      QStringLiteral("Select T.StudentCode, T.ScoreYear From TestStatus T Inner Join View_Student "
+                     "V On V.Code=T.StudentCode Where T.Status=:Exempt And %1")
+          .arg(filter.where));
+  st.bindAll(filter.params);
+  st.bind(QStringLiteral(":Exempt"), ExemptText());
+  while (st.step()) {
+    const auto it = byCode.constFind(st.text(0));
+    if (it == byCode.cend()) continue;
+    std::vector<TCardYear>& years = cards[*it].years;
+    const int year = int(st.integer(1));
+    auto at = std::lower_bound(years.begin(), years.end(), year,
+                               [](const TCardYear& y, int v) { return y.year < v; });
+    if (at == years.end() || at->year != year) {
+      at = years.insert(at, TCardYear{});
+      at->year = year;
+    }
+    at->exempt = true;
+  }
+}
 
 // The leavers' graduation score, from the code that makes the graduation list, so that the
 // card and the list cannot differ.
@@ -252,12 +277,14 @@ std::vector<TCardData> LoadCards(TDatabase& db, const TCardSelection& selection,
     y.bonus = int(std::max<qint64>(sm8 - 100, 0) + std::max<qint64>(so - 100, 0));
     y.total = st.real(17);
     y.rating = st.text(18);
+    y.hasResult = true;
     // A repeated year keeps the newest row.
     if (!card.years.empty() && card.years.back().year == y.year)
       card.years.back() = std::move(y);
     else
       card.years.push_back(std::move(y));
   }
+  AddExemptYears(db, filter, byCode, cards);
   AddGraduation(db, cards, graduationYear);
   return cards;
 }

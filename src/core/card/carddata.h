@@ -34,6 +34,8 @@ struct TCardYear {
   int bonus = 0;           // 附加分: run and one-minute bonus points plus award
   double total = 0;        // 学年总分 as stored
   QString rating;          // 等级评定 as stored
+  bool hasResult = false;  // a year result is stored
+  bool exempt = false;     // 免测 that year: the column shows "免测" instead of values
 
   const TCardItem& item(TCardItemKind kind) const { return items[std::size_t(kind)]; }
 };

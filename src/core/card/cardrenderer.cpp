@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "common/savefile.h"
+#include "scores/teststatus.h"
 #include "scoring/calc.h"
 
 namespace {
@@ -192,7 +193,9 @@ void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
       const double x = kLabelWidth + g * kYearWidth;
       const int i = firstYear + g;
       QString value, score, rating;
-      if (i < lastYear) {
+      if (i < lastYear && card.years[i].exempt) {
+        value = ExemptText();
+      } else if (i < lastYear) {
         const TCardItem& item = card.years[i].items[std::size_t(k)];
         value = CardValueText(TCardItemKind(k), item);
         score = CardScoreText(item);
@@ -212,7 +215,9 @@ void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
     for (int g = 0; g < kCardYearsPerPage; ++g) {
       const int i = firstYear + g;
       QString text;
-      if (i < lastYear) {
+      if (i < lastYear && card.years[i].exempt) {
+        text = s >= 2 ? ExemptText() : QString();
+      } else if (i < lastYear) {
         const TCardYear& year = card.years[i];
         switch (s) {
           case 0:

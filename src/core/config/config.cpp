@@ -62,6 +62,15 @@ void TConfig::setSchoolName(const QString& value) {
   write(kApplication, QStringLiteral("SchoolName"), value.trimmed());
 }
 
+bool TConfig::RetestOverrides() const {
+  return FIni.readString(kData, QStringLiteral("RetestRule"), {}).trimmed() ==
+         QLatin1String("Retest");
+}
+void TConfig::setRetestOverrides(bool value) {
+  write(kData, QStringLiteral("RetestRule"),
+        value ? QStringLiteral("Retest") : QStringLiteral("Better"));
+}
+
 TColor TConfig::YouXiuColor() const { return readColor(QStringLiteral("YouXiu"), 0x85AD49); }
 void TConfig::setYouXiuColor(TColor v) { writeColor(QStringLiteral("YouXiu"), v); }
 TColor TConfig::LiangHaoColor() const { return readColor(QStringLiteral("LiangHao"), 0x000000); }

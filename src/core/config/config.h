@@ -28,6 +28,10 @@ class TConfig {
   // False while the school has not given its name (SchoolName is then "本校").
   bool SchoolNameSet() const;
   void setSchoolName(const QString& value);
+  // How the year merge uses a retest: false "取较好成绩" (the default: the retest only when
+  // its total is higher), true "以补测成绩为准". Stored as RetestRule=Better|Retest.
+  bool RetestOverrides() const;
+  void setRetestOverrides(bool value);
 
   TColor YouXiuColor() const;
   void setYouXiuColor(TColor value);

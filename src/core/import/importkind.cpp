@@ -1,10 +1,11 @@
 #include "import/importkind.h"
 
 #include "import/classchecker.h"
+#include "import/exemptionchecker.h"
 #include "import/scorechecker.h"
 #include "import/studentchecker.h"
 
-TImportJob MakeImportJob(TImportKind kind, const QString& fileName) {
+TImportJob MakeImportJob(TImportKind kind, const QString& fileName, int year) {
   TImportJob job;
   switch (kind) {
     case TImportKind::Classes:
@@ -19,6 +20,17 @@ TImportJob MakeImportJob(TImportKind kind, const QString& fileName) {
       job.reader = std::make_unique<TImportScore>(fileName);
       job.checker = std::make_unique<TScoreChecker>();
       break;
+    case TImportKind::Exemptions:
+      job.reader = std::make_unique<TImportExemption>(fileName);
+      job.checker = std::make_unique<TExemptionChecker>();
+      break;
+    case TImportKind::Retests: {
+      job.reader = std::make_unique<TImportScore>(fileName);
+      auto checker = std::make_unique<TRetestChecker>();
+      checker->setYear(year);
+      job.checker = std::move(checker);
+      break;
+    }
   }
   return job;
 }
@@ -27,5 +39,7 @@ std::optional<TImportKind> ImportKindByName(const QString& name) {
   if (name == QLatin1String("classes")) return TImportKind::Classes;
   if (name == QLatin1String("students")) return TImportKind::Students;
   if (name == QLatin1String("scores")) return TImportKind::Scores;
+  if (name == QLatin1String("exemptions")) return TImportKind::Exemptions;
+  if (name == QLatin1String("retests")) return TImportKind::Retests;
   return std::nullopt;
 }

@@ -7,7 +7,7 @@
 #include "import/checker.h"
 #include "import/importreader.h"
 
-enum class TImportKind { Classes, Students, Scores };
+enum class TImportKind { Classes, Students, Scores, Exemptions, Retests };
 
 // The reader and checker of one import, made in one place for the windows and the command
 // line. The checker goes before the reader (it works on the reader's table and drops its
@@ -21,7 +21,9 @@ struct TImportJob {
   ~TImportJob() { checker.reset(); }
 };
 
-TImportJob MakeImportJob(TImportKind kind, const QString& fileName);
+// year: the test year of a retest import (ignored by the other kinds).
+TImportJob MakeImportJob(TImportKind kind, const QString& fileName, int year = 0);
 
-// "classes", "students", "scores": the command line's names of the kinds.
+// "classes", "students", "scores", "exemptions", "retests": the command line's names of the
+// kinds.
 std::optional<TImportKind> ImportKindByName(const QString& name);

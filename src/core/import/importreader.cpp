@@ -69,6 +69,12 @@ const TImportLayout& ScoreLayout() {
   return layout;
 }
 
+const TImportLayout& ExemptionLayout() {
+  static const TImportLayout layout{Columns({"学号", "年度", "类别", "原因", "批准日期", "备注"}),
+                                    6};
+  return layout;
+}
+
 std::unique_ptr<TImportTable> NewImportTable(const TImportLayout& layout) {
   auto table = std::make_unique<TImportTable>();
   table->addColumn(kRowNoColumn, TImportTable::TKind::Integer);

@@ -18,6 +18,8 @@ struct TImportLayout {
 const TImportLayout& ClassLayout();
 const TImportLayout& StudentLayout();
 const TImportLayout& ScoreLayout();
+// 免测/缓测 records: 学号, 年度, 类别, 原因, 批准日期, 备注. Retests use ScoreLayout.
+const TImportLayout& ExemptionLayout();
 
 // Column names of the reader's table besides the layout's.
 inline const QString kRowNoColumn = QStringLiteral("行号");
@@ -68,6 +70,11 @@ class TImportStudent : public TImportReader {
 class TImportScore : public TImportReader {
  public:
   explicit TImportScore(const QString& fileName) : TImportReader(ScoreLayout(), fileName) {}
+};
+
+class TImportExemption : public TImportReader {
+ public:
+  explicit TImportExemption(const QString& fileName) : TImportReader(ExemptionLayout(), fileName) {}
 };
 
 // An empty table with the columns of a layout's reader table.

@@ -10,13 +10,15 @@ namespace {
 // Columns whose values are codes or long digit strings, kept as text in the template.
 bool IsTextColumn(const QString& column) {
   static const QStringList text = {QStringLiteral("班级编号"), QStringLiteral("学号"),
-                                   QStringLiteral("班级代码"), QStringLiteral("身份证号")};
+                                   QStringLiteral("班级代码"), QStringLiteral("身份证号"),
+                                   QStringLiteral("批准日期")};
   return text.contains(column);
 }
 
 const TImportLayout& LayoutOf(const QString& kind) {
   if (kind == QLatin1String("classes")) return ClassLayout();
   if (kind == QLatin1String("students")) return StudentLayout();
+  if (kind == QLatin1String("exemptions")) return ExemptionLayout();
   return ScoreLayout();
 }
 
@@ -27,6 +29,8 @@ const std::vector<TImportTemplate>& ImportTemplates() {
       {QStringLiteral("班级资料导入模板.xls"), QStringLiteral("classes")},
       {QStringLiteral("学生导入模板.xls"), QStringLiteral("students")},
       {QStringLiteral("成绩导入模板.xls"), QStringLiteral("scores")},
+      {QStringLiteral("免测缓测导入模板.xls"), QStringLiteral("exemptions")},
+      {QStringLiteral("补测成绩导入模板.xls"), QStringLiteral("retests")},
   };
   return templates;
 }

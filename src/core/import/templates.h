@@ -8,9 +8,9 @@
 // and identity-number columns formatted as text so that a typed number keeps its digits.
 struct TImportTemplate {
   QString fileName;  // inside the Template folder
-  QString kind;      // "classes", "students", "scores"
+  QString kind;      // "classes", "students", "scores", "exemptions", "retests"
 };
 
 const std::vector<TImportTemplate>& ImportTemplates();
-// Writes the three templates into dir; throws TError on failure. Returns the files written.
+// Writes the templates into dir; throws TError on failure. Returns the files written.
 QStringList WriteImportTemplates(const QString& dir);

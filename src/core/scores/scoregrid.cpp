@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "scores/teststatus.h"
 #include "terms/terms.h"
 
 namespace {
@@ -34,14 +35,26 @@ QString PeriodCondition(TScoreTable table, int year) {
   return QStringLiteral("Term In (%1,%2)").arg(QuotedStr(begin), QuotedStr(end));
 }
 
-QString SelectList(TScoreTable table) {
+// The year grid's last column "备注": 免测 or 缓测 of the year, else 补测 when the student has a
+// retest of the year; two key lookups per row.
+QString YearRemark(int year) {
+  return QStringLiteral(
+             ", COALESCE((SELECT T.Status FROM TestStatus T WHERE T.StudentCode = A.Code AND "
+             "T.ScoreYear = %1), (SELECT %2 FROM RetestScore R WHERE R.StudentCode = A.Code AND "
+             "R.ScoreYear = %1)) AS Remark")
+      .arg(year)
+      .arg(QuotedStr(RetestText()));
+}
+
+QString SelectList(TScoreTable table, int year) {
   return QStringLiteral("SELECT A.Code, A.StudentName, A.Sex, A.ClassCode, B.ClassName, ") +
-         QLatin1String(Def(table).results);
+         QLatin1String(Def(table).results) +
+         (table == TScoreTable::Year ? YearRemark(year) : QString());
 }
 
 TScoreQuery Compose(TScoreTable table, int year, bool inner, QStringList conditions,
                     TParams params) {
-  QString sql = SelectList(table) + ScoreSource(table, year, inner);
+  QString sql = SelectList(table, year) + ScoreSource(table, year, inner);
   if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(" AND ");
   sql += ScoreOrder(table);
   return {sql, std::move(params)};

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/error.h"
@@ -31,12 +32,16 @@ struct TMergeRow {
 // order of its (StudentCode, Term) key, so nothing is sorted; "+Term" keeps the planner on
 // that key instead of the term index and a sort. A result without its student is left out.
 std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& students,
-                                    const TParams& terms) {
+                                    const TParams& terms, const QString& student) {
   std::vector<TMergeRow> rows;
-  TStatement select = db.prepare(QStringLiteral(
-      "Select StudentCode,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute From TermScore "
-      "Where +Term In (:B,:E) Order By StudentCode,Term"));
+  TStatement select = db.prepare(
+      QStringLiteral(
+          "Select StudentCode,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute From TermScore "
+          "Where +Term In (:B,:E)") +
+      (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")) +
+      QStringLiteral(" Order By StudentCode,Term"));
   select.bindAll(terms);
+  if (!student.isEmpty()) select.bind(QStringLiteral(":Code"), student);
   while (select.step()) {
     const TStudentFacts* student = students.find(select.utf8(0));
     if (!student) continue;
@@ -55,11 +60,13 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
 }
 
 // Removes the year results of every student the merge writes anew.
-void PurgeYear(TDatabase& db, int year, const TParams& terms) {
+void PurgeYear(TDatabase& db, int year, const TParams& terms, const QString& student) {
   TStatement purge =
       db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
-                                "(Select StudentCode From TermScore Where Term In (:B,:E))"));
+                                "(Select StudentCode From TermScore Where Term In (:B,:E))") +
+                 (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")));
   purge.bindAll(terms);
+  if (!student.isEmpty()) purge.bind(QStringLiteral(":Code"), student);
   purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), year);
   purge.execute();
 }
@@ -258,6 +265,25 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
 
 }  // namespace
 
+int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& studentCode) {
+  // One statement over the few retests; the rating of a failed total is the calculator's.
+  QString sql = QStringLiteral(
+      "Update YearScore As Y Set Height=R.Height,Weight=R.Weight,Lung=R.Lung,M50=R.M50,"
+      "Jump=R.Jump,QianQu=R.QianQu,M8001K=R.M8001K,OneMinute=R.OneMinute,SHW=R.SHW,"
+      "SLung=R.SLung,SM5=R.SM5,SJ=R.SJ,SQ=R.SQ,SM8=R.SM8,SO=R.SO,Score=R.Score,"
+      "ScoreGrade=R.ScoreGrade,Retest=1,LastModifyTime=R.LastModifyTime "
+      "From RetestScore As R Where R.StudentCode=Y.StudentCode And R.ScoreYear=Y.ScoreYear "
+      "And Y.ScoreYear=:Year And Y.Retest=0 And Y.ScoreGrade=:Failed");
+  TParams params = {{QStringLiteral(":Year"), year},
+                    {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}};
+  if (rule == TRetestRule::Better) sql += QStringLiteral(" And R.Score>Y.Score");
+  if (!studentCode.isEmpty()) {
+    sql += QStringLiteral(" And Y.StudentCode=:Code");
+    params.emplace_back(QStringLiteral(":Code"), studentCode);
+  }
+  return db.execute(sql, params);
+}
+
 const QString& NothingToMergeText() {
   static const QString text = QStringLiteral("所选年度没有学期成绩，无需合并。");
   return text;
@@ -351,23 +377,27 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
   FRows = 0;
   FStudents = 0;
   FNothingToMerge = false;
+  FRetests = 0;
   try {
     TMergeScoreHelper helper(db);
     const TParams terms = {{QStringLiteral(":B"), FBeginTerm}, {QStringLiteral(":E"), FEndTerm}};
-    TTransaction transaction(db);
-    const TStudentFactsIndex students(db);  // the rows point into it
-    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms);
+    // A caller's transaction (a retest saved with its student's merge) holds the whole run.
+    std::optional<TTransaction> transaction;
+    if (!db.inTransaction()) transaction.emplace(db);
+    const TStudentFactsIndex students(db, FStudent);  // the rows point into it
+    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, FStudent);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
     if (rows.empty()) {
       FNothingToMerge = true;
       throw TError(NothingToMergeText());
     }
-    PurgeYear(db, FYear, terms);
+    PurgeYear(db, FYear, terms, FStudent);
     TYearWriter writer(db, FYear);
     FRows = int(rows.size());
     report.start(FRows);
     FStudents = MergeStudents(rows, helper, writer, report);
-    transaction.commit();
+    FRetests = ApplyRetests(db, FYear, FRetestRule, FStudent);
+    if (transaction) transaction->commit();
   } catch (const std::exception& e) {
     FLastError = ErrorText(e);
     FStudents = 0;

@@ -99,6 +99,12 @@ class TMergeScoreHelper {
   std::uint8_t FSex = 0;
 };
 
+// How a stored retest of a failed year enters the year result.
+enum class TRetestRule {
+  Better,    // "取较好成绩": the retest when its total is higher than the merged one
+  Override,  // "以补测成绩为准": the retest
+};
+
 // The year merge: replaces the year results of every student with a term result in the
 // year's two terms by the merged and scored values. One read, one prepared insert, one
 // transaction; any error rolls the whole run back.
@@ -111,6 +117,13 @@ class TMergeRun {
   // and end. Returns false on failure, with the message in LastError.
   bool Execute(TDatabase& db, const TRunReport& report = {});
 
+  // After merging, a failed year result (rated "不及格") takes the values of the student's
+  // retest of that year by this rule and is marked Retest=1.
+  void setRetestRule(TRetestRule rule) { FRetestRule = rule; }
+  // Merges this one student's year only (empty: every student of the year).
+  void setStudent(const QString& code) { FStudent = code.trimmed(); }
+  int Retests() const { return FRetests; }  // year results taken from a retest
+
   const QString& LastError() const { return FLastError; }
   // The run failed only because the year has no term results (LastError says so).
   bool NothingToMerge() const { return FNothingToMerge; }
@@ -121,11 +134,18 @@ class TMergeRun {
   int FYear;
   QString FBeginTerm;
   QString FEndTerm;
+  QString FStudent;
+  TRetestRule FRetestRule = TRetestRule::Better;
+  int FRetests = 0;
   QString FLastError;
   int FRows = 0;
   int FStudents = 0;
   bool FNothingToMerge = false;
 };
+
+// Applies the stored retests of `year` to its failed year results that the merge just wrote
+// (Retest=0), for one student or (empty code) all; returns the rows changed.
+int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& studentCode = {});
 
 // "所选年度没有学期成绩，无需合并。"
 const QString& NothingToMergeText();

@@ -15,15 +15,19 @@ QByteArray LookupKey(QByteArrayView utf8) {
 
 }  // namespace
 
-TStudentFactsIndex::TStudentFactsIndex(TDatabase& db) {
+TStudentFactsIndex::TStudentFactsIndex(TDatabase& db, const QString& onlyCode) {
   QHash<QByteArray, std::uint8_t> classGrade;
   {
     TStatement st = db.prepare(QStringLiteral("Select Code,Grade From SchoolClass"));
     while (st.step()) classGrade.insert(CodeKey(st.utf8(0)), std::uint8_t(st.integer(1)));
   }
-  FByKey.reserve(qsizetype(db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong()));
+  if (onlyCode.isEmpty())
+    FByKey.reserve(
+        qsizetype(db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong()));
   TStatement st =
-      db.prepare(QStringLiteral("Select Code,IIF(Sex='男',1,0),ClassCode From Student"));
+      db.prepare(QStringLiteral("Select Code,IIF(Sex='男',1,0),ClassCode From Student") +
+                 (onlyCode.isEmpty() ? QString() : QStringLiteral(" Where Code=:Code")));
+  if (!onlyCode.isEmpty()) st.bind(QStringLiteral(":Code"), onlyCode);
   while (st.step()) {
     const QByteArrayView code = st.utf8(0);
     TStudentFacts facts;

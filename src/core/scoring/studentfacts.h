@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QString>
 #include <cstdint>
 
 class TDatabase;
@@ -19,7 +20,8 @@ struct TStudentFacts {
 // result through the student and class indexes costs more than the whole scoring.
 class TStudentFactsIndex {
  public:
-  explicit TStudentFactsIndex(TDatabase& db);
+  // onlyCode: the one student of that code (a single student's merge), else every student.
+  explicit TStudentFactsIndex(TDatabase& db, const QString& onlyCode = {});
   // The student of a code as the database matches codes (ASCII letters without case), or
   // nullptr. The pointer stays valid as long as the index.
   const TStudentFacts* find(QByteArrayView code) const;

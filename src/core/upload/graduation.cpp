@@ -9,6 +9,7 @@
 #include "common/csv.h"
 #include "data/database.h"
 #include "export/queryresult.h"
+#include "scores/teststatus.h"
 #include "scoring/calc.h"
 
 namespace {
@@ -31,6 +32,7 @@ double FromTenths(std::int64_t tenths) { return double(tenths) / 10.0; }
 const QString kOnlyGraduationYear = QStringLiteral("仅有毕业年度成绩");
 const QString kMissingGraduationYear = QStringLiteral("缺少毕业年度成绩");
 const QString kBelowStandard = QStringLiteral("未达到毕业要求");
+const QString kSomeYearsExempt = QStringLiteral("部分学年免测");
 
 void AddNote(QString& note, const QString& text) {
   if (!note.isEmpty()) note += QStringLiteral("；");
@@ -41,17 +43,24 @@ void AddNote(QString& note, const QString& text) {
 // counts, as the merge leaves one per year.
 struct TStudentRows {
   TGraduationScore head;
-  std::map<int, double> totals;
+  std::map<int, TGraduationYear> years;
 };
 
 std::vector<TStudentRows> ReadRows(TDatabase& db, const QString& where, const TParams& params) {
   TStatement st = db.prepare(
       QStringLiteral("SELECT S.Code, S.StudentName, S.ClassCode, C.ClassName, Y.ScoreYear, "
-                     "Y.Score FROM Student S LEFT JOIN SchoolClass C ON C.Code = S.ClassCode "
+                     "Y.Score, 0 AS Exempt, Y.ID FROM Student S LEFT JOIN SchoolClass C ON C.Code "
+                     "= S.ClassCode "
                      "LEFT JOIN YearScore Y ON Y.StudentCode = S.Code AND Y.ScoreYear <= :Year "
                      "AND Y.Score IS NOT NULL WHERE ") +
-      where + QStringLiteral(" ORDER BY S.ClassCode, S.Code, Y.ScoreYear, Y.ID"));
+      where +
+      QStringLiteral(" UNION ALL SELECT S.Code, S.StudentName, S.ClassCode, C.ClassName, "
+                     "T.ScoreYear, NULL, 1, NULL FROM TestStatus T INNER JOIN Student S ON "
+                     "S.Code = T.StudentCode LEFT JOIN SchoolClass C ON C.Code = S.ClassCode "
+                     "WHERE T.ScoreYear <= :Year AND T.Status = :Exempt AND ") +
+      where + QStringLiteral(" ORDER BY 3, 1, 5, 8"));
   st.bindAll(params);
+  st.bind(QStringLiteral(":Exempt"), ExemptText());
   std::vector<TStudentRows> students;
   while (st.step()) {
     const QString code = st.text(0);
@@ -63,21 +72,18 @@ std::vector<TStudentRows> ReadRows(TDatabase& db, const QString& where, const TP
       r.head.className = st.text(3);
       students.push_back(std::move(r));
     }
-    if (!st.isNull(4)) students.back().totals[int(st.integer(4))] = st.real(5);
+    if (st.isNull(4)) continue;
+    TGraduationYear& y = students.back().years[int(st.integer(4))];
+    if (st.integer(6) != 0)
+      y.exempt = true;
+    else
+      y.total = st.real(5);
   }
   return students;
 }
 
 TGraduationScore Finish(TStudentRows& rows, int year) {
-  std::optional<double> yearTotal;
-  std::vector<double> others;
-  for (const auto& [y, total] : rows.totals) {
-    if (y == year)
-      yearTotal = total;
-    else
-      others.push_back(total);
-  }
-  TGraduationScore result = ComputeGraduation(yearTotal, others);
+  TGraduationScore result = GraduationFromYears(year, rows.years);
   result.studentCode = std::move(rows.head.studentCode);
   result.studentName = std::move(rows.head.studentName);
   result.classCode = std::move(rows.head.classCode);
@@ -107,6 +113,34 @@ TGraduationScore ComputeGraduation(std::optional<double> yearTotal,
   r.rating = TCalc::RatingOf(*r.score);
   if (n == 0) AddNote(r.note, kOnlyGraduationYear);
   if (tenths < std::int64_t(kGraduationPass * 10)) AddNote(r.note, kBelowStandard);
+  return r;
+}
+
+TGraduationScore GraduationFromYears(int year, const std::map<int, TGraduationYear>& years) {
+  std::optional<double> yearTotal;
+  std::vector<double> others;
+  bool exemptYear = false;
+  bool otherLeftOut = false;
+  for (const auto& [y, entry] : years) {
+    if (y > year) continue;
+    if (y == year) {
+      exemptYear = entry.exempt;
+      yearTotal = entry.total;
+    } else if (entry.exempt) {
+      otherLeftOut = true;
+    } else if (entry.total) {
+      others.push_back(*entry.total);
+    }
+  }
+  if (exemptYear) {
+    // No graduation score, so neither a rating nor the 50-point rule.
+    TGraduationScore r = ComputeGraduation(std::nullopt, others);
+    r.note = ExemptText();
+    if (otherLeftOut) AddNote(r.note, kSomeYearsExempt);
+    return r;
+  }
+  TGraduationScore r = ComputeGraduation(yearTotal, others);
+  if (otherLeftOut) AddNote(r.note, kSomeYearsExempt);
   return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,17 @@ inline constexpr double kGraduationPass = 50.0;
 // missing) and the totals of the earlier years; names and codes stay empty.
 TGraduationScore ComputeGraduation(std::optional<double> yearTotal,
                                    const std::vector<double>& otherTotals);
+
+// One test year of a student as the graduation score sees it.
+struct TGraduationYear {
+  std::optional<double> total;  // the year total, none without a year result
+  bool exempt = false;          // 免测 in that year
+};
+// The graduation score for graduation year `year` from the student's years up to it (the
+// program's one place for it: lists, exports and the card). A pupil exempt in the graduation
+// year gets no score and no rating, only the note "免测"; exempt earlier years are left out
+// of the earlier years' mean, noted "部分学年免测".
+TGraduationScore GraduationFromYears(int year, const std::map<int, TGraduationYear>& years);
 
 // One student's graduation score for test year `year`, whatever the grade; none when the
 // student does not exist.

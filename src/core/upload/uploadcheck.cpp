@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/sqlfunctions.h"
 #include "export/queryresult.h"
+#include "scores/teststatus.h"
 #include "terms/terms.h"
 
 namespace {
@@ -72,6 +73,7 @@ struct TStudentRow {
   const QString* classKey = nullptr;
   const TClassInfo* cls = nullptr;
   const TYearValues* year = nullptr;
+  QString status;  // 免测 or 缓测 in the year, else empty
 };
 
 // The small reference tables, read whole.
@@ -147,6 +149,16 @@ QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
     }
   }
   return results;
+}
+
+// The year's 免测 and 缓测 records, by CodeKey of the student.
+QHash<QString, QString> LoadStatuses(TDatabase& db, int year) {
+  QHash<QString, QString> statuses;
+  TStatement st = db.prepare(
+      QStringLiteral("SELECT StudentCode, Status FROM TestStatus WHERE ScoreYear = :Year"));
+  st.bind(QStringLiteral(":Year"), year);
+  while (st.step()) statuses.insert(CodeKey(st.text(0)), st.text(1));
+  return statuses;
 }
 
 // Whole years of age on a given day.
@@ -251,6 +263,13 @@ class TChecker {
 
   void checkResult() {
     static const TYearValues kNone;
+    const bool exempt = FStudent->status == ExemptText();
+    if (exempt) add(ExemptText(), true);
+    // A deferral is completed within the year; until then the missing items are one error.
+    if (FStudent->status == DeferredText() && !FStudent->year) {
+      add(QStringLiteral("缓测未完成"));
+      return;
+    }
     const TYearValues& year = FStudent->year ? *FStudent->year : kNone;
     const QStringList& titles = Titles(FStudent->sex);
     for (std::size_t i = 0; i < std::size(kItems); ++i) {
@@ -258,7 +277,7 @@ class TChecker {
       const QString& title = titles.at(qsizetype(i));
       const double value = year.value[i];
       if (value == 0) {
-        add(QStringLiteral("缺少") + title);
+        if (!exempt) add(QStringLiteral("缺少") + title);
       } else if (item.runTime && std::llround(std::fabs(value) * 100) % 100 >= 60) {
         // minutes.seconds: the range of the run would name the same value again
         add(title + QStringLiteral("秒数无效"));
@@ -282,6 +301,7 @@ class TChecker {
 TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   const TReference ref = LoadReference(db);
   const auto results = LoadYear(db, year);
+  const auto statuses = LoadStatuses(db, year);
 
   // Two plain scans joined here: a join in the database looks every result's student and
   // class up one by one, several times slower on a district.
@@ -306,10 +326,11 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     s.classKey = &cls.key();
     s.cls = &cls.value();
     s.codeKey = CodeKey(s.code);
+    s.status = statuses.value(s.codeKey);
     const auto result = results.find(CodeKey(st.utf8(0)));
     if (result != results.end())
       s.year = &result.value();
-    else if (!allStudents)
+    else if (!allStudents && s.status.isEmpty())  // a recorded pupil is always checked
       continue;
     students.push_back(std::move(s));
   }

@@ -24,7 +24,9 @@ struct TUploadCheck {
 };
 
 // Checks every student who would go into the upload report of test year `year`: those with a
-// year result, or (allStudents) every student of an existing class. Student data and the
+// year result or a 免测/缓测 record of the year, or (allStudents) every student of an existing
+// class. An exempt pupil gets the hint "提示:免测" instead of the "缺少…" lines; a deferred pupil
+// without a year result the error "缓测未完成". Student data and the
 // identity number are checked by one query plus one pass over its rows; the ranges are those of
 // ScoreCheckRange.
 TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents);

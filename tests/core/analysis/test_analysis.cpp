@@ -100,16 +100,16 @@ TEST_F(Analysis, PerClassTableForTermAndYear) {
   EXPECT_EQ(term[1].UnTest(), 5);
   EXPECT_EQ(ClassCsvLines(term),
             QStringList({"班级,总人数,优秀人数,优秀占比,良好人数,良好占比,及格人数,及格占比,"
-                         "不及格人数,不及格占比,无成绩人数,无成绩占比",
-                         "\"高一(1)班,\"\"实验\"\"\",60,5,8.33%,20,33.33%,15,25.00%,5,8.33%,15,"
-                         "25.00%",
-                         "高一(3)班,40,10,25.00%,20,50.00%,5,12.50%,0,0.00%,5,12.50%"}));
+                         "不及格人数,不及格占比,免测人数,免测占比,无成绩人数,无成绩占比",
+                         "\"高一(1)班,\"\"实验\"\"\",60,5,8.33%,20,33.33%,15,25.00%,5,8.33%,0,"
+                         "0.00%,15,25.00%",
+                         "高一(3)班,40,10,25.00%,20,50.00%,5,12.50%,0,0.00%,0,0.00%,5,12.50%"}));
 
   const std::vector<TClassInfo> year = AnalysisByClass(*FDb, TAnalysisSubject::Year(kYear));
   const QVariantList row = ClassTableRow(year[1]);
   EXPECT_EQ(row.size(), kClassColumnCount);
   EXPECT_EQ(row.mid(0, 4), QVariantList({"高一(3)班", 40, 40, "100.00%"}));
-  EXPECT_EQ(ClassTableRow(year[0]).mid(10), QVariantList({10, "16.67%"}));
+  EXPECT_EQ(ClassTableRow(year[0]).mid(12), QVariantList({10, "16.67%"}));
 }
 
 TEST_F(Analysis, ClassCodesMatchWithoutRegardToLetterCase) {

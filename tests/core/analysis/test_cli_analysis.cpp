@@ -85,11 +85,11 @@ TEST(CliAnalysis, CsvReadsBackWithPythonsCsvModule) {
   ASSERT_EQ(
       RunProcess(CliPath(), {"analysis", "--term", kTerm, "--by-class", "--csv", file}).exitCode,
       0);
-  // A reader nobody here wrote: every row has twelve fields, the quoted name comes back whole.
+  // A reader nobody here wrote: every row has fourteen fields, the quoted name comes back whole.
   const TProcessResult r = RunPython(
       "import csv, sys\n"
       "rows = list(csv.reader(open(sys.argv[1], encoding='gbk', newline='')))\n"
-      "assert all(len(r) == 12 for r in rows), rows\n"
+      "assert all(len(r) == 14 for r in rows), rows\n"
       "sys.stdout.buffer.write(('|'.join(r[0] for r in rows)).encode('utf-8'))\n",
       {file});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);

@@ -256,3 +256,93 @@ TEST(SchemaUpgrade, ProgramAndCommandLineUpgradeOnOpen) {
     EXPECT_EQ(ReadBytes(home.file("Brenlow.db")), before);
   }
 }
+
+namespace {
+
+// Every row of every table of a file, column by column with the value's type, as text.
+QStringList TableRows(TDatabase& db, const QStringList& tables) {
+  QStringList out;
+  for (const QString& table : tables) {
+    QStringList columns;
+    {
+      TStatement c = db.prepare("SELECT name FROM pragma_table_info(:T)");
+      c.bind(":T", table);
+      while (c.step()) columns << c.text(0);
+    }
+    QStringList cells;
+    for (const QString& c : columns)
+      cells << QStringLiteral("typeof(\"%1\") || ':' || quote(\"%1\")").arg(c);
+    TStatement st = db.prepare(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                                   .arg(cells.join(" || '|' || "), table));
+    while (st.step()) out << table + u' ' + st.text(0);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SchemaUpgrade, VersionFourSchoolArrivesUnchanged) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Brenlow.db");
+  const QStringList tables = {"SchoolClass", "Student", "TermScore", "StoredQuery", "Grade"};
+  QStringList before, yearBefore;
+  {
+    TDatabase db(file, TDatabase::TOpenMode::Create);
+    db.exec(ReadText(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v4.sql"));
+    ASSERT_EQ(DatabaseVersion(db), 4);
+    db.exec(
+        "BEGIN;"
+        "INSERT INTO Grade (Code, GradeName) VALUES (31, '高一'), (33, '高三');"
+        "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('C01', '高一1班', 31), "
+        "('C03', '高三1班', 33);"
+        "INSERT INTO Student (Code, StudentName, Sex, IDCode, Birthday, ClassCode, InputTime) "
+        "VALUES ('S01', '张三', '男', '110101200801011234', '2008-01-01', 'C01', "
+        "'2024-09-01 08:00:00'), ('S02', '李四', '女', NULL, NULL, 'C03', NULL);"
+        "INSERT INTO TermScore (StudentCode, Term, Height, Weight, Lung, M50, M8001K, OneMinute, "
+        "SHW, Score, ScoreGrade, CalcTimes) VALUES ('S01', '2024-2025-1', 170.5, 60.25, 3000, "
+        "7.4, 3.45, 12, 100, 77.35, '及格', 1), ('S02', '2024-2025-1', 0, 0, 0, 0, 0, 0, 0, 0, "
+        "NULL, 0);"
+        "INSERT INTO YearScore (StudentCode, ScoreYear, Height, Lung, Score, ScoreGrade, "
+        "LastModifyTime) VALUES ('S01', 2024, 170.5, 3000, 77.35, '及格', "
+        "'2025-01-10 09:00:00'), ('S02', 2023, NULL, NULL, 55.0, '不及格', NULL);"
+        "DELETE FROM YearScore WHERE ScoreYear = 2023;"
+        "INSERT INTO YearScore (StudentCode, ScoreYear, Score, ScoreGrade) VALUES ('S02', 2023, "
+        "52.5, '不及格');"
+        "CREATE INDEX IX_Own ON YearScore (Score);"
+        "COMMIT;");
+    before = TableRows(db, tables);
+    yearBefore = TableRows(db, {"YearScore"});
+  }
+  TDatabase db(file);
+  const QString copy = UpgradeOnOpen(db);
+  EXPECT_TRUE(copy.endsWith("-upgrade-v4-v" + QString::number(DeliveredSchema().version) + ".zip"))
+      << qPrintable(copy);
+  EXPECT_EQ(DatabaseVersion(db), DeliveredSchema().version);
+  EXPECT_EQ(TableRows(db, tables), before);
+  // The year results keep every value, key and counter; they are not from a retest.
+  QStringList year = TableRows(db, {"YearScore"});
+  for (QString& row : year) {
+    EXPECT_TRUE(row.endsWith("|integer:0")) << qPrintable(row);
+    row.chop(QStringLiteral("|integer:0").size());
+  }
+  EXPECT_EQ(year, yearBefore);
+  EXPECT_TRUE(Exists(db, "index", "IX_Own"));
+  db.exec("INSERT INTO YearScore (StudentCode, ScoreYear) VALUES ('S01', 2025)");
+  EXPECT_EQ(db.lastInsertId(), 4);
+  // The new tables are there, empty, and follow their student.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TestStatus").toInt(), 0);
+  db.exec(
+      "INSERT INTO TestStatus (StudentCode, ScoreYear, Status, Reason) VALUES ('S02', 2024, "
+      "'免测', '残疾');"
+      "INSERT INTO RetestScore (StudentCode, ScoreYear, Score) VALUES ('S02', 2023, 61.0)");
+  EXPECT_THROW(db.exec("INSERT INTO TestStatus (StudentCode, ScoreYear, Status, Reason) VALUES "
+                       "('S01', 2024, '请假', '伤病')"),
+               TDbError);
+  db.exec("DELETE FROM Student WHERE Code = 'S02'");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TestStatus").toInt() +
+                db.scalar("SELECT COUNT(*) FROM RetestScore").toInt(),
+            0);
+  EXPECT_EQ(db.scalar("SELECT Retest FROM View_YearScore WHERE Code = 'S01' AND ScoreYear = 2024")
+                .toInt(),
+            0);
+}

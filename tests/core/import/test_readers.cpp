@@ -181,9 +181,10 @@ TEST_F(Readers, FormatFollowsTheExtensionAndBadFilesFailClearly) {
 TEST_F(Readers, TemplatesReadBackInXlrdAndInOurReaders) {
   QTemporaryDir dir;
   const QStringList files = WriteImportTemplates(dir.path());
-  ASSERT_EQ(files.size(), 3);
-  const QStringList names = {"班级资料导入模板.xls", "学生导入模板.xls", "成绩导入模板.xls"};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(QFileInfo(files[i]).fileName(), names[i]);
+  ASSERT_EQ(files.size(), 5);
+  const QStringList names = {"班级资料导入模板.xls", "学生导入模板.xls", "成绩导入模板.xls",
+                             "免测缓测导入模板.xls", "补测成绩导入模板.xls"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(QFileInfo(files[i]).fileName(), names[i]);
 
   // xlrd: the header row, and the text format "@" on the code and identity-number columns.
   const TProcessResult r = RunPython(QStringLiteral(R"(
@@ -203,18 +204,22 @@ for path in sys.argv[1:]:
                                      files);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+  ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
   EXPECT_EQ(lines[0].trimmed(), QStringLiteral("班级编号|班级名称|年级;0;1"));
   EXPECT_EQ(lines[1].trimmed(), QStringLiteral("学号|姓名|性别|班级代码|身份证号|民族;0,3,4;1"));
   EXPECT_EQ(lines[2].trimmed(),
             QStringLiteral("学号|姓名|身高|体重|肺活量|50米跑|立定跳远|坐位体前屈|800米跑/"
                            "1000米跑|仰卧起坐/引体向上;0;1"));
+  EXPECT_EQ(lines[3].trimmed(), QStringLiteral("学号|年度|类别|原因|批准日期|备注;0,4;1"));
+  EXPECT_EQ(lines[4].trimmed(), lines[2].trimmed());
 
   TImportClass classes(files[0]);
   TImportStudent students(files[1]);
   TImportScore scores(files[2]);
+  TImportExemption exemptions(files[3]);
+  TImportScore retests(files[4]);
   for (TImportReader* reader :
-       std::initializer_list<TImportReader*>{&classes, &students, &scores}) {
+       std::initializer_list<TImportReader*>{&classes, &students, &scores, &exemptions, &retests}) {
     reader->Execute();
     EXPECT_TRUE(reader->ReadSuccess()) << reader->LastError().toStdString();
     ASSERT_NE(reader->Data(), nullptr);

@@ -105,7 +105,8 @@ TEST_F(ScoresTest, GridColumnsAndTermExportShareTheirSource) {
   const TScoreQuery y = ScoreGridQuery(TScoreTable::Year, 2024, TScoreScope::School, {}, {});
   EXPECT_EQ(TQueryResult::Open(db, y.sql, y.params).fieldNames().join(','),
             "Code,StudentName,Sex,ClassCode,ClassName,ID,ScoreYear,Height,Weight,SHW,Lung,SLung,"
-            "M50,SM5,Jump,SJ,QianQu,SQ,M8001K,SM8,OneMinute,SO,Score,ScoreGrade,LastModifyTime");
+            "M50,SM5,Jump,SJ,QianQu,SQ,M8001K,SM8,OneMinute,SO,Score,ScoreGrade,LastModifyTime,"
+            "Remark");
 
   const std::pair<TTermExport, QString> exports[] = {
       {TTermExport::All,

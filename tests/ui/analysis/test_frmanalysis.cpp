@@ -274,8 +274,8 @@ class TestFrmAnalysis : public QObject {
     const QList<QByteArray> lines = ReadFile(dir.filePath("class.csv")).split('\n');
     QCOMPARE(lines.size(), 4);  // header, two classes, nothing after the last CR LF
     QCOMPARE(DecodeGbk(lines[1]),
-             QStringLiteral("\"高一(1)班,\"\"实验\"\"\",60,5,8.33%,20,33.33%,15,25.00%,5,8.33%,15,"
-                            "25.00%\r"));
+             QStringLiteral("\"高一(1)班,\"\"实验\"\"\",60,5,8.33%,20,33.33%,15,25.00%,5,8.33%,0,"
+                            "0.00%,15,25.00%\r"));
 
     frm.pcMain->setCurrentIndex(0);
     FFiles->saveAnswers = {dir.filePath("pie.bmp")};

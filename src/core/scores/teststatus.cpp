@@ -1,0 +1,250 @@
+#include "scores/teststatus.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include "common/error.h"
+#include "config/config.h"
+#include "data/database.h"
+#include "data/sqlfunctions.h"
+#include "scores/termscores.h"
+#include "scoring/calc.h"
+#include "terms/terms.h"
+
+namespace {
+
+const QString kCode = QStringLiteral(":Code");
+const QString kYear = QStringLiteral(":Year");
+
+QString Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A date as the record keeps it (yyyy-MM-dd); an invalid date for text that is none.
+QDate RecordDate(const QString& text) {
+  const QVariant d = JetCDate(text.trimmed());
+  return d.isValid() ? d.toDate() : QDate();
+}
+
+}  // namespace
+
+const QString& ExemptText() {
+  static const QString text = QStringLiteral("免测");
+  return text;
+}
+const QString& DeferredText() {
+  static const QString text = QStringLiteral("缓测");
+  return text;
+}
+const QString& RetestText() {
+  static const QString text = QStringLiteral("补测");
+  return text;
+}
+const QStringList& TestStatusTexts() {
+  static const QStringList texts = {ExemptText(), DeferredText()};
+  return texts;
+}
+const QStringList& TestStatusReasons() {
+  static const QStringList texts = {QStringLiteral("伤病"), QStringLiteral("残疾"),
+                                    QStringLiteral("其他")};
+  return texts;
+}
+
+TRetestRule ConfiguredRetestRule() {
+  return TConfig().RetestOverrides() ? TRetestRule::Override : TRetestRule::Better;
+}
+
+std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& studentCode) {
+  TStatement q = db.prepare(
+      QStringLiteral("Select StudentCode,ScoreYear,Status,Reason,ApprovedDate,Note From TestStatus "
+                     "Where StudentCode=:Code Order By ScoreYear"));
+  q.bind(kCode, studentCode.trimmed());
+  std::vector<TTestStatus> records;
+  while (q.step())
+    records.push_back(
+        {q.text(0), int(q.integer(1)), q.text(2), q.text(3), q.text(4).left(10), q.text(5)});
+  return records;
+}
+
+QStringList ExemptStudents(TDatabase& db, int year) {
+  TStatement q = db.prepare(
+      QStringLiteral("Select StudentCode From TestStatus Where ScoreYear=:Year And Status=:S"));
+  q.bind(kYear, year);
+  q.bind(QStringLiteral(":S"), ExemptText());
+  QStringList codes;
+  while (q.step()) codes << q.text(0);
+  return codes;
+}
+
+QString TestStatusOf(TDatabase& db, const QString& studentCode, int year) {
+  return db
+      .scalar(QStringLiteral(
+                  "Select Status From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
+              {{kCode, studentCode.trimmed()}, {kYear, year}})
+      .toString();
+}
+
+QString TestStatusFault(const TTestStatus& r) {
+  if (r.studentCode.trimmed().isEmpty()) return QStringLiteral("请选择学生");
+  if (r.year < kFirstStatusYear || r.year > kLastStatusYear)
+    return QStringLiteral("年度必须在%1到%2之间").arg(kFirstStatusYear).arg(kLastStatusYear);
+  if (!TestStatusTexts().contains(r.status)) return QStringLiteral("类别必须是免测或缓测");
+  if (!TestStatusReasons().contains(r.reason)) return QStringLiteral("原因必须是伤病、残疾或其他");
+  if (!r.approvedDate.trimmed().isEmpty() && !RecordDate(r.approvedDate).isValid())
+    return QStringLiteral("批准日期不是有效的日期");
+  if (r.note.size() > 255) return QStringLiteral("备注超过最大长度");
+  return {};
+}
+
+void SaveTestStatus(TDatabase& db, const TTestStatus& r, int replacingYear) {
+  const QString fault = TestStatusFault(r);
+  if (!fault.isEmpty()) throw TError(fault);
+  const QString code = r.studentCode.trimmed();
+  if (!db.scalar(QStringLiteral("Select 1 From Student Where Code=:Code"), {{kCode, code}})
+           .isValid())
+    throw TError(QStringLiteral("学号不存在"));
+  TTransaction tx(db);
+  if (replacingYear != 0 && replacingYear != r.year) {
+    if (db.scalar(QStringLiteral(
+                      "Select 1 From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
+                  {{kCode, code}, {kYear, r.year}})
+            .isValid())
+      throw TError(QStringLiteral("%1年度已有登记").arg(r.year));
+    DeleteTestStatus(db, code, replacingYear);
+  }
+  const QString date = r.approvedDate.trimmed().isEmpty()
+                           ? QString()
+                           : RecordDate(r.approvedDate).toString(QStringLiteral("yyyy-MM-dd"));
+  db.execute(QStringLiteral("Insert Or Replace Into TestStatus(StudentCode,ScoreYear,Status,Reason,"
+                            "ApprovedDate,Note,InputTime) Values((Select Code From Student Where "
+                            "Code=:Code),:Year,:Status,:Reason,:Date,:Note,:Now)"),
+             {{kCode, code},
+              {kYear, r.year},
+              {QStringLiteral(":Status"), r.status},
+              {QStringLiteral(":Reason"), r.reason},
+              {QStringLiteral(":Date"), date.isEmpty() ? QVariant() : QVariant(date)},
+              {QStringLiteral(":Note"), r.note.isEmpty() ? QVariant() : QVariant(r.note)},
+              {QStringLiteral(":Now"), Now()}});
+  tx.commit();
+}
+
+int DeleteTestStatus(TDatabase& db, const QString& studentCode, int year) {
+  return db.execute(
+      QStringLiteral("Delete From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
+      {{kCode, studentCode.trimmed()}, {kYear, year}});
+}
+
+const QString& RetestRefusedText() {
+  static const QString text = QStringLiteral("只有学年总分不及格的学生才能补测");
+  return text;
+}
+
+bool RetestAllowed(TDatabase& db, const QString& studentCode, int year) {
+  return db
+      .scalar(QStringLiteral("Select 1 From YearScore Where StudentCode=:Code And ScoreYear=:Year "
+                             "And (Retest=1 Or ScoreGrade=:Failed)"),
+              {{kCode, studentCode.trimmed()},
+               {kYear, year},
+               {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}})
+      .isValid();
+}
+
+std::optional<TTermValues> LoadRetestValues(TDatabase& db, const QString& studentCode, int year) {
+  TStatement q = db.prepare(
+      QStringLiteral("Select Height,Weight,Lung,Jump,M50,M8001K,OneMinute,QianQu From RetestScore "
+                     "Where StudentCode=:Code And ScoreYear=:Year"));
+  q.bind(kCode, studentCode.trimmed());
+  q.bind(kYear, year);
+  if (!q.step()) return std::nullopt;
+  TTermValues v;
+  v.Height = float(q.real(0));
+  v.Weight = float(q.real(1));
+  v.Lung = ToSmallInt(q.real(2));
+  v.Jump = float(q.real(3));
+  v.M50 = float(q.real(4));
+  v.M1000 = float(q.real(5));
+  v.OneMinute = ToSmallInt(q.real(6));
+  v.QianQu = float(q.real(7));
+  return v;
+}
+
+void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
+  const auto [begin, end] = TermsOfYear(year);
+  TMergeRun run(year, begin, end);
+  run.setStudent(studentCode);
+  run.setRetestRule(rule);
+  if (!run.Execute(db) && !run.NothingToMerge()) throw TError(run.LastError());
+}
+
+void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TTermValues& values,
+                TRetestRule rule) {
+  const auto student = LookupScoreStudent(db, studentCode);
+  if (!student) throw TError(QStringLiteral("学号不存在"));
+  if (!RetestAllowed(db, student->code, year)) throw TError(RetestRefusedText());
+  TCalc calc(db);
+  TTransaction tx(db);
+  StoreRetest(db, calc, student->code, year, values);
+  MergeStudentYear(db, student->code, year, rule);
+  tx.commit();
+}
+
+void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+                 const TTermValues& values) {
+  const auto student = LookupScoreStudent(db, studentCode);
+  if (!student) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
+  const TTermValues v = StoredTermValues(values);
+  ScoreTermValues(calc, student->grade, SexNumber(student->sex), v);
+  db.execute(QStringLiteral("Insert Or Replace Into RetestScore(StudentCode,ScoreYear,Height,"
+                            "Weight,Lung,M50,Jump,QianQu,M8001K,OneMinute,SHW,SLung,SM5,SJ,SQ,SM8,"
+                            "SO,Score,ScoreGrade,LastModifyTime) Values(:Code,:Year,:Height,"
+                            ":Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:OneMinute,:SHW,:SLung,:SM5,"
+                            ":SJ,:SQ,:SM8,:SO,:Score,:ScoreGrade,:Now)"),
+             {{kCode, student->code},
+              {kYear, year},
+              {QStringLiteral(":Height"), StoredReal(v.Height)},
+              {QStringLiteral(":Weight"), StoredReal(v.Weight)},
+              {QStringLiteral(":Lung"), int(v.Lung)},
+              {QStringLiteral(":M50"), StoredReal(v.M50)},
+              {QStringLiteral(":Jump"), StoredReal(v.Jump)},
+              {QStringLiteral(":QianQu"), StoredReal(v.QianQu)},
+              {QStringLiteral(":M8001K"), StoredReal(v.M1000)},
+              {QStringLiteral(":OneMinute"), int(v.OneMinute)},
+              {QStringLiteral(":SHW"), int(calc.BMI())},
+              {QStringLiteral(":SLung"), int(calc.SLung())},
+              {QStringLiteral(":SM5"), int(calc.SM50())},
+              {QStringLiteral(":SJ"), int(calc.SJump())},
+              {QStringLiteral(":SQ"), int(calc.SQianQu())},
+              {QStringLiteral(":SM8"), int(calc.SM8001K())},
+              {QStringLiteral(":SO"), int(calc.SOneMinute())},
+              {QStringLiteral(":Score"), FormatScore(calc.STotal()).toDouble()},
+              {QStringLiteral(":ScoreGrade"), calc.ScoreGrade()},
+              {QStringLiteral(":Now"), Now()}});
+}
+
+bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
+  const QString code = studentCode.trimmed();
+  TTransaction tx(db);
+  const int removed = db.execute(
+      QStringLiteral("Delete From RetestScore Where StudentCode=:Code And ScoreYear=:Year"),
+      {{kCode, code}, {kYear, year}});
+  if (removed == 0) return false;
+  MergeStudentYear(db, code, year, rule);
+  tx.commit();
+  return true;
+}
+
+std::vector<TStatusLine> YearStatusLines(TDatabase& db, int year) {
+  TStatement q = db.prepare(QStringLiteral(
+      "Select S.Code,S.StudentName,C.ClassName,X.Category,X.Reason,X.ApprovedDate,X.Note From "
+      "(Select StudentCode,Status As Category,Reason,ApprovedDate,Note,0 As Kind From TestStatus "
+      "Where ScoreYear=:Year Union All Select StudentCode,:Retest,Null,Null,Null,1 From "
+      "RetestScore Where ScoreYear=:Year) X Inner Join Student S On S.Code=X.StudentCode "
+      "Left Join SchoolClass C On C.Code=S.ClassCode Order By S.ClassCode,S.Code,X.Kind"));
+  q.bind(kYear, year);
+  q.bind(QStringLiteral(":Retest"), RetestText());
+  std::vector<TStatusLine> lines;
+  while (q.step())
+    lines.push_back(
+        {q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5).left(10), q.text(6)});
+  return lines;
+}
