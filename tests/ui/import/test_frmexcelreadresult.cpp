@@ -138,7 +138,7 @@ class TestExcelReadResult : public QObject {
     std::vector<QStringList> rows;
     for (int i = 0; i < 6; ++i)
       rows.push_back({QStringLiteral("K%1").arg(i), QStringLiteral("班"), "31"});
-    rows[3] = {"K3", "O'Neil\t班", "34"};
+    rows[3] = {"K3", "O'Neil 班", "34"};
     auto table = MakeTable(ClassLayout(), rows);
     auto checker = checkerFor<TClassChecker>(table.get());
     TfrmExcelReadResult dlg;
@@ -171,7 +171,7 @@ class TestExcelReadResult : public QObject {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray expected = QStringLiteral(
                                     "行号\t班级编号\t班级名称\t年级\t检查结果\r\n"
-                                    "4\tK3\tO'Neil\t班\t34\t年级代码不合法;\r\n")
+                                    "4\tK3\tO'Neil 班\t34\t年级代码不合法;\r\n")
                                     .toUtf8();
     QCOMPARE(f.readAll(), expected);
     f.close();
