@@ -147,7 +147,7 @@ QString KeepNumbered(const QString& file) {
 
 QString UserDataFolder() {
   QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  // The base directory specification ignores a relative path.
+  // XDG tells programs to ignore a relative XDG_DATA_HOME.
   if (base.isEmpty() || QDir::isRelativePath(base))
     base = QDir::home().filePath(QStringLiteral(".local/share"));
   return QDir(base).filePath(QStringLiteral("brenlow"));
