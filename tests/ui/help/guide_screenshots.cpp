@@ -26,6 +26,7 @@
 #include "help/frmhelp.h"
 #include "help/help.h"
 #include "import/importflow.h"
+#include "import/scorechecker.h"
 #include "maintenance/initdata.h"
 #include "maintenance/restoredata.h"
 #include "maintenance/setup.h"
@@ -83,16 +84,8 @@ T* Child(TfrmMain& frm, TChildKind kind) {
 // A score sheet of three rows, two of them with the faults the import page explains.
 QString FaultySheet(const QString& folder, const QString& goodCode) {
   TXlsWriter xls;
-  const QStringList titles = {QStringLiteral("学号"),
-                              QStringLiteral("姓名"),
-                              QStringLiteral("身高"),
-                              QStringLiteral("体重"),
-                              QStringLiteral("肺活量"),
-                              QStringLiteral("50米跑"),
-                              QStringLiteral("立定跳远"),
-                              QStringLiteral("坐位体前屈"),
-                              QStringLiteral("800米跑/1000米跑"),
-                              QStringLiteral("仰卧起坐/引体向上")};
+  const QStringList titles =
+      QStringList{QStringLiteral("学号"), QStringLiteral("姓名")} + TScoreChecker::ItemColumns();
   for (int c = 0; c < titles.size(); ++c) xls.writeText(0, c, titles[c]);
   const QStringList codes = {goodCode, QStringLiteral("20259999"), goodCode};
   const double values[3][8] = {{172.5, 61.2, 4200, 7.6, 2.35, 15.2, 3.52, 9},
