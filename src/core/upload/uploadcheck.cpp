@@ -5,9 +5,11 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 
-#include "common/codekey.h"
 #include "common/idnumber.h"
 #include "data/database.h"
 #include "data/sqlfunctions.h"
@@ -41,9 +43,11 @@ const TItem kItems[] = {
 };
 
 const QString kWarning = QStringLiteral("提示:");
+const QByteArrayView kMale = "男";
+const QByteArrayView kFemale = "女";
 
 // The items' titles for boys, girls and a sex that is neither.
-const QStringList& Titles(const QString& sex) {
+const QStringList& Titles(QByteArrayView sex) {
   static const auto make = [](const char* TItem::*title) {
     QStringList list;
     for (const TItem& item : kItems) list << QString::fromUtf8(item.*title);
@@ -52,14 +56,80 @@ const QStringList& Titles(const QString& sex) {
   static const QStringList male = make(&TItem::maleTitle);
   static const QStringList female = make(&TItem::femaleTitle);
   static const QStringList other = make(&TItem::otherTitle);
-  if (sex == QStringLiteral("男")) return male;
-  if (sex == QStringLiteral("女")) return female;
+  if (sex == kMale) return male;
+  if (sex == kFemale) return female;
   return other;
 }
+
+// Bytes read from the database, kept in large blocks: a view into them stays valid while the
+// store lives, and a district's codes and names cost no allocation each.
+class TByteStore {
+ public:
+  QByteArrayView add(QByteArrayView bytes) {
+    char* p = place(bytes.size());
+    if (p) std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
+    return {p, bytes.size()};
+  }
+  // The code key of the bytes (see CodeKey): the stored bytes themselves unless they hold
+  // capitals, else a lower-case copy.
+  QByteArrayView addKey(QByteArrayView bytes, QByteArrayView stored) {
+    if (std::none_of(bytes.begin(), bytes.end(), IsCapital)) return stored;
+    char* p = place(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = Small(bytes[i]);
+    return {p, bytes.size()};
+  }
+
+  static bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+  static char Small(char c) { return IsCapital(c) ? char(c + ('a' - 'A')) : c; }
+
+ private:
+  char* place(qsizetype size) {
+    if (size == 0) return nullptr;
+    if (size > FLeft) {
+      const qsizetype block = std::max<qsizetype>(size, qsizetype(1) << 20);
+      FBlocks.emplace_back(new char[std::size_t(block)]);
+      FNext = FBlocks.back().get();
+      FLeft = block;
+    }
+    char* p = FNext;
+    FNext += size;
+    FLeft -= size;
+    return p;
+  }
+
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  qsizetype FLeft = 0;
+};
+
+// The code key of bytes to look up with: `bytes` itself, or a lower-case copy in `scratch`.
+QByteArrayView LookupKey(QByteArrayView bytes, QByteArray& scratch) {
+  if (std::none_of(bytes.begin(), bytes.end(), TByteStore::IsCapital)) return bytes;
+  scratch = bytes.toByteArray();
+  for (char& c : scratch) c = TByteStore::Small(c);
+  return scratch;
+}
+
+// UTF-8 bytes as text in `out`, reusing its buffer: the rows' texts cost no allocation each.
+void AssignUtf8(QString& out, QByteArrayView utf8) {
+  out.resize(utf8.size());
+  QChar* d = out.data();
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    const auto c = uchar(utf8[i]);
+    if (c >= 0x80) {
+      out = QString::fromUtf8(utf8);
+      return;
+    }
+    d[i] = QLatin1Char(char(c));
+  }
+}
+
+std::string_view Bytes(QByteArrayView v) { return {v.data(), std::size_t(v.size())}; }
 
 struct TClassInfo {
   QString name;
   bool gradeOk = false;
+  int order = 0;  // place of the class code in the database's order
 };
 
 struct TYearValues {
@@ -67,36 +137,59 @@ struct TYearValues {
   bool outOfRange[std::size(kItems)] = {};
 };
 
+// A student of the report; the texts are UTF-8 in the byte store.
 struct TStudentRow {
-  QString code, name, classCode, sex, idCode, birthday, nation;
-  QString codeKey;
-  const QString* classKey = nullptr;
+  QByteArrayView code, name, sex, idCode, idKey, birthday, nation;
+  QByteArrayView codeKey;
   const TClassInfo* cls = nullptr;
   const TYearValues* year = nullptr;
-  QString status;  // 免测 or 缓测 in the year, else empty
+  const QString* status = nullptr;  // 免测 or 缓测 in the year, else none
 };
 
 // The small reference tables, read whole.
 struct TReference {
-  QSet<QString> nations;
-  QSet<QString> regions;
-  QHash<QString, TClassInfo> classes;  // by CodeKey
+  QSet<QByteArrayView> nations;               // UTF-8, in the byte store
+  QSet<int> regions;                          // six-digit region codes
+  QHash<QByteArrayView, TClassInfo> classes;  // by code key, in the byte store
 };
 
-TReference LoadReference(TDatabase& db) {
+// The value of a text of decimal digits only, else -1.
+int Digits(QStringView s) {
+  int v = 0;
+  for (const QChar c : s) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+    v = v * 10 + (c.unicode() - '0');
+  }
+  return v;
+}
+
+TReference LoadReference(TDatabase& db, TByteStore& store) {
   TReference ref;
   QSet<qint64> grades;
   TStatement g = db.prepare(QStringLiteral("SELECT Code FROM Grade"));
   while (g.step()) grades.insert(g.integer(0));
   TStatement n = db.prepare(QStringLiteral("SELECT Nation FROM Nation"));
-  while (n.step()) ref.nations.insert(n.text(0));
+  while (n.step()) ref.nations.insert(store.add(n.utf8(0)));
   TStatement r = db.prepare(QStringLiteral("SELECT Code FROM IDCodeCity"));
-  while (r.step()) ref.regions.insert(r.text(0));
+  while (r.step()) {
+    // Only six digits can match the start of a number.
+    const QString code = r.text(0);
+    if (code.size() == 6 && Digits(code) >= 0) ref.regions.insert(Digits(code));
+  }
   // Taiwan residents' residence permits, missing from the lists of databases made before.
-  ref.regions.insert(QStringLiteral("830000"));
+  ref.regions.insert(830000);
   TStatement c = db.prepare(QStringLiteral("SELECT Code, ClassName, Grade FROM SchoolClass"));
-  while (c.step())
-    ref.classes[CodeKey(c.text(0))] = {c.text(1), !c.isNull(2) && grades.contains(c.integer(2))};
+  QByteArray scratch;
+  while (c.step()) {
+    const QByteArrayView key = store.add(LookupKey(c.utf8(0), scratch));
+    ref.classes[key] = {c.text(1), !c.isNull(2) && grades.contains(c.integer(2))};
+  }
+  std::vector<QByteArrayView> keys;
+  keys.reserve(std::size_t(ref.classes.size()));
+  for (auto it = ref.classes.cbegin(); it != ref.classes.cend(); ++it) keys.push_back(it.key());
+  std::sort(keys.begin(), keys.end(),
+            [](QByteArrayView a, QByteArrayView b) { return Bytes(a) < Bytes(b); });
+  for (std::size_t i = 0; i < keys.size(); ++i) ref.classes[keys[i]].order = int(i);
   return ref;
 }
 
@@ -108,8 +201,9 @@ std::map<QString, QString> LoadRanges(TDatabase& db) {
   return ranges;
 }
 
-// The year's results with one flag per item for its range, evaluated by the database.
-QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
+// The year's results with one flag per item for its range, evaluated by the database; keyed
+// by the student's code key in the byte store.
+QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore& store) {
   const auto ranges = LoadRanges(db);
   QString inner = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)
@@ -132,7 +226,7 @@ QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
   }
   sql += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
 
-  QHash<QByteArray, TYearValues> results;
+  QHash<QByteArrayView, TYearValues> results;
   results.reserve(
       int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
                     {{QStringLiteral(":Year"), year}})
@@ -140,9 +234,13 @@ QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
   TStatement st = db.prepare(sql);
   st.bind(QStringLiteral(":Year"), year);
   constexpr int n = int(std::size(kItems));
+  QByteArray scratch;
   while (st.step()) {
     // The merge leaves one result per student and year.
-    TYearValues& v = results[CodeKey(st.utf8(0))];
+    const QByteArrayView key = LookupKey(st.utf8(0), scratch);
+    auto it = results.find(key);
+    if (it == results.end()) it = results.insert(store.add(key), {});
+    TYearValues& v = it.value();
     for (int i = 0; i < n; ++i) {
       v.value[i] = st.isNull(1 + i) ? 0 : st.real(1 + i);
       v.outOfRange[i] = st.integer(1 + n + i) != 0;
@@ -151,13 +249,14 @@ QHash<QByteArray, TYearValues> LoadYear(TDatabase& db, int year) {
   return results;
 }
 
-// The year's 免测 and 缓测 records, by CodeKey of the student.
-QHash<QString, QString> LoadStatuses(TDatabase& db, int year) {
-  QHash<QString, QString> statuses;
+// The year's 免测 and 缓测 records, by code key of the student in the byte store.
+QHash<QByteArrayView, QString> LoadStatuses(TDatabase& db, int year, TByteStore& store) {
+  QHash<QByteArrayView, QString> statuses;
   TStatement st = db.prepare(
       QStringLiteral("SELECT StudentCode, Status FROM TestStatus WHERE ScoreYear = :Year"));
   st.bind(QStringLiteral(":Year"), year);
-  while (st.step()) statuses.insert(CodeKey(st.text(0)), st.text(1));
+  QByteArray scratch;
+  while (st.step()) statuses.insert(store.add(LookupKey(st.utf8(0), scratch)), st.text(1));
   return statuses;
 }
 
@@ -169,32 +268,23 @@ int AgeOn(const QDate& birth, const QDate& day) {
   return age;
 }
 
-int Digits(QStringView s) {
-  int v = 0;
-  for (const QChar c : s) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-    v = v * 10 + (c.unicode() - '0');
-  }
-  return v;
-}
-
 // A stored date ("2008-05-01", perhaps with a time) or an invalid date.
-QDate StoredDate(const QString& text) {
+QDate StoredDate(QStringView text) {
   // The form the program writes, read without the general parser.
   if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
       (text.size() == 10 || text.at(10) == QLatin1Char(' '))) {
-    const int y = Digits(QStringView(text).left(4));
-    const int m = Digits(QStringView(text).mid(5, 2));
-    const int d = Digits(QStringView(text).mid(8, 2));
+    const int y = Digits(text.left(4));
+    const int m = Digits(text.mid(5, 2));
+    const int d = Digits(text.mid(8, 2));
     if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
   }
-  const QVariant d = JetCDate(text);
+  const QVariant d = JetCDate(text.toString());
   return d.isValid() ? d.toDate() : QDate();
 }
 
 class TChecker {
  public:
-  TChecker(TUploadCheck& out, const TReference& ref, const QSet<QString>& duplicates,
+  TChecker(TUploadCheck& out, const TReference& ref, const QSet<QByteArrayView>& duplicates,
            const QDate& ageDay)
       : FOut(out),
         FRef(ref),
@@ -205,6 +295,8 @@ class TChecker {
   void check(const TStudentRow& s) {
     FStudent = &s;
     FAdded = false;
+    AssignUtf8(FId, s.idCode);
+    AssignUtf8(FBirthday, s.birthday);
     const QDate birthday = checkIdentity();
     checkStudent(birthday);
     checkResult();
@@ -212,8 +304,8 @@ class TChecker {
 
  private:
   void add(const QString& text, bool warning = false) {
-    FOut.problems.push_back({FStudent->code, FStudent->name, FStudent->cls->name,
-                             warning ? kWarning + text : text, warning});
+    FOut.problems.push_back({QString::fromUtf8(FStudent->code), QString::fromUtf8(FStudent->name),
+                             FStudent->cls->name, warning ? kWarning + text : text, warning});
     if (!warning) ++FOut.errors;
     if (!FAdded) ++FOut.students;
     FAdded = true;
@@ -221,8 +313,8 @@ class TChecker {
 
   // Returns the stored birthday, which the identity number is compared with.
   QDate checkIdentity() {
-    const QString& id = FStudent->idCode;
-    const QString birthText = FStudent->birthday.trimmed();
+    const QString& id = FId;
+    const QStringView birthText = QStringView(FBirthday).trimmed();
     const QDate birthday = birthText.isEmpty() ? QDate() : StoredDate(birthText);
     if (!IdNumberLengthValid(id)) {
       add(QStringLiteral("身份证号长度错误"));
@@ -234,23 +326,22 @@ class TChecker {
       else if (birthday.isValid() && idBirth != birthday)
         add(QStringLiteral("身份证号与出生日期不符"));
       const TIdSex idSex = IdSex(id);
-      const QString& sex = FStudent->sex;
-      if ((idSex == TIdSex::Male && sex == QStringLiteral("女")) ||
-          (idSex == TIdSex::Female && sex == QStringLiteral("男")))
+      const QByteArrayView sex = FStudent->sex;
+      if ((idSex == TIdSex::Male && sex == kFemale) || (idSex == TIdSex::Female && sex == kMale))
         add(QStringLiteral("性别与身份证号不符"));
-      const QString region = IdRegionCode(id);
-      if (region.isEmpty() || !FRef.regions.contains(region))
-        add(QStringLiteral("身份证号地区码不存在"));
+      // The region code is the first six characters when they are digits (see IdRegionCode).
+      const int region = Digits(QStringView(id).left(6));
+      if (region < 0 || !FRef.regions.contains(region)) add(QStringLiteral("身份证号地区码不存在"));
     }
-    if (!id.isEmpty() && FDuplicates.contains(CodeKey(id))) add(QStringLiteral("身份证号重复"));
+    if (!id.isEmpty() && FDuplicates.contains(FStudent->idKey)) add(QStringLiteral("身份证号重复"));
     return birthday;
   }
 
   void checkStudent(const QDate& birthday) {
-    const QString& sex = FStudent->sex;
-    if (sex != QStringLiteral("男") && sex != QStringLiteral("女")) add(QStringLiteral("性别无效"));
+    const QByteArrayView sex = FStudent->sex;
+    if (sex != kMale && sex != kFemale) add(QStringLiteral("性别无效"));
     if (!FRef.nations.contains(FStudent->nation)) add(QStringLiteral("民族无效"));
-    if (FStudent->birthday.trimmed().isEmpty())
+    if (QStringView(FBirthday).trimmed().isEmpty())
       add(QStringLiteral("出生日期为空"));
     else if (!birthday.isValid())
       add(QStringLiteral("出生日期无效"));
@@ -263,10 +354,11 @@ class TChecker {
 
   void checkResult() {
     static const TYearValues kNone;
-    const bool exempt = FStudent->status == ExemptText();
+    const QString status = FStudent->status ? *FStudent->status : QString();
+    const bool exempt = status == ExemptText();
     if (exempt) add(ExemptText(), true);
     // A deferral is completed within the year; until then the missing items are one error.
-    if (FStudent->status == DeferredText() && !FStudent->year) {
+    if (status == DeferredText() && !FStudent->year) {
       add(QStringLiteral("缓测未完成"));
       return;
     }
@@ -289,71 +381,105 @@ class TChecker {
 
   TUploadCheck& FOut;
   const TReference& FRef;
-  const QSet<QString>& FDuplicates;
+  const QSet<QByteArrayView>& FDuplicates;  // identity number keys
   QDate FAgeDay;
   QDate FToday;
   const TStudentRow* FStudent = nullptr;
+  QString FId, FBirthday;  // the student's, in buffers reused from student to student
   bool FAdded = false;
 };
 
 }  // namespace
 
 TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
-  const TReference ref = LoadReference(db);
-  const auto results = LoadYear(db, year);
-  const auto statuses = LoadStatuses(db, year);
+  TByteStore store;
+  const TReference ref = LoadReference(db, store);
+  const auto results = LoadYear(db, year, store);
+  const auto statuses = LoadStatuses(db, year, store);
 
   // Two plain scans joined here: a join in the database looks every result's student and
-  // class up one by one, several times slower on a district.
+  // class up one by one, several times slower on a district. Codes and texts stay UTF-8 bytes
+  // until a line is written.
+  const auto studentCount =
+      std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong());
   std::vector<TStudentRow> students;
-  students.reserve(
-      std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong()));
-  QHash<QString, int> idCount;  // every student's number counts, in the report or not
+  students.reserve(studentCount);
+  QHash<QByteArrayView, int> idCount;  // every student's number counts, in the report or not
+  idCount.reserve(qsizetype(studentCount));
+  QByteArray scratch;
   TStatement st = db.prepare(QStringLiteral(
       "SELECT Code, StudentName, ClassCode, Sex, IDCode, Birthday, Nation FROM Student"));
   while (st.step()) {
+    const QByteArrayView idCode = st.utf8(4);
+    QByteArrayView idStored, idKey;
+    if (!idCode.isEmpty()) {
+      idStored = store.add(idCode);
+      idKey = store.addKey(idCode, idStored);
+      ++idCount[idKey];
+    }
+    const auto cls = ref.classes.constFind(LookupKey(st.utf8(2), scratch));
+    if (cls == ref.classes.cend()) continue;  // the report lists only students of a class
     TStudentRow s;
-    s.code = st.text(0);
-    s.name = st.text(1);
-    s.classCode = st.text(2);
-    s.sex = st.text(3);
-    s.idCode = st.text(4);
-    s.birthday = st.text(5);
-    s.nation = st.text(6);
-    if (!s.idCode.isEmpty()) ++idCount[CodeKey(s.idCode)];
-    const auto cls = ref.classes.find(CodeKey(s.classCode));
-    if (cls == ref.classes.end()) continue;  // the report lists only students of a class
-    s.classKey = &cls.key();
     s.cls = &cls.value();
-    s.codeKey = CodeKey(s.code);
-    s.status = statuses.value(s.codeKey);
-    const auto result = results.find(CodeKey(st.utf8(0)));
-    if (result != results.end())
+    const QByteArrayView code = st.utf8(0);
+    const QByteArrayView codeKey = LookupKey(code, scratch);
+    const auto status = statuses.constFind(codeKey);
+    if (status != statuses.cend()) s.status = &status.value();
+    const auto result = results.constFind(codeKey);
+    if (result != results.cend())
       s.year = &result.value();
-    else if (!allStudents && s.status.isEmpty())  // a recorded pupil is always checked
+    else if (!allStudents && !s.status)  // a recorded pupil is always checked
       continue;
-    students.push_back(std::move(s));
+    s.code = store.add(code);
+    s.codeKey = store.addKey(code, s.code);
+    s.name = store.add(st.utf8(1));
+    s.sex = store.add(st.utf8(3));
+    s.idKey = idKey;
+    s.idCode = idStored;
+    s.birthday = store.add(st.utf8(5));
+    s.nation = store.add(st.utf8(6));
+    students.push_back(s);
   }
-  QSet<QString> duplicates;
+  QSet<QByteArrayView> duplicates;
   for (auto it = idCount.cbegin(); it != idCount.cend(); ++it)
     if (it.value() > 1) duplicates.insert(it.key());
 
   // By class code, then student code, as the database orders its codes. The rows stay where
   // they are; only their places are sorted.
-  std::vector<int> order(students.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::sort(order.begin(), order.end(), [&students](int x, int y) {
-    const TStudentRow& a = students[std::size_t(x)];
-    const TStudentRow& b = students[std::size_t(y)];
-    if (a.classKey != b.classKey) return *a.classKey < *b.classKey;
+  // Counted into their classes, then sorted within each class (usually in order already).
+  struct TPlace {
+    quint64 head;  // the key's first eight bytes, compared as a number
+    std::string_view codeKey;
+    int row;
+  };
+  const auto before = [](const TPlace& a, const TPlace& b) {
+    if (a.head != b.head) return a.head < b.head;
     return a.codeKey < b.codeKey;
-  });
+  };
+  std::vector<std::size_t> classStart(std::size_t(ref.classes.size()) + 1, 0);
+  for (const TStudentRow& s : students) ++classStart[std::size_t(s.cls->order) + 1];
+  for (std::size_t c = 1; c < classStart.size(); ++c) classStart[c] += classStart[c - 1];
+  std::vector<TPlace> order(students.size());
+  {
+    std::vector<std::size_t> next(classStart.begin(), classStart.end() - 1);
+    for (std::size_t i = 0; i < students.size(); ++i) {
+      const std::string_view key = Bytes(students[i].codeKey);
+      quint64 head = 0;
+      for (std::size_t k = 0; k < 8; ++k) head = head << 8 | (k < key.size() ? uchar(key[k]) : 0);
+      order[next[std::size_t(students[i].cls->order)]++] = {head, key, int(i)};
+    }
+  }
+  for (std::size_t c = 0; c + 1 < classStart.size(); ++c) {
+    const auto first = order.begin() + qsizetype(classStart[c]);
+    const auto last = order.begin() + qsizetype(classStart[c + 1]);
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+  }
 
   // Age counts on 1 September of the school year in which the test year's first term lies.
   const int schoolYear = TermsOfYear(year).first.section(QLatin1Char('-'), 0, 0).toInt();
   TUploadCheck check;
   TChecker checker(check, ref, duplicates, QDate(schoolYear, 9, 1));
-  for (int i : order) checker.check(students[std::size_t(i)]);
+  for (const TPlace& place : order) checker.check(students[std::size_t(place.row)]);
   return check;
 }
 
