@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "workbook/workbook.h"
+#include "core/workbook/workbook.h"
 
 // Reads the input as a list of writer calls, writes the workbook, reads it back with the
 // reader and aborts when any cell differs from the last value written to it.

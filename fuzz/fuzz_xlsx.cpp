@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "workbook/workbook.h"
+#include "core/workbook/workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -12,12 +12,12 @@
 #include <ctime>
 #include <functional>
 
-#include "analysis/analysis.h"
-#include "analysis/frmanalysis.h"
-#include "common/error.h"
-#include "data/database.h"
+#include "core/analysis/analysis.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/mergescore.h"
 #include "generator.h"
-#include "scoring/mergescore.h"
+#include "ui/analysis/frmanalysis.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "card/carddata.h"
-#include "card/cardrenderer.h"
-#include "common/error.h"
-#include "data/database.h"
+#include "core/card/carddata.h"
+#include "core/card/cardrenderer.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/mergescore.h"
 #include "generator.h"
-#include "scoring/mergescore.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "common/error.h"
+#include "core/common/error.h"
 #include "generator.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "scoring/calc.h"
-#include "terms/terms.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
+#include "core/terms/terms.h"
 
 namespace {
 

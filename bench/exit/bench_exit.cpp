@@ -8,10 +8,10 @@
 #include <QTextStream>
 #include <ctime>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "data/zipwriter.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/data/zipwriter.h"
 
 namespace {
 

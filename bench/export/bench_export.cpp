@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
+#include "core/scoring/mergescore.h"
 #include "generator.h"
-#include "scoring/mergescore.h"
 
 namespace {
 

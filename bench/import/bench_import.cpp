@@ -14,13 +14,13 @@
 #include <ctime>
 #include <functional>
 
-#include "common/error.h"
-#include "data/database.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/import/importreader.h"
+#include "core/import/scorechecker.h"
+#include "core/import/studentchecker.h"
+#include "core/workbook/workbook.h"
 #include "generator.h"
-#include "import/importreader.h"
-#include "import/scorechecker.h"
-#include "import/studentchecker.h"
-#include "workbook/workbook.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <functional>
 
 #include "benchtools.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "export/queryresult.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/export/queryresult.h"
+#include "core/registry/students.h"
 #include "generator.h"
-#include "registry/frmstudentmanage.h"
-#include "registry/students.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmstudentmanage.h"
 
 using namespace bench;
 

@@ -17,16 +17,16 @@
 #include <functional>
 
 #include "benchtools.h"
-#include "common/gradeclasstree.h"
-#include "common/largeblocks.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "export/queryresult.h"
+#include "core/common/largeblocks.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/export/queryresult.h"
+#include "core/scores/scoregrid.h"
+#include "core/terms/terms.h"
 #include "generator.h"
-#include "scores/frmtermscoremanage.h"
-#include "scores/scoregrid.h"
-#include "terms/terms.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/scores/frmtermscoremanage.h"
 
 namespace {
 

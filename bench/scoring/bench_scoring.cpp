@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "data/database.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/mergescore.h"
+#include "core/scoring/recalc.h"
+#include "core/terms/terms.h"
 #include "generator.h"
-#include "scoring/calc.h"
-#include "scoring/mergescore.h"
-#include "scoring/recalc.h"
-#include "terms/terms.h"
 
 namespace {
 

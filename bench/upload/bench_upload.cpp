@@ -9,13 +9,13 @@
 #include <ctime>
 #include <functional>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "export/exportqueries.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/export/exportqueries.h"
+#include "core/scoring/mergescore.h"
+#include "core/upload/graduation.h"
+#include "core/upload/uploadcheck.h"
 #include "generator.h"
-#include "scoring/mergescore.h"
-#include "upload/graduation.h"
-#include "upload/uploadcheck.h"
 
 namespace {
 

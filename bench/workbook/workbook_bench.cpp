@@ -11,7 +11,7 @@
 #include <ctime>
 #include <functional>
 
-#include "workbook/workbook.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

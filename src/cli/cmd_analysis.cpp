@@ -2,11 +2,11 @@
 // window, as its data export writes them.
 #include <QFileInfo>
 
-#include "analysis/analysis.h"
-#include "analysis/analysiscsv.h"
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
+#include "cli/command.h"
+#include "core/analysis/analysis.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
 
 namespace {
 

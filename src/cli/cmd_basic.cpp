@@ -2,10 +2,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "common/datafolder.h"
-#include "data/safetycopy.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/common/datafolder.h"
+#include "core/data/safetycopy.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // cards, one page each, into one PDF.
 #include <QFileInfo>
 
-#include "card/carddata.h"
-#include "card/cardrenderer.h"
-#include "command.h"
-#include "common/apppaths.h"
-#include "config/config.h"
-#include "data/database.h"
+#include "cli/command.h"
+#include "core/card/carddata.h"
+#include "core/card/cardrenderer.h"
+#include "core/common/apppaths.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // refuse, with the reason.
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "common/controlchars.h"
-#include "data/database.h"
-#include "upload/uploadcheck.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/common/controlchars.h"
+#include "core/data/database.h"
+#include "core/upload/uploadcheck.h"
 
 namespace {
 

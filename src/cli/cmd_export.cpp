@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
-#include "scores/termscores.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
+#include "core/scores/termscores.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // graduation --year Y [--csv FILE]: the graduation scores of the leavers (grade 33).
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "common/controlchars.h"
-#include "common/csv.h"
-#include "data/database.h"
-#include "upload/graduation.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/common/controlchars.h"
+#include "core/common/csv.h"
+#include "core/data/database.h"
+#include "core/upload/graduation.h"
 
 namespace {
 

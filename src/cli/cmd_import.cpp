@@ -5,13 +5,13 @@
 #include <QRegularExpression>
 #include <memory>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "config/config.h"
-#include "data/database.h"
-#include "import/importkind.h"
-#include "import/scorechecker.h"
-#include "scores/teststatus.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
+#include "core/import/importkind.h"
+#include "core/import/scorechecker.h"
+#include "core/scores/teststatus.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // merge YEAR: the year results of a test year from its two terms.
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
-#include "scores/teststatus.h"
-#include "scoring/mergescore.h"
-#include "terms/terms.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
+#include "core/scores/teststatus.h"
+#include "core/scoring/mergescore.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // recalc: scores every imported term result (CalcTimes=0), as the term window does.
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
-#include "scoring/recalc.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
+#include "core/scoring/recalc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/restore.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/restore.h"
 
 namespace {
 

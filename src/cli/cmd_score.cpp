@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
-#include "scoring/calc.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "data/database.h"
-#include "scores/teststatus.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/data/database.h"
+#include "core/scores/teststatus.h"
 
 namespace {
 

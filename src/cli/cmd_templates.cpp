@@ -1,6 +1,6 @@
 // make-templates DIR: writes the import templates (called by the build).
-#include "command.h"
-#include "import/templates.h"
+#include "cli/command.h"
+#include "core/import/templates.h"
 
 namespace {
 

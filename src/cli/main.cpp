@@ -9,13 +9,13 @@
 #include <cstring>
 #include <memory>
 
-#include "command.h"
-#include "common/apppaths.h"
-#include "common/datafolder.h"
-#include "common/error.h"
-#include "common/translations.h"
-#include "data/database.h"
-#include "data/schemaupgrade.h"
+#include "cli/command.h"
+#include "core/common/apppaths.h"
+#include "core/common/datafolder.h"
+#include "core/common/error.h"
+#include "core/common/translations.h"
+#include "core/data/database.h"
+#include "core/data/schemaupgrade.h"
 
 std::vector<TCliCommand>& CliCommands() {
   static std::vector<TCliCommand> commands;

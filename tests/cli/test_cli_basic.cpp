@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 TEST(Cli, InitMakesAFreshApplicationFolder) {

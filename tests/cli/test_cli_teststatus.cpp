@@ -1,7 +1,7 @@
 // import exemptions, import retests and status through the command-line tool.
 #include <gtest/gtest.h>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 namespace {

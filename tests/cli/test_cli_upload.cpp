@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "faildevice.h"
 
-#include "common/savefile.h"
+#include "core/common/savefile.h"
 
 TFailDevice::TFailDevice(qint64 capacity, QObject* parent)
     : QIODevice(parent), FCapacity(capacity) {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
-#include "common/savefile.h"
+#include "core/common/savefile.h"
 
 // A write-only buffer that fails once `capacity` bytes are written, as a full disk does; the
 // error text is the system's own for a full disk.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "import/importreader.h"
+#include "core/import/importreader.h"
 
 // A reader's table as a reader would fill it: "行号" 1, 2, ... and the given cell texts.
 inline std::unique_ptr<TImportTable> MakeTable(const TImportLayout& layout,

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 // A small school for the registry tests: two 高一 classes (DisplayOrder 1 and 2), one 高二,
 // one 高三, an academy (grade 41); seven students, one of them with a

@@ -1,14 +1,14 @@
-#include "analysis/analysis.h"
+#include "core/analysis/analysis.h"
 
 #include <QHash>
 #include <algorithm>
 
-#include "common/codekey.h"
-#include "common/textcodec.h"
-#include "data/database.h"
-#include "scores/termscores.h"
-#include "scores/scoregrid.h"
-#include "scores/teststatus.h"
+#include "core/common/codekey.h"
+#include "core/common/textcodec.h"
+#include "core/data/database.h"
+#include "core/scores/scoregrid.h"
+#include "core/scores/termscores.h"
+#include "core/scores/teststatus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analysis/analysiscsv.h"
+#include "core/analysis/analysiscsv.h"
 
 QStringList GradeCsvLines(const TGradeDistribution& distribution) {
   QStringList lines{QStringLiteral("等级,人数,百分比")};

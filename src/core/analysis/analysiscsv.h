@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "analysis/analysis.h"
-#include "common/csv.h"
+#include "core/analysis/analysis.h"
+#include "core/common/csv.h"
 
 // The lines of the data export of each tab, header first, without line ends.
 QStringList GradeCsvLines(const TGradeDistribution& distribution);

@@ -1,4 +1,4 @@
-#include "card/carddata.h"
+#include "core/card/carddata.h"
 
 #include <QDate>
 #include <QHash>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/database.h"
-#include "data/sqlfunctions.h"
-#include "export/exportqueries.h"
-#include "scores/teststatus.h"
-#include "upload/graduation.h"
+#include "core/data/database.h"
+#include "core/data/sqlfunctions.h"
+#include "core/export/exportqueries.h"
+#include "core/scores/teststatus.h"
+#include "core/upload/graduation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "card/cardrenderer.h"
+#include "core/card/cardrenderer.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <map>
 
-#include "common/error.h"
-#include "common/savefile.h"
-#include "scores/teststatus.h"
-#include "scoring/calc.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
+#include "core/scores/teststatus.h"
+#include "core/scoring/calc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "card/carddata.h"
+#include "core/card/carddata.h"
 
 class QPagedPaintDevice;
 

@@ -1,8 +1,8 @@
-#include "common/apppaths.h"
+#include "core/common/apppaths.h"
 
 #include <QDir>
 
-#include "common/datafolder.h"
+#include "core/common/datafolder.h"
 
 QString AppHome() {
   const QByteArray env = qgetenv("BRENLOW_HOME");

@@ -1,4 +1,4 @@
-#include "common/codekey.h"
+#include "core/common/codekey.h"
 
 QString CodeKey(const QString& code) {
   QString key = code;

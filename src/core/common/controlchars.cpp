@@ -1,4 +1,4 @@
-#include "common/controlchars.h"
+#include "core/common/controlchars.h"
 
 bool IsControlCharacter(QChar c) {
   const char16_t u = c.unicode();

@@ -1,8 +1,8 @@
-#include "common/csv.h"
+#include "core/common/csv.h"
 
-#include "common/error.h"
-#include "common/savefile.h"
-#include "common/textcodec.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
+#include "core/common/textcodec.h"
 
 QString CsvField(const QString& value) {
   if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&

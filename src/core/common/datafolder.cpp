@@ -1,4 +1,4 @@
-#include "common/datafolder.h"
+#include "core/common/datafolder.h"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <QTemporaryFile>
 #include <cerrno>
 
-#include "common/apppaths.h"
-#include "common/error.h"
-#include "common/savefile.h"
+#include "core/common/apppaths.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/idnumber.h"
+#include "core/common/idnumber.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/shell.h"
+#include "core/common/shell.h"
 
 namespace {
 

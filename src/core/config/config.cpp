@@ -1,9 +1,9 @@
-#include "config/config.h"
+#include "core/config/config.h"
 
 #include <QMutex>
 
-#include "common/apppaths.h"
-#include "common/error.h"
+#include "core/common/apppaths.h"
+#include "core/common/error.h"
 
 namespace {
 const QString kApplication = QStringLiteral("Application");

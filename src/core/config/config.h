@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "config/inifile.h"
+#include "core/config/inifile.h"
 
 // A colour as the original platform stores it: red in the lowest byte, then green, then
 // blue; a system colour has 0xFF in the top byte and its index in the lowest byte.

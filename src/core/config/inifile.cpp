@@ -1,10 +1,10 @@
-#include "config/inifile.h"
+#include "core/config/inifile.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "common/savefile.h"
-#include "common/textcodec.h"
+#include "core/common/savefile.h"
+#include "core/common/textcodec.h"
 
 namespace {
 

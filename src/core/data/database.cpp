@@ -1,10 +1,10 @@
-#include "data/database.h"
+#include "core/data/database.h"
 
 #include <sqlite3.h>
 
 #include <QDateTime>
 
-#include "data/sqlfunctions.h"
+#include "core/data/sqlfunctions.h"
 
 namespace {
 

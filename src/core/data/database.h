@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,15 +1,15 @@
-#include "data/dm.h"
+#include "core/data/dm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
-#include "common/apppaths.h"
-#include "config/config.h"
-#include "data/restore.h"
-#include "data/schemaupgrade.h"
-#include "data/zipwriter.h"
+#include "core/common/apppaths.h"
+#include "core/config/config.h"
+#include "core/data/restore.h"
+#include "core/data/schemaupgrade.h"
+#include "core/data/zipwriter.h"
 
 namespace {
 TDM* gInstance = nullptr;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 class TRestoreCandidate;
 

@@ -1,4 +1,4 @@
-#include "data/restore.h"
+#include "core/data/restore.h"
 
 #include <zip.h>
 
@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/safetycopy.h"
-#include "data/schemaupgrade.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/safetycopy.h"
+#include "core/data/schemaupgrade.h"
 
 namespace {
 

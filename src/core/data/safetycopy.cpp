@@ -1,13 +1,13 @@
-#include "data/safetycopy.h"
+#include "core/data/safetycopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/zipwriter.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/zipwriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "data/schemaupgrade.h"
+#include "core/data/schemaupgrade.h"
 
 #include <sqlite3.h>
 
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/safetycopy.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/safetycopy.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 class TDatabase;
 

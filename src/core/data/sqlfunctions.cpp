@@ -1,4 +1,4 @@
-#include "data/sqlfunctions.h"
+#include "core/data/sqlfunctions.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "data/zipwriter.h"
+#include "core/data/zipwriter.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <vector>
 
-#include "common/error.h"
-#include "common/savefile.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
 
 namespace {
 

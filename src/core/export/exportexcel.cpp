@@ -1,4 +1,4 @@
-#include "export/exportexcel.h"
+#include "core/export/exportexcel.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <optional>
 
-#include "common/error.h"
-#include "common/shell.h"
-#include "export/floatpattern.h"
-#include "workbook/workbook.h"
+#include "core/common/error.h"
+#include "core/common/shell.h"
+#include "core/export/floatpattern.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
-#include "export/exportformat.h"
-#include "export/queryresult.h"
+#include "core/export/exportformat.h"
+#include "core/export/queryresult.h"
 
 // Called for every data cell before it is written; setting replaced makes the engine write
 // newValue, as text, instead of the formatted value.

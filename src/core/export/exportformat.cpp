@@ -1,13 +1,13 @@
-#include "export/exportformat.h"
+#include "core/export/exportformat.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
 #include <utility>
 
-#include "common/apppaths.h"
-#include "common/error.h"
-#include "common/textcodec.h"
+#include "core/common/apppaths.h"
+#include "core/common/error.h"
+#include "core/common/textcodec.h"
 
 namespace {
 

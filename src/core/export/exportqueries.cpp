@@ -1,12 +1,12 @@
-#include "export/exportqueries.h"
+#include "core/export/exportqueries.h"
 
 #include <cmath>
 
-#include "common/error.h"
-#include "export/exportexcel.h"
-#include "scores/scoregrid.h"
-#include "terms/terms.h"
-#include "workbook/workbook.h"
+#include "core/common/error.h"
+#include "core/export/exportexcel.h"
+#include "core/scores/scoregrid.h"
+#include "core/terms/terms.h"
+#include "core/workbook/workbook.h"
 
 // Academy rows (grade 41, ParentCode "00" like every class) never reach the authority's list.
 QString ClassExportSql() {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "data/database.h"
-#include "export/queryresult.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
 
 // The statements of the exports, shared by the windows and the command line.
 

@@ -1,4 +1,4 @@
-#include "export/floatpattern.h"
+#include "core/export/floatpattern.h"
 
 #include <cmath>
 

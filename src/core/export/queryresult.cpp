@@ -1,10 +1,10 @@
-#include "export/queryresult.h"
+#include "core/export/queryresult.h"
 
 #include <bit>
 #include <limits>
 #include <utility>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 TQueryResult::TQueryResult(QStringList fieldNames)
     : FFieldNames(std::move(fieldNames)), FColumns(std::size_t(FFieldNames.size())) {}

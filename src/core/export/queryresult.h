@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 // A query result held in memory, so that its record count is known before the first row
 // is written. Values come back as the database gave them: integers as qint64, reals as

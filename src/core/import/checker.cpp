@@ -1,12 +1,12 @@
-#include "import/checker.h"
+#include "core/import/checker.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QUuid>
 #include <QtDebug>
 
-#include "common/controlchars.h"
-#include "data/database.h"
+#include "core/common/controlchars.h"
+#include "core/data/database.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "import/importtable.h"
+#include "core/import/importtable.h"
 
 class TDatabase;
 

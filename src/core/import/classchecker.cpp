@@ -1,6 +1,6 @@
-#include "import/classchecker.h"
+#include "core/import/classchecker.h"
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 void TClassChecker::runRules(const QString& table) {
   markDuplicates(table, QStringLiteral("班级编号"), QStringLiteral("本批名单中编号重复;"));

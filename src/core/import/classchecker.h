@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/checker.h"
+#include "core/import/checker.h"
 
 // Classes: codes unique in the file and new to the database, grades 31 to 33.
 class TClassChecker : public TAbstractChecker {

@@ -1,12 +1,12 @@
-#include "import/exemptionchecker.h"
+#include "core/import/exemptionchecker.h"
 
 #include <QDate>
 #include <vector>
 
-#include "data/database.h"
-#include "data/sqlfunctions.h"
-#include "scores/teststatus.h"
-#include "scoring/calc.h"
+#include "core/data/database.h"
+#include "core/data/sqlfunctions.h"
+#include "core/scores/teststatus.h"
+#include "core/scoring/calc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "import/scorechecker.h"
-#include "scoring/mergescore.h"
+#include "core/import/scorechecker.h"
+#include "core/scoring/mergescore.h"
 
 // 免测/缓测 records: known student, year 2000 to 2100, 类别 免测 or 缓测, 原因 from the list,
 // a date (or none), each student and year once in the file. Storage replaces a record the

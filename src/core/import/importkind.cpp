@@ -1,9 +1,9 @@
-#include "import/importkind.h"
+#include "core/import/importkind.h"
 
-#include "import/classchecker.h"
-#include "import/exemptionchecker.h"
-#include "import/scorechecker.h"
-#include "import/studentchecker.h"
+#include "core/import/classchecker.h"
+#include "core/import/exemptionchecker.h"
+#include "core/import/scorechecker.h"
+#include "core/import/studentchecker.h"
 
 TImportJob MakeImportJob(TImportKind kind, const QString& fileName, int year) {
   TImportJob job;

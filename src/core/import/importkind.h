@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "import/checker.h"
-#include "import/importreader.h"
+#include "core/import/checker.h"
+#include "core/import/importreader.h"
 
 enum class TImportKind { Classes, Students, Scores, Exemptions, Retests };
 

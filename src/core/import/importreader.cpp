@@ -1,8 +1,8 @@
-#include "import/importreader.h"
+#include "core/import/importreader.h"
 
 #include <QHash>
 
-#include "workbook/workbook.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "import/importtable.h"
+#include "core/import/importtable.h"
 
 // One import layout: the columns of the sheet in order and how many of their headers are
 // compared. Everything else about reading is the same for all layouts.

@@ -1,9 +1,9 @@
-#include "import/importtable.h"
+#include "core/import/importtable.h"
 
 #include <QStringList>
 
-#include "common/error.h"
-#include "common/textcodec.h"
+#include "core/common/error.h"
+#include "core/common/textcodec.h"
 
 void TImportTable::addColumn(const QString& name, TKind kind, int maxBytes) {
   // Rows hold one cell per column: widening an existing table would misalign them.

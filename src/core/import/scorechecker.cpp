@@ -1,8 +1,8 @@
-#include "import/scorechecker.h"
+#include "core/import/scorechecker.h"
 
-#include "config/config.h"
-#include "data/database.h"
-#include "scoring/recalc.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
+#include "core/scoring/recalc.h"
 
 const QStringList& TScoreChecker::ItemColumns() {
   static const QStringList columns = {QStringLiteral("身高"),

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <map>
 
-#include "import/checker.h"
+#include "core/import/checker.h"
 
 // Term results: known student numbers, each once in the file, numeric measurements inside
 // the plausible ranges of ScoreCheckRange. Storage writes them into the import term, replacing

@@ -1,12 +1,12 @@
-#include "import/studentchecker.h"
+#include "core/import/studentchecker.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <vector>
 
-#include "common/idnumber.h"
-#include "data/database.h"
-#include "registry/idfill.h"
+#include "core/common/idnumber.h"
+#include "core/data/database.h"
+#include "core/registry/idfill.h"
 
 namespace {
 

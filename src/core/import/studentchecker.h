@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/checker.h"
+#include "core/import/checker.h"
 
 // Students: numbers and identity numbers unique, class and ethnic group known, identity
 // number of a valid length and birth date. A clean file also gets its derived columns

@@ -1,9 +1,9 @@
-#include "import/templates.h"
+#include "core/import/templates.h"
 
 #include <QDir>
 
-#include "import/importreader.h"
-#include "workbook/workbook.h"
+#include "core/import/importreader.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

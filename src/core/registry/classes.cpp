@@ -1,10 +1,10 @@
-#include "registry/classes.h"
+#include "core/registry/classes.h"
 
 #include <QFile>
 
-#include "data/safetycopy.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
+#include "core/data/safetycopy.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <optional>
 
-#include "data/database.h"
-#include "export/queryresult.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
 
 // Level of a node of the grade/class tree.
 enum class TNodeLevel { Root, Grade, Class };

@@ -1,4 +1,4 @@
-#include "registry/gradetree.h"
+#include "core/registry/gradetree.h"
 
 namespace {
 

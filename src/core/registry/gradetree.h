@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 enum class TGradeTreeForm { ClassWindow, StudentWindow, ScoreWindow };
 

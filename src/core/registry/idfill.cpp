@@ -1,4 +1,4 @@
-#include "registry/idfill.h"
+#include "core/registry/idfill.h"
 
 #include <utility>
 

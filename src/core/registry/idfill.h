@@ -8,7 +8,7 @@
 #include <QDate>
 #include <QString>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 struct TIdFill {
   bool applies = false;  // the text is 15 or 18 characters long

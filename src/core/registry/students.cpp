@@ -1,9 +1,9 @@
-#include "registry/students.h"
+#include "core/registry/students.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "common/idnumber.h"
+#include "core/common/idnumber.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <optional>
 
-#include "data/database.h"
-#include "export/queryresult.h"
-#include "registry/classes.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
+#include "core/registry/classes.h"
 
 struct TStudentRow {
   QString code;

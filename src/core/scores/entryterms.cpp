@@ -1,6 +1,6 @@
-#include "scores/entryterms.h"
+#include "core/scores/entryterms.h"
 
-#include "scores/scoregrid.h"
+#include "core/scores/scoregrid.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-#include "terms/terms.h"
+#include "core/terms/terms.h"
 
 // The terms the entry dialog offers: those of the test years the term window lists, so that
 // a saved result always shows there. Preselected: the import term when it is offered,

@@ -1,9 +1,9 @@
-#include "scores/scoregrid.h"
+#include "core/scores/scoregrid.h"
 
 #include <QStringList>
 
-#include "scores/teststatus.h"
-#include "terms/terms.h"
+#include "core/scores/teststatus.h"
+#include "core/terms/terms.h"
 
 namespace {
 

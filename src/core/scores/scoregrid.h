@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 // The statements of the term and year score windows. Both windows list, for one test year,
 // the students of the school, a grade or a class beside their results; they differ only by

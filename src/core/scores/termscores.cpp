@@ -1,12 +1,12 @@
-#include "scores/termscores.h"
+#include "core/scores/termscores.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "data/database.h"
-#include "scores/scoregrid.h"
-#include "scoring/calc.h"
-#include "terms/terms.h"
+#include "core/data/database.h"
+#include "core/scores/scoregrid.h"
+#include "core/scoring/calc.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "scoring/mergescore.h"
+#include "core/scoring/mergescore.h"
 
 class TCalc;
 class TDatabase;

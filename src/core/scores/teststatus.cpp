@@ -1,15 +1,15 @@
-#include "scores/teststatus.h"
+#include "core/scores/teststatus.h"
 
 #include <QDate>
 #include <QDateTime>
 
-#include "common/error.h"
-#include "config/config.h"
-#include "data/database.h"
-#include "data/sqlfunctions.h"
-#include "scores/termscores.h"
-#include "scoring/calc.h"
-#include "terms/terms.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
+#include "core/data/sqlfunctions.h"
+#include "core/scores/termscores.h"
+#include "core/scoring/calc.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "scoring/mergescore.h"
+#include "core/scoring/mergescore.h"
 
 class TCalc;
 class TDatabase;

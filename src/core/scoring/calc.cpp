@@ -1,4 +1,4 @@
-#include "scoring/calc.h"
+#include "core/scoring/calc.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/dm.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "scoring/standard.h"
+#include "core/scoring/standard.h"
 
 class TDatabase;
 

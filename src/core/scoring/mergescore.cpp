@@ -1,4 +1,4 @@
-#include "scoring/mergescore.h"
+#include "core/scoring/mergescore.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "scoring/studentfacts.h"
-#include "terms/terms.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/studentfacts.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "scoring/calc.h"
-#include "scoring/runreport.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/runreport.h"
 
 class TDatabase;
 

@@ -1,12 +1,12 @@
-#include "scoring/recalc.h"
+#include "core/scoring/recalc.h"
 
 #include <array>
 #include <vector>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "scoring/calc.h"
-#include "scoring/studentfacts.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/studentfacts.h"
 
 namespace {
 

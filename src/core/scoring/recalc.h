@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "scoring/runreport.h"
+#include "core/scoring/runreport.h"
 
 class TDatabase;
 

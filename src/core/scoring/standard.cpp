@@ -1,4 +1,4 @@
-#include "scoring/standard.h"
+#include "core/scoring/standard.h"
 
 #include <cmath>
 #include <limits>

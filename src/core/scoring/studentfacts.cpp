@@ -1,7 +1,7 @@
-#include "scoring/studentfacts.h"
+#include "core/scoring/studentfacts.h"
 
-#include "common/codekey.h"
-#include "data/database.h"
+#include "core/common/codekey.h"
+#include "core/data/database.h"
 
 namespace {
 

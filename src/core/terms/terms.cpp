@@ -1,4 +1,4 @@
-#include "terms/terms.h"
+#include "core/terms/terms.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "upload/graduation.h"
+#include "core/upload/graduation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <map>
 
-#include "common/csv.h"
-#include "data/database.h"
-#include "export/queryresult.h"
-#include "scores/teststatus.h"
-#include "scoring/calc.h"
+#include "core/common/csv.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
+#include "core/scores/teststatus.h"
+#include "core/scoring/calc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "upload/uploadcheck.h"
+#include "core/upload/uploadcheck.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,12 +10,12 @@
 #include <memory>
 #include <string_view>
 
-#include "common/idnumber.h"
-#include "data/database.h"
-#include "data/sqlfunctions.h"
-#include "export/queryresult.h"
-#include "scores/teststatus.h"
-#include "terms/terms.h"
+#include "core/common/idnumber.h"
+#include "core/data/database.h"
+#include "core/data/sqlfunctions.h"
+#include "core/export/queryresult.h"
+#include "core/scores/teststatus.h"
+#include "core/terms/terms.h"
 
 namespace {
 

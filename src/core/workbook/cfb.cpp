@@ -1,10 +1,10 @@
-#include "workbook/cfb.h"
+#include "core/workbook/cfb.h"
 
 #include <QtEndian>
 #include <cstring>
 
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

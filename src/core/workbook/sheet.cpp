@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "workbook/messages.h"
-#include "workbook/readfile.h"
-#include "workbook/workbook.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/readfile.h"
+#include "core/workbook/workbook.h"
 
 QString NumberToText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("#NUM!");

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 // A failure to read or write a workbook; the message is Chinese and names the cause.
 class TWorkbookError : public TError {

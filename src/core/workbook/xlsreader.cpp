@@ -2,11 +2,11 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "common/textcodec.h"
-#include "workbook/cfb.h"
-#include "workbook/messages.h"
-#include "workbook/readfile.h"
-#include "workbook/workbook.h"
+#include "core/common/textcodec.h"
+#include "core/workbook/cfb.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/readfile.h"
+#include "core/workbook/workbook.h"
 
 // BIFF5/7 and BIFF8 workbook streams: the globals (shared strings, sheet list) and the cells
 // of the first worksheet.

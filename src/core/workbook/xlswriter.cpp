@@ -5,10 +5,10 @@
 #include <cstring>
 #include <map>
 
-#include "common/savefile.h"
-#include "workbook/cfb.h"
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
+#include "core/common/savefile.h"
+#include "core/workbook/cfb.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 
 // BIFF8 records of a one-sheet workbook. Cell formats: XF 15 is the default cell format,
 // 16 the date format, 17 the text format "@".

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "workbook/cfb.h"
-#include "workbook/messages.h"
-#include "workbook/readfile.h"
-#include "workbook/workbook.h"
-#include "workbook/xmlscanner.h"
+#include "core/workbook/cfb.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/readfile.h"
+#include "core/workbook/workbook.h"
+#include "core/workbook/xmlscanner.h"
 
 // The XML workbook: the package's relationships lead from the root to workbook.xml, from it to
 // the first worksheet and to the shared strings; cells are streamed out of the zip entry.

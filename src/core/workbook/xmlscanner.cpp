@@ -1,9 +1,9 @@
-#include "workbook/xmlscanner.h"
+#include "core/workbook/xmlscanner.h"
 
 #include <cstring>
 
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analysis/frmanalysis.h"
+#include "ui/analysis/frmanalysis.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -25,13 +25,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/analysiscsv.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/savefile.h"
-#include "data/dm.h"
-#include "terms/terms.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
+#include "core/data/dm.h"
+#include "core/terms/terms.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
 
 // The per-class result table, remade for every per-class run.
 class TClassTableModel : public QAbstractTableModel {

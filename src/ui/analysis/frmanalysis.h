@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis.h"
-#include "common/childwindow.h"
+#include "core/analysis/analysis.h"
+#include "ui/common/childwindow.h"
 
 class QAction;
 class QButtonGroup;

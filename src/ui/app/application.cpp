@@ -1,10 +1,10 @@
-#include "app/application.h"
+#include "ui/app/application.h"
 
 #include <QLocale>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/translations.h"
+#include "core/common/error.h"
+#include "core/common/translations.h"
+#include "ui/common/dialogs.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Without the file the message boxes still speak Chinese (see the message service).

@@ -1,4 +1,4 @@
-#include "app/background.h"
+#include "ui/app/background.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QResource>
 #include <QScreen>
 
-#include "common/uiresources.h"
+#include "ui/common/uiresources.h"
 
 namespace {
 

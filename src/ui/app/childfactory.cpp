@@ -1,20 +1,12 @@
-#include "app/childfactory.h"
+#include "ui/app/childfactory.h"
 
-#include "analysis/frmanalysis.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmstudentmanage.h"
-#include "scores/frmtermscoremanage.h"
-#include "scores/frmyearscoremanage.h"
+#include "ui/analysis/frmanalysis.h"
+#include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmstudentmanage.h"
+#include "ui/scores/frmtermscoremanage.h"
+#include "ui/scores/frmyearscoremanage.h"
 
 namespace {
-
-constexpr TChildKindInfo kKinds[kChildKindCount] = {
-    {TChildKind::ClassManage, "frmClassManage", "班级管理", "班级操作(&O)"},
-    {TChildKind::StudentManage, "frmStudentManage", "学生资料管理", "学生资料操作(&O)"},
-    {TChildKind::TermScore, "frmTermScoreManage", "学期成绩管理", "学期成绩操作(&O)"},
-    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", nullptr},
-    {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)"},
-};
 
 QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
 QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
@@ -44,8 +36,6 @@ TChildFactory& CurrentFactory() {
 }
 
 }  // namespace
-
-const TChildKindInfo& ChildKindInfo(TChildKind kind) { return kKinds[int(kind)]; }
 
 QWidget* CreateChildWindow(TChildKind kind, QWidget* parent) {
   const TChildFactory& f = CurrentFactory();

@@ -4,16 +4,16 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/singleinstance.h"
-#include "common/apppaths.h"
-#include "common/datafolder.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/largeblocks.h"
-#include "common/uiresources.h"
-#include "help/help.h"
+#include "core/common/apppaths.h"
+#include "core/common/datafolder.h"
+#include "core/common/error.h"
+#include "core/common/largeblocks.h"
+#include "ui/app/application.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/singleinstance.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/uiresources.h"
+#include "ui/help/help.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "ui/app/mainwindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -13,20 +13,20 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/background.h"
-#include "common/apppaths.h"
-#include "common/childwindow.h"
-#include "common/dialogs.h"
-#include "common/linklabel.h"
-#include "common/uiresources.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "data/schemaupgrade.h"
-#include "help/frmabout.h"
-#include "help/help.h"
-#include "maintenance/initdata.h"
-#include "maintenance/restoredata.h"
-#include "maintenance/setup.h"
+#include "core/common/apppaths.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/data/schemaupgrade.h"
+#include "ui/app/background.h"
+#include "ui/common/childwindow.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/linklabel.h"
+#include "ui/common/uiresources.h"
+#include "ui/help/frmabout.h"
+#include "ui/help/help.h"
+#include "ui/maintenance/initdata.h"
+#include "ui/maintenance/restoredata.h"
+#include "ui/maintenance/setup.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ QIcon ActionIcon(const char* name) {
 
 }  // namespace
 
-QString TfrmMain::MakerName() { return QStringLiteral("布伦洛软件"); }
+QString TfrmMain::MakerName() { return ::MakerName(); }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "app/childfactory.h"
+#include "ui/app/childfactory.h"
 
 class QAction;
 class QLabel;

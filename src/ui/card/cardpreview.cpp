@@ -1,4 +1,4 @@
-#include "card/cardpreview.h"
+#include "ui/card/cardpreview.h"
 
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "card/cardrenderer.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "config/config.h"
+#include "core/card/cardrenderer.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "card/carddata.h"
+#include "core/card/carddata.h"
 
 class QPagedPaintDevice;
 class QWidget;

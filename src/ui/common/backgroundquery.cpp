@@ -1,4 +1,4 @@
-#include "common/backgroundquery.h"
+#include "ui/common/backgroundquery.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 struct TBackgroundQuery::TJob {
   std::mutex lock;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "data/database.h"
-#include "export/queryresult.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
 
 // Reads a whole query result on a worker thread through a connection of its own, so that a
 // window paints its first rows at once while a district's rows load, and the shared

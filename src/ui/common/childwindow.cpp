@@ -1,4 +1,4 @@
-#include "common/childwindow.h"
+#include "ui/common/childwindow.h"
 
 #include <QMdiSubWindow>
 

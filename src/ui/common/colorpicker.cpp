@@ -1,4 +1,4 @@
-#include "common/colorpicker.h"
+#include "ui/common/colorpicker.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <functional>
 
-#include "config/config.h"
+#include "core/config/config.h"
 
 // A configuration colour for display: red in the lowest byte; a system colour (top byte 0xFF,
 // index in the lowest byte) takes the matching colour of the palette.

@@ -1,4 +1,4 @@
-#include "common/datachanged.h"
+#include "ui/common/datachanged.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>

@@ -1,4 +1,4 @@
-#include "common/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "common/shell.h"
+#include "core/common/shell.h"
 
 namespace {
 

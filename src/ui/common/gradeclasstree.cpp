@@ -1,10 +1,10 @@
-#include "common/gradeclasstree.h"
+#include "ui/common/gradeclasstree.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
 
-#include "config/config.h"
+#include "core/config/config.h"
 
 namespace {
 

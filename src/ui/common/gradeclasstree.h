@@ -9,7 +9,7 @@
 
 #include <QTreeWidget>
 
-#include "registry/gradetree.h"
+#include "core/registry/gradetree.h"
 
 class TGradeClassTree : public QTreeWidget {
   Q_OBJECT

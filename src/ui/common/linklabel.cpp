@@ -1,4 +1,4 @@
-#include "common/linklabel.h"
+#include "ui/common/linklabel.h"
 
 #include <QMouseEvent>
 

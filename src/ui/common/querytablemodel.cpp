@@ -1,4 +1,4 @@
-#include "common/querytablemodel.h"
+#include "ui/common/querytablemodel.h"
 
 #include <QDate>
 #include <QDateTime>

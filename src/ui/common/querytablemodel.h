@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "export/queryresult.h"
+#include "core/export/queryresult.h"
 
 enum class TGridFormat { Plain, Date, DateTime };
 

@@ -1,4 +1,4 @@
-#include "common/uiresources.h"
+#include "ui/common/uiresources.h"
 
 #include <QtGlobal>
 
@@ -8,3 +8,5 @@ void EnsureUiResources() {
   static const bool done = (InitImages(), true);
   Q_UNUSED(done);
 }
+
+QString MakerName() { return QStringLiteral("布伦洛软件"); }

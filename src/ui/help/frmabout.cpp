@@ -1,4 +1,4 @@
-#include "help/frmabout.h"
+#include "ui/help/frmabout.h"
 
 #include <sqlite3.h>
 
@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/mainwindow.h"
-#include "common/apppaths.h"
-#include "data/dm.h"
-#include "data/schemaupgrade.h"
+#include "core/common/apppaths.h"
+#include "core/data/dm.h"
+#include "core/data/schemaupgrade.h"
+#include "ui/common/uiresources.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Qt 版本:"), lblQt);
   form->addRow(QStringLiteral("SQLite 版本:"), lblSQLite);
 
-  auto* copyright = new QLabel(QStringLiteral("版权所有:%1").arg(TfrmMain::MakerName()), this);
+  auto* copyright = new QLabel(QStringLiteral("版权所有:%1").arg(MakerName()), this);
   copyright->setObjectName(QStringLiteral("lblCopyright"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

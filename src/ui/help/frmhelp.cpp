@@ -1,4 +1,4 @@
-#include "help/frmhelp.h"
+#include "ui/help/frmhelp.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "help/help.h"
+#include "ui/help/help.h"
 
 namespace {
 

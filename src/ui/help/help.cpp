@@ -1,4 +1,4 @@
-#include "help/help.h"
+#include "ui/help/help.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 
-#include "common/apppaths.h"
-#include "help/frmhelp.h"
+#include "core/common/apppaths.h"
+#include "ui/help/frmhelp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "import/frmexcelreadresult.h"
+#include "ui/import/frmexcelreadresult.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,14 +10,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/savefile.h"
-#include "common/shell.h"
-#include "import/checker.h"
-#include "import/importreader.h"
-#include "import/importtablemodel.h"
-#include "import/scorechecker.h"
+#include "core/common/error.h"
+#include "core/common/savefile.h"
+#include "core/common/shell.h"
+#include "core/import/checker.h"
+#include "core/import/importreader.h"
+#include "core/import/scorechecker.h"
+#include "ui/common/dialogs.h"
+#include "ui/import/importtablemodel.h"
 
 TfrmExcelReadResult::TfrmExcelReadResult(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,7 +1,7 @@
-#include "import/importflow.h"
+#include "ui/import/importflow.h"
 
-#include "common/dialogs.h"
-#include "import/frmexcelreadresult.h"
+#include "ui/common/dialogs.h"
+#include "ui/import/frmexcelreadresult.h"
 
 bool RunSpreadsheetImport(QWidget* parent, TImportKind kind, const QString& fileName,
                           TDatabase& connection) {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "import/importkind.h"
+#include "core/import/importkind.h"
 
 class QWidget;
 class TDatabase;

@@ -1,7 +1,7 @@
-#include "import/importtablemodel.h"
+#include "ui/import/importtablemodel.h"
 
-#include "import/importreader.h"
-#include "import/importtable.h"
+#include "core/import/importreader.h"
+#include "core/import/importtable.h"
 
 TImportTableModel::TImportTableModel(TImportTable* table, QObject* parent)
     : QAbstractTableModel(parent), FTable(table) {

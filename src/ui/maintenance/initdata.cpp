@@ -1,4 +1,4 @@
-#include "maintenance/initdata.h"
+#include "ui/maintenance/initdata.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,10 +6,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "data/dm.h"
-#include "data/safetycopy.h"
+#include "core/common/error.h"
+#include "core/data/dm.h"
+#include "core/data/safetycopy.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 // Dependent rows first.

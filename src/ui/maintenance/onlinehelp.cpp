@@ -1,4 +1,4 @@
-#include "maintenance/onlinehelp.h"
+#include "ui/maintenance/onlinehelp.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/apppaths.h"
-#include "common/dialogs.h"
-#include "common/linklabel.h"
-#include "common/textcodec.h"
-#include "config/config.h"
-#include "help/help.h"
+#include "core/common/apppaths.h"
+#include "core/common/textcodec.h"
+#include "core/config/config.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/linklabel.h"
+#include "ui/help/help.h"
 
 QString ReadTip(const QString& fileName, const QString& tipKey) {
   QFile file(fileName);

@@ -1,4 +1,4 @@
-#include "maintenance/restoredata.h"
+#include "ui/maintenance/restoredata.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/busycursor.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "data/dm.h"
-#include "data/safetycopy.h"
+#include "core/common/error.h"
+#include "core/data/dm.h"
+#include "core/data/safetycopy.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

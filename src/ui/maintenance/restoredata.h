@@ -4,7 +4,7 @@
 #include <QList>
 #include <QTimer>
 
-#include "data/restore.h"
+#include "core/data/restore.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -1,4 +1,4 @@
-#include "maintenance/setup.h"
+#include "ui/maintenance/setup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/colorpicker.h"
-#include "common/dialogs.h"
-#include "config/config.h"
-#include "terms/terms.h"
+#include "core/config/config.h"
+#include "core/terms/terms.h"
+#include "ui/common/colorpicker.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "registry/frmclassmanage.h"
+#include "ui/registry/frmclassmanage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,15 +13,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/apppaths.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "common/spreadsheetactions.h"
-#include "data/dm.h"
-#include "registry/classes.h"
-#include "registry/frmeditclass.h"
+#include "core/common/apppaths.h"
+#include "core/data/dm.h"
+#include "core/registry/classes.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/import/spreadsheetactions.h"
+#include "ui/registry/frmeditclass.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "common/childwindow.h"
-#include "common/querytablemodel.h"
+#include "ui/common/childwindow.h"
+#include "ui/common/querytablemodel.h"
 
 class QAction;
 class QLabel;

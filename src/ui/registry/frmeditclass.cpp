@@ -1,4 +1,4 @@
-#include "registry/frmeditclass.h"
+#include "ui/registry/frmeditclass.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "common/controlchars.h"
-#include "common/dialogs.h"
-#include "data/dm.h"
-#include "registry/classes.h"
+#include "core/common/controlchars.h"
+#include "core/data/dm.h"
+#include "core/registry/classes.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "registry/frmeditstudent.h"
+#include "ui/registry/frmeditstudent.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/controlchars.h"
-#include "common/dialogs.h"
-#include "common/idnumber.h"
-#include "data/dm.h"
-#include "registry/classes.h"
-#include "registry/idfill.h"
-#include "registry/students.h"
+#include "core/common/controlchars.h"
+#include "core/common/idnumber.h"
+#include "core/data/dm.h"
+#include "core/registry/classes.h"
+#include "core/registry/idfill.h"
+#include "core/registry/students.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "registry/frmliuji.h"
+#include "ui/registry/frmliuji.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "data/dm.h"
-#include "registry/classes.h"
-#include "registry/students.h"
+#include "core/data/dm.h"
+#include "core/registry/classes.h"
+#include "core/registry/students.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "registry/frmstudentmanage.h"
+#include "ui/registry/frmstudentmanage.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,16 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "card/cardpreview.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/gradeclasstree.h"
-#include "common/spreadsheetactions.h"
-#include "data/dm.h"
-#include "registry/classes.h"
-#include "registry/frmeditstudent.h"
-#include "registry/frmliuji.h"
-#include "registry/students.h"
+#include "core/data/dm.h"
+#include "core/registry/classes.h"
+#include "core/registry/students.h"
+#include "ui/card/cardpreview.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/import/spreadsheetactions.h"
+#include "ui/registry/frmeditstudent.h"
+#include "ui/registry/frmliuji.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "common/childwindow.h"
-#include "common/querytablemodel.h"
+#include "ui/common/childwindow.h"
+#include "ui/common/querytablemodel.h"
 
 class QAction;
 class QLineEdit;

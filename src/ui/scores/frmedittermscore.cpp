@@ -1,4 +1,4 @@
-#include "scores/frmedittermscore.h"
+#include "ui/scores/frmedittermscore.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -11,14 +11,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "scores/entryterms.h"
-#include "scores/termscores.h"
-#include "scoring/calc.h"
-#include "terms/terms.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/scores/entryterms.h"
+#include "core/scores/termscores.h"
+#include "core/scoring/calc.h"
+#include "core/terms/terms.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

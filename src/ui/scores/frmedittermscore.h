@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scoring/mergescore.h"
+#include "core/scoring/mergescore.h"
 
 class QComboBox;
 class QDoubleSpinBox;

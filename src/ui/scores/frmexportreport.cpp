@@ -1,4 +1,4 @@
-#include "scores/frmexportreport.h"
+#include "ui/scores/frmexportreport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,13 +11,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "data/dm.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
-#include "scores/termscores.h"
-#include "upload/uploadcheckflow.h"
+#include "core/common/error.h"
+#include "core/data/dm.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
+#include "core/scores/termscores.h"
+#include "ui/common/dialogs.h"
+#include "ui/upload/uploadcheckflow.h"
 
 TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase* db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmExportReport"));

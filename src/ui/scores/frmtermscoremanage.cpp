@@ -1,4 +1,4 @@
-#include "scores/frmtermscoremanage.h"
+#include "ui/scores/frmtermscoremanage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,24 +11,24 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "common/apppaths.h"
-#include "common/busycursor.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/querytablemodel.h"
-#include "common/shell.h"
-#include "common/spreadsheetactions.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
-#include "import/importflow.h"
-#include "maintenance/setup.h"
-#include "scores/frmedittermscore.h"
-#include "scores/termscores.h"
-#include "scoring/frmcalc.h"
-#include "scoring/frmmergescore.h"
-#include "terms/terms.h"
+#include "core/common/apppaths.h"
+#include "core/common/error.h"
+#include "core/common/shell.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
+#include "core/scores/termscores.h"
+#include "core/terms/terms.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/import/importflow.h"
+#include "ui/import/spreadsheetactions.h"
+#include "ui/maintenance/setup.h"
+#include "ui/scores/frmedittermscore.h"
+#include "ui/scoring/frmcalc.h"
+#include "ui/scoring/frmmergescore.h"
 
 namespace {
 

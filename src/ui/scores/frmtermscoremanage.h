@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scores/scoremanage.h"
+#include "ui/scores/scoremanage.h"
 
 class QToolButton;
 

@@ -1,10 +1,10 @@
-#include "scores/frmyearscoremanage.h"
+#include "ui/scores/frmyearscoremanage.h"
 
 #include <QAction>
 #include <QToolBar>
 
-#include "common/gradeclasstree.h"
-#include "upload/frmgraduation.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/upload/frmgraduation.h"
 
 namespace {
 

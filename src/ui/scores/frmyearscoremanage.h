@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scores/frmexportreport.h"
-#include "scores/scoremanage.h"
+#include "ui/scores/frmexportreport.h"
+#include "ui/scores/scoremanage.h"
 
 // "年度成绩管理": the students of a test year with their merged year results; opens the
 // report export dialog.

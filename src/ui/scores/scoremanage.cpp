@@ -1,4 +1,4 @@
-#include "scores/scoremanage.h"
+#include "ui/scores/scoremanage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,19 +18,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "common/backgroundquery.h"
-#include "common/busycursor.h"
-#include "common/colorpicker.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "export/queryresult.h"
-#include "maintenance/onlinehelp.h"
-#include "terms/terms.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/export/queryresult.h"
+#include "core/terms/terms.h"
+#include "ui/common/backgroundquery.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/colorpicker.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/maintenance/onlinehelp.h"
 
 namespace {}  // namespace
 

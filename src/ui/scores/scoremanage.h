@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/childfactory.h"
-#include "common/childwindow.h"
-#include "scores/scoregrid.h"
+#include "core/scores/scoregrid.h"
+#include "ui/common/childkind.h"
+#include "ui/common/childwindow.h"
 
 class QAction;
 class QComboBox;

@@ -1,14 +1,14 @@
-#include "scoring/frmcalc.h"
+#include "ui/scoring/frmcalc.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "scoring/recalc.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/scoring/recalc.h"
+#include "ui/common/dialogs.h"
 
 TfrmCalc::TfrmCalc(QWidget* parent, TDatabase* db, TRunThread::TJob job)
     : QDialog(parent, Qt::Tool), FDb(db), FJob(std::move(job)) {

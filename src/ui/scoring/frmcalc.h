@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "scoring/runthread.h"
+#include "ui/scoring/runthread.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "scoring/frmmergescore.h"
+#include "ui/scoring/frmmergescore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,11 +9,11 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "scoring/mergescore.h"
-#include "terms/terms.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/scoring/mergescore.h"
+#include "core/terms/terms.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

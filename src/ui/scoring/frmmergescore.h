@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "scoring/runthread.h"
+#include "ui/scoring/runthread.h"
 
 class QComboBox;
 class QLabel;

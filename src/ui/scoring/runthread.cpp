@@ -1,8 +1,8 @@
-#include "scoring/runthread.h"
+#include "ui/scoring/runthread.h"
 
 #include <algorithm>
 
-#include "common/error.h"
+#include "core/common/error.h"
 
 TRunThread::TRunThread(TJob job, QObject* parent) : QThread(parent), FJob(std::move(job)) {}
 

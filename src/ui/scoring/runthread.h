@@ -4,7 +4,7 @@
 #include <QThread>
 #include <functional>
 
-#include "scoring/runreport.h"
+#include "core/scoring/runreport.h"
 
 // Runs one batch job of the core on its own thread and passes its reports on as signals,
 // which reach a window of the user-interface thread queued. Progress is thinned to what a

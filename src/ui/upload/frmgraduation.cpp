@@ -1,14 +1,14 @@
-#include "upload/frmgraduation.h"
+#include "ui/upload/frmgraduation.h"
 
 #include <QLabel>
 
-#include "common/colorpicker.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "upload/graduation.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/upload/graduation.h"
+#include "ui/common/colorpicker.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/querytablemodel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "upload/frmuploadlist.h"
+#include "ui/upload/frmuploadlist.h"
 
 class TDatabase;
 

@@ -1,8 +1,8 @@
-#include "upload/frmuploadcheck.h"
+#include "ui/upload/frmuploadcheck.h"
 
 #include <QLabel>
 
-#include "common/querytablemodel.h"
+#include "ui/common/querytablemodel.h"
 
 TfrmUploadCheck::TfrmUploadCheck(QWidget* parent, const TUploadCheck& check, int year)
     : TfrmUploadList(parent, QStringLiteral("Check"),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "upload/frmuploadlist.h"
-#include "upload/uploadcheck.h"
+#include "core/upload/uploadcheck.h"
+#include "ui/upload/frmuploadlist.h"
 
 // "上报前检查": every row of the upload report that the authority would refuse, and why;
 // saved through the "Check" layout.

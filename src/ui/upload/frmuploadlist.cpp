@@ -1,14 +1,14 @@
-#include "upload/frmuploadlist.h"
+#include "ui/upload/frmuploadlist.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "common/querytablemodel.h"
-#include "export/exportexcel.h"
+#include "core/common/error.h"
+#include "core/export/exportexcel.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/querytablemodel.h"
 
 TfrmUploadList::TfrmUploadList(QWidget* parent, const QString& exportKey, const QString& fileName)
     : QDialog(parent), FExportKey(exportKey), FFileName(fileName) {

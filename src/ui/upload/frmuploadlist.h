@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "export/queryresult.h"
+#include "core/export/queryresult.h"
 
 class QLabel;
 class QPushButton;

@@ -1,13 +1,13 @@
-#include "upload/uploadcheckflow.h"
+#include "ui/upload/uploadcheckflow.h"
 
 #include <QApplication>
 #include <optional>
 
-#include "common/busycursor.h"
-#include "common/dialogs.h"
-#include "common/error.h"
-#include "upload/frmuploadcheck.h"
-#include "upload/uploadcheck.h"
+#include "core/common/error.h"
+#include "core/upload/uploadcheck.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/dialogs.h"
+#include "ui/upload/frmuploadcheck.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 namespace analysisfixture {
 

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <memory>
 
-#include "analysis/analysis.h"
-#include "analysis/analysiscsv.h"
 #include "analysisfixture.h"
-#include "common/error.h"
-#include "common/textcodec.h"
-#include "data/database.h"
+#include "core/analysis/analysis.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/error.h"
+#include "core/common/textcodec.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 using namespace analysisfixture;

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "analysis/analysis.h"
-#include "analysis/analysiscsv.h"
 #include "analysisfixture.h"
-#include "common/textcodec.h"
-#include "data/database.h"
+#include "core/analysis/analysis.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/textcodec.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 using namespace analysisfixture;

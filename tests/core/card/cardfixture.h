@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 struct TYearValues {

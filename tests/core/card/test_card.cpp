@@ -5,12 +5,12 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include "card/carddata.h"
-#include "card/cardrenderer.h"
 #include "cardfixture.h"
-#include "common/error.h"
+#include "core/card/carddata.h"
+#include "core/card/cardrenderer.h"
+#include "core/common/error.h"
+#include "core/upload/graduation.h"
 #include "faildevice.h"
-#include "upload/graduation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "cardfixture.h"
-#include "config/config.h"
+#include "core/config/config.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "common/datafolder.h"
+#include "core/common/datafolder.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/error.h"
-#include "config/config.h"
+#include "core/common/error.h"
+#include "core/config/config.h"
 
 namespace {
 

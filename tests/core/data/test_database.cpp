@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "data/database.h"
-#include "data/sqlfunctions.h"
+#include "core/data/database.h"
+#include "core/data/sqlfunctions.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "config/config.h"
-#include "data/dm.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
 #include "testhome.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "data/restore.h"
-#include "data/safetycopy.h"
-#include "data/schemaupgrade.h"
-#include "data/zipwriter.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/data/restore.h"
+#include "core/data/safetycopy.h"
+#include "core/data/schemaupgrade.h"
+#include "core/data/zipwriter.h"
 #include "testhome.h"
 
 namespace {

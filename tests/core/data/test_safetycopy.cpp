@@ -5,11 +5,11 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "data/safetycopy.h"
-#include "data/zipwriter.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/data/safetycopy.h"
+#include "core/data/zipwriter.h"
 #include "faildevice.h"
 #include "testhome.h"
 

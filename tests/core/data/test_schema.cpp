@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 namespace {

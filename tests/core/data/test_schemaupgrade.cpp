@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "common/error.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "data/schemaupgrade.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/data/schemaupgrade.h"
 #include "testhome.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "analysis/analysiscsv.h"
-#include "common/csv.h"
-#include "common/error.h"
-#include "common/shell.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "export/exportexcel.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/csv.h"
+#include "core/common/error.h"
+#include "core/common/shell.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/export/exportexcel.h"
+#include "core/upload/graduation.h"
 #include "faildevice.h"
 #include "testhome.h"
-#include "upload/graduation.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QDateTime>
 #include <QFile>
 
-#include "common/error.h"
-#include "common/shell.h"
-#include "data/database.h"
-#include "export/exportexcel.h"
-#include "export/exportqueries.h"
-#include "export/floatpattern.h"
+#include "core/common/error.h"
+#include "core/common/shell.h"
+#include "core/data/database.h"
+#include "core/export/exportexcel.h"
+#include "core/export/exportqueries.h"
+#include "core/export/floatpattern.h"
 #include "readback.h"
 #include "testhome.h"
 

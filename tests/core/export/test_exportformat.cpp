@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 
-#include "common/error.h"
-#include "common/textcodec.h"
-#include "data/database.h"
-#include "export/exportformat.h"
-#include "export/exportqueries.h"
-#include "export/queryresult.h"
+#include "core/common/error.h"
+#include "core/common/textcodec.h"
+#include "core/data/database.h"
+#include "core/export/exportformat.h"
+#include "core/export/exportqueries.h"
+#include "core/export/queryresult.h"
 #include "testhome.h"
 
 namespace {

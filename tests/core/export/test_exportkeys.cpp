@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "readback.h"
 #include "testhome.h"
 

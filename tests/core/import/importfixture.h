@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/database.h"
-#include "import/importreader.h"
+#include "core/data/database.h"
+#include "core/import/importreader.h"
 #include "importtables.h"
 #include "testhome.h"
 

@@ -2,12 +2,12 @@
 
 #include <QRegularExpression>
 
-#include "config/config.h"
-#include "import/classchecker.h"
-#include "import/scorechecker.h"
-#include "import/studentchecker.h"
+#include "core/config/config.h"
+#include "core/import/classchecker.h"
+#include "core/import/scorechecker.h"
+#include "core/import/studentchecker.h"
+#include "core/scoring/recalc.h"
 #include "importfixture.h"
-#include "scoring/recalc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/config.h"
+#include "core/config/config.h"
 #include "importfixture.h"
 
 namespace {

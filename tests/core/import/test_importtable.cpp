@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/error.h"
-#include "common/textcodec.h"
-#include "import/importreader.h"
+#include "core/common/error.h"
+#include "core/common/textcodec.h"
+#include "core/import/importreader.h"
 
 TEST(ImportTable, ReaderTableHasRowNumberLayoutColumnsAndResult) {
   struct TCase {

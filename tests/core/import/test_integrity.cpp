@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "data/sqlfunctions.h"
-#include "import/classchecker.h"
-#include "import/scorechecker.h"
-#include "import/studentchecker.h"
+#include "core/data/sqlfunctions.h"
+#include "core/import/classchecker.h"
+#include "core/import/scorechecker.h"
+#include "core/import/studentchecker.h"
 #include "importfixture.h"
 
 // No accepted row is stored differently from how it was checked.

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "import/importreader.h"
-#include "import/templates.h"
+#include "core/import/importreader.h"
+#include "core/import/templates.h"
 #include "importfixture.h"
 
 namespace {

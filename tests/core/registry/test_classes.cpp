@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/database.h"
-#include "registry/classes.h"
+#include "core/data/database.h"
+#include "core/registry/classes.h"
 #include "schoolfixture.h"
 #include "testhome.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "data/database.h"
-#include "registry/gradetree.h"
+#include "core/data/database.h"
+#include "core/registry/gradetree.h"
 #include "schoolfixture.h"
 #include "testhome.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "data/database.h"
-#include "registry/idfill.h"
-#include "registry/students.h"
+#include "core/data/database.h"
+#include "core/registry/idfill.h"
+#include "core/registry/students.h"
 #include "schoolfixture.h"
 #include "testhome.h"
 

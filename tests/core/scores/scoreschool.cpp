@@ -1,6 +1,6 @@
 #include "scoreschool.h"
 
-#include "data/database.h"
+#include "core/data/database.h"
 
 void FillScoreSchool(TDatabase& db) {
   db.exec(QStringLiteral(

@@ -3,14 +3,14 @@
 
 #include <QStringList>
 
-#include "data/database.h"
-#include "export/exportqueries.h"
-#include "export/queryresult.h"
-#include "scores/entryterms.h"
-#include "scores/scoregrid.h"
-#include "scores/termscores.h"
+#include "core/data/database.h"
+#include "core/export/exportqueries.h"
+#include "core/export/queryresult.h"
+#include "core/scores/entryterms.h"
+#include "core/scores/scoregrid.h"
+#include "core/scores/termscores.h"
+#include "core/scoring/calc.h"
 #include "scoreschool.h"
-#include "scoring/calc.h"
 #include "testhome.h"
 
 namespace {

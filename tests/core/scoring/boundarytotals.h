@@ -3,7 +3,7 @@
 // Boy of grade 31 measurements whose item scores add up to totals on and beside the rating
 // bands, with the rating each total shows (BMI 100 from 170 cm / 60 kg in every case).
 
-#include "scoring/calc.h"
+#include "core/scoring/calc.h"
 
 struct TBoundaryTotal {
   TMeasured measured;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "boundarytotals.h"
-#include "common/error.h"
-#include "data/database.h"
-#include "scoring/calc.h"
+#include "core/common/error.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
 #include "standardtables.h"
 #include "testhome.h"
 

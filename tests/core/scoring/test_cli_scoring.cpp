@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "boundarytotals.h"
-#include "data/database.h"
-#include "scoring/calc.h"
-#include "scoring/mergescore.h"
-#include "scoring/recalc.h"
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/mergescore.h"
+#include "core/scoring/recalc.h"
 #include "testhome.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "terms/terms.h"
+#include "core/terms/terms.h"
 
 TEST(Terms, LabelsAndYears) {
   EXPECT_EQ(TermLabel("2015-2016-1"), QString("2015年度下学期"));

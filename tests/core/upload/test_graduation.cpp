@@ -4,12 +4,12 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "common/csv.h"
-#include "data/database.h"
-#include "export/queryresult.h"
+#include "core/common/csv.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
+#include "core/upload/graduation.h"
 #include "printers.h"
 #include "testhome.h"
-#include "upload/graduation.h"
 
 namespace {
 

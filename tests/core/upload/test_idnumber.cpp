@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/idnumber.h"
+#include "core/common/idnumber.h"
 #include "printers.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "data/database.h"
-#include "export/queryresult.h"
+#include "core/data/database.h"
+#include "core/export/queryresult.h"
+#include "core/upload/uploadcheck.h"
 #include "printers.h"
 #include "testhome.h"
-#include "upload/uploadcheck.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 #include "wbtest.h"
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 #include "wbtest.h"
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
 
 namespace {
 

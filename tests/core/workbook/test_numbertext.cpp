@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "workbook/workbook.h"
+#include "core/workbook/workbook.h"
 
 TEST(NumberToText, GeneralNotationWithFifteenDigits) {
   const struct {

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "core/workbook/workbook.h"
 #include "wbtest.h"
-#include "workbook/workbook.h"
 
 // A workbook made by xlwt: every kind of cell it writes, a second sheet that is ignored.
 TEST(XlsReader, ReadsWhatXlwtWrites) {

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "core/workbook/messages.h"
+#include "core/workbook/workbook.h"
 #include "wbtest.h"
-#include "workbook/messages.h"
-#include "workbook/workbook.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "core/workbook/workbook.h"
 #include "wbtest.h"
-#include "workbook/workbook.h"
 
 TEST(XlsxReader, ReadsWhatOpenpyxlWrites) {
   QTemporaryDir dir;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "workbook/workbook.h"
-#include "workbook/xmlscanner.h"
+#include "core/workbook/workbook.h"
+#include "core/workbook/xmlscanner.h"
 
 namespace {
 

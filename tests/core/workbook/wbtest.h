@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "core/workbook/workbook.h"
 #include "testhome.h"
-#include "workbook/workbook.h"
 
 // Runs python code (xlrd, xlwt, openpyxl) with the folder as its first argument; fails the
 // test when python fails. Returns standard output.

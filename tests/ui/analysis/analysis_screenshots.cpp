@@ -6,10 +6,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "analysis/frmanalysis.h"
 #include "analysisfixture.h"
-#include "data/database.h"
+#include "core/data/database.h"
 #include "testhome.h"
+#include "ui/analysis/frmanalysis.h"
 
 using namespace analysisfixture;
 

@@ -20,16 +20,16 @@
 #include <array>
 #include <memory>
 
-#include "analysis/analysiscsv.h"
-#include "analysis/frmanalysis.h"
 #include "analysisfixture.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/textcodec.h"
-#include "data/database.h"
+#include "core/analysis/analysiscsv.h"
+#include "core/common/textcodec.h"
+#include "core/data/database.h"
+#include "core/terms/terms.h"
 #include "faildevice.h"
-#include "terms/terms.h"
 #include "testhome.h"
+#include "ui/analysis/frmanalysis.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
 
 using namespace analysisfixture;
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/application.h"
+#include "ui/app/application.h"
 
 int RunStartupTests(int argc, char** argv);
 int RunBackgroundTests(int argc, char** argv);

@@ -6,13 +6,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "data/database.h"
-#include "maintenance/initdata.h"
-#include "maintenance/onlinehelp.h"
-#include "maintenance/setup.h"
+#include "core/data/database.h"
 #include "testhome.h"
+#include "ui/app/application.h"
+#include "ui/app/mainwindow.h"
+#include "ui/maintenance/initdata.h"
+#include "ui/maintenance/onlinehelp.h"
+#include "ui/maintenance/setup.h"
 
 namespace {
 

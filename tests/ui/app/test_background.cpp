@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/background.h"
+#include "ui/app/background.h"
 
 class TestBackground : public QObject {
   Q_OBJECT

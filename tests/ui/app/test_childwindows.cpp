@@ -12,19 +12,19 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "analysis/frmanalysis.h"
-#include "app/mainwindow.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmstudentmanage.h"
-#include "scores/frmtermscoremanage.h"
-#include "scores/frmyearscoremanage.h"
-#include "terms/terms.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
+#include "core/terms/terms.h"
 #include "testhome.h"
+#include "ui/analysis/frmanalysis.h"
+#include "ui/app/mainwindow.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmstudentmanage.h"
+#include "ui/scores/frmtermscoremanage.h"
+#include "ui/scores/frmyearscoremanage.h"
 #include "uitest.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <QTranslator>
 #include <QUuid>
 
-#include "app/application.h"
-#include "app/singleinstance.h"
-#include "common/error.h"
+#include "core/common/error.h"
+#include "ui/app/application.h"
+#include "ui/app/singleinstance.h"
 #include "uitest.h"
 
 class TestStartup : public QObject {

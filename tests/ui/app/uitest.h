@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "common/dialogs.h"
-#include "common/shell.h"
+#include "core/common/shell.h"
+#include "ui/common/dialogs.h"
 
 // Scripted message boxes and a recording shell for the life of one test.
 struct TScriptedUi {

@@ -10,10 +10,10 @@
 #include <QWindow>
 #include <memory>
 
-#include "card/cardpreview.h"
 #include "cardfixture.h"
-#include "common/dialogs.h"
-#include "config/config.h"
+#include "core/config/config.h"
+#include "ui/card/cardpreview.h"
+#include "ui/common/dialogs.h"
 #include "whenshown.h"
 
 class TestCardPreview : public QObject {

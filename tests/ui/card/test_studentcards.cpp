@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "cardfixture.h"
-#include "common/dialogs.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "registry/frmstudentmanage.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmstudentmanage.h"
 #include "whenshown.h"
 
 class TestStudentCards : public QObject {

@@ -15,18 +15,18 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
-#include "app/application.h"
-#include "app/childfactory.h"
-#include "app/mainwindow.h"
-#include "common/apppaths.h"
-#include "common/linklabel.h"
-#include "data/schemaupgrade.h"
-#include "help/frmabout.h"
-#include "help/frmhelp.h"
-#include "help/help.h"
-#include "maintenance/onlinehelp.h"
-#include "maintenance/setup.h"
+#include "core/common/apppaths.h"
+#include "core/data/schemaupgrade.h"
 #include "testhome.h"
+#include "ui/app/application.h"
+#include "ui/app/childfactory.h"
+#include "ui/app/mainwindow.h"
+#include "ui/common/linklabel.h"
+#include "ui/help/frmabout.h"
+#include "ui/help/frmhelp.h"
+#include "ui/help/help.h"
+#include "ui/maintenance/onlinehelp.h"
+#include "ui/maintenance/setup.h"
 #include "uitest.h"
 
 namespace {

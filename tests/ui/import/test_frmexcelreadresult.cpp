@@ -8,18 +8,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "common/dialogs.h"
-#include "common/shell.h"
-#include "data/database.h"
+#include "core/common/shell.h"
+#include "core/data/database.h"
+#include "core/import/classchecker.h"
+#include "core/import/importreader.h"
+#include "core/import/scorechecker.h"
+#include "core/import/studentchecker.h"
 #include "faildevice.h"
-#include "import/classchecker.h"
-#include "import/frmexcelreadresult.h"
-#include "import/importreader.h"
-#include "import/importtablemodel.h"
-#include "import/scorechecker.h"
-#include "import/studentchecker.h"
 #include "importtables.h"
 #include "testhome.h"
+#include "ui/common/dialogs.h"
+#include "ui/import/frmexcelreadresult.h"
+#include "ui/import/importtablemodel.h"
 
 namespace {
 

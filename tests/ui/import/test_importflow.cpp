@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "common/dialogs.h"
-#include "config/config.h"
-#include "data/database.h"
-#include "import/frmexcelreadresult.h"
-#include "import/importflow.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
 #include "testhome.h"
+#include "ui/common/dialogs.h"
+#include "ui/import/frmexcelreadresult.h"
+#include "ui/import/importflow.h"
 
 // The road of the importing windows, with a workbook made by openpyxl.
 class TestImportFlow : public QObject {

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/application.h"
+#include "ui/app/application.h"
 
 int RunInitDataTests(int argc, char** argv);
 int RunSetupTests(int argc, char** argv);

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <memory>
 
-#include "data/dm.h"
-#include "maintenance/initdata.h"
+#include "core/data/dm.h"
 #include "testhome.h"
+#include "ui/maintenance/initdata.h"
 #include "uitest.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/linklabel.h"
-#include "common/textcodec.h"
-#include "config/config.h"
-#include "help/frmhelp.h"
-#include "maintenance/onlinehelp.h"
+#include "core/common/textcodec.h"
+#include "core/config/config.h"
 #include "testhome.h"
+#include "ui/common/linklabel.h"
+#include "ui/help/frmhelp.h"
+#include "ui/maintenance/onlinehelp.h"
 #include "uitest.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "data/dm.h"
-#include "data/safetycopy.h"
-#include "data/zipwriter.h"
-#include "maintenance/restoredata.h"
+#include "core/data/dm.h"
+#include "core/data/safetycopy.h"
+#include "core/data/zipwriter.h"
 #include "testhome.h"
+#include "ui/maintenance/restoredata.h"
 #include "uitest.h"
 
 namespace {

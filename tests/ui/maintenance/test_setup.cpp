@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/colorpicker.h"
-#include "config/config.h"
+#include "core/config/config.h"
 #include "faildevice.h"
-#include "maintenance/setup.h"
 #include "testhome.h"
+#include "ui/common/colorpicker.h"
+#include "ui/maintenance/setup.h"
 #include "uitest.h"
 
 namespace {

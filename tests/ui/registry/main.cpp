@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/application.h"
+#include "ui/app/application.h"
 
 int RunClassWindowTests(int argc, char** argv);
 int RunStudentWindowTests(int argc, char** argv);

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <memory>
 
-#include "common/dialogs.h"
-#include "data/dm.h"
+#include "core/data/dm.h"
 #include "schoolfixture.h"
 #include "testhome.h"
+#include "ui/common/dialogs.h"
 #include "uitest.h"
 
 // A fixture school in its own application folder, with scripted boxes and file dialogs.

@@ -6,19 +6,19 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmeditclass.h"
-#include "registry/frmeditstudent.h"
-#include "registry/frmliuji.h"
-#include "registry/frmstudentmanage.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
 #include "schoolfixture.h"
 #include "testhome.h"
+#include "ui/app/application.h"
+#include "ui/app/mainwindow.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmeditclass.h"
+#include "ui/registry/frmeditstudent.h"
+#include "ui/registry/frmliuji.h"
+#include "ui/registry/frmstudentmanage.h"
 
 namespace {
 

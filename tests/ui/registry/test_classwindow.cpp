@@ -7,12 +7,12 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "common/datachanged.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmeditclass.h"
 #include "registryui.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmeditclass.h"
 
 namespace {
 

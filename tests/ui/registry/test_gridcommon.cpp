@@ -4,13 +4,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "common/datachanged.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/database.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
 #include "schoolfixture.h"
 #include "testhome.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
 
 // The shared pieces of the registry and score windows: tree, grid, data-changed notice.
 class TestGridCommon : public QObject {

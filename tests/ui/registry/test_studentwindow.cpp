@@ -9,16 +9,16 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/mainwindow.h"
-#include "common/datachanged.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "registry/frmclassmanage.h"
-#include "registry/frmeditclass.h"
-#include "registry/frmeditstudent.h"
-#include "registry/frmliuji.h"
-#include "registry/frmstudentmanage.h"
 #include "registryui.h"
+#include "ui/app/mainwindow.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmeditclass.h"
+#include "ui/registry/frmeditstudent.h"
+#include "ui/registry/frmliuji.h"
+#include "ui/registry/frmstudentmanage.h"
 
 namespace {
 

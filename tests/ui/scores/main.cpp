@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/application.h"
+#include "ui/app/application.h"
 
 int RunScoreWindowTests(int argc, char** argv);
 int RunEditTermScoreTests(int argc, char** argv);

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "common/dialogs.h"
-#include "config/config.h"
-#include "data/dm.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
 #include "scoreschool.h"
 #include "testhome.h"
+#include "ui/common/dialogs.h"
 #include "uitest.h"
 
 // One test's world: a fresh application folder whose database holds the small school, the

@@ -8,19 +8,19 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/application.h"
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "config/config.h"
-#include "data/dm.h"
+#include "core/config/config.h"
+#include "core/data/dm.h"
+#include "core/scoring/mergescore.h"
+#include "core/terms/terms.h"
 #include "generator.h"
-#include "scores/frmedittermscore.h"
-#include "scores/frmexportreport.h"
-#include "scores/frmtermscoremanage.h"
-#include "scores/frmyearscoremanage.h"
-#include "scoring/mergescore.h"
-#include "terms/terms.h"
 #include "testhome.h"
+#include "ui/app/application.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/scores/frmedittermscore.h"
+#include "ui/scores/frmexportreport.h"
+#include "ui/scores/frmtermscoremanage.h"
+#include "ui/scores/frmyearscoremanage.h"
 
 namespace {
 

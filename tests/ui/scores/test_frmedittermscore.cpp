@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "scores/frmedittermscore.h"
-#include "scores/termscores.h"
+#include "core/scores/termscores.h"
+#include "core/scoring/calc.h"
 #include "scoresui.h"
-#include "scoring/calc.h"
+#include "ui/scores/frmedittermscore.h"
 
 namespace {
 

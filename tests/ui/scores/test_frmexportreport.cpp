@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "scores/frmexportreport.h"
 #include "scoresui.h"
+#include "ui/scores/frmexportreport.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "common/gradeclasstree.h"
-#include "common/querytablemodel.h"
-#include "maintenance/onlinehelp.h"
-#include "maintenance/setup.h"
-#include "scores/frmedittermscore.h"
-#include "scores/frmexportreport.h"
-#include "scores/frmtermscoremanage.h"
-#include "scores/frmyearscoremanage.h"
 #include "scoresui.h"
+#include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/maintenance/onlinehelp.h"
+#include "ui/maintenance/setup.h"
+#include "ui/scores/frmedittermscore.h"
+#include "ui/scores/frmexportreport.h"
+#include "ui/scores/frmtermscoremanage.h"
+#include "ui/scores/frmyearscoremanage.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <atomic>
 #include <memory>
 
-#include "common/dialogs.h"
-#include "data/database.h"
-#include "data/dm.h"
-#include "scoring/frmcalc.h"
-#include "scoring/frmmergescore.h"
+#include "core/data/database.h"
+#include "core/data/dm.h"
 #include "testhome.h"
+#include "ui/common/dialogs.h"
+#include "ui/scoring/frmcalc.h"
+#include "ui/scoring/frmmergescore.h"
 
 namespace {
 

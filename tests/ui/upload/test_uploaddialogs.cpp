@@ -13,17 +13,17 @@
 #include <QToolBar>
 #include <memory>
 
-#include "common/dialogs.h"
-#include "common/querytablemodel.h"
-#include "common/shell.h"
-#include "config/config.h"
-#include "data/database.h"
-#include "scores/frmexportreport.h"
-#include "scores/frmyearscoremanage.h"
+#include "core/common/shell.h"
+#include "core/config/config.h"
+#include "core/data/database.h"
 #include "testhome.h"
-#include "upload/frmgraduation.h"
-#include "upload/frmuploadcheck.h"
-#include "upload/uploadcheckflow.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/scores/frmexportreport.h"
+#include "ui/scores/frmyearscoremanage.h"
+#include "ui/upload/frmgraduation.h"
+#include "ui/upload/frmuploadcheck.h"
+#include "ui/upload/uploadcheckflow.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "common/spreadsheetactions.h"
+#include "ui/import/spreadsheetactions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 
-#include "common/apppaths.h"
-#include "common/busycursor.h"
-#include "common/datachanged.h"
-#include "common/dialogs.h"
-#include "common/shell.h"
-#include "data/dm.h"
+#include "core/common/apppaths.h"
+#include "core/common/shell.h"
+#include "core/data/dm.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <functional>
 
-#include "data/database.h"
-#include "import/importflow.h"
+#include "core/data/database.h"
+#include "ui/import/importflow.h"
 
 class QWidget;
 
