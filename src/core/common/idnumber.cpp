@@ -20,7 +20,9 @@ bool IdNumberLengthValid(const QString& id) {
   return (id.size() == 15 && AllDigits(id)) || id.size() == 18;
 }
 
-QChar IdCheckCharacter(const QString& first17) {
+namespace {
+
+QChar CheckCharacterOf(QStringView first17) {
   if (first17.size() != 17 || !AllDigits(first17)) return {};
   // Weight of position i is 2^(17-i) mod 11; the check value makes the weighted sum 1 mod 11.
   static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
@@ -30,9 +32,13 @@ QChar IdCheckCharacter(const QString& first17) {
   return QLatin1Char(kCheck[sum % 11]);
 }
 
+}  // namespace
+
+QChar IdCheckCharacter(const QString& first17) { return CheckCharacterOf(first17); }
+
 bool IdCheckCharacterValid(const QString& id) {
   if (id.size() != 18) return false;
-  const QChar expected = IdCheckCharacter(id.left(17));
+  const QChar expected = CheckCharacterOf(QStringView(id).left(17));
   return !expected.isNull() && id.at(17).toUpper() == expected;
 }
 

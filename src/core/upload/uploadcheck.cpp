@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,18 +29,19 @@ struct TItem {
   const char* femaleTitle;
   const char* otherTitle;
   bool runTime;
+  bool integer;  // the column is declared INTEGER, else REAL
 };
 
 const TItem kItems[] = {
-    {"Height", "身高", "身高", "身高", "身高", false},
-    {"Weight", "体重", "体重", "体重", "体重", false},
-    {"Lung", "肺活量", "肺活量", "肺活量", "肺活量", false},
-    {"M50", "50米跑", "50米跑", "50米跑", "50米跑", false},
-    {"Jump", "立定跳远", "立定跳远", "立定跳远", "立定跳远", false},
-    {"QianQu", "坐位体前屈", "坐位体前屈", "坐位体前屈", "坐位体前屈", false},
-    {"M8001K", "800米跑/1000米跑", "1000米跑", "800米跑", "800米跑/1000米跑", true},
+    {"Height", "身高", "身高", "身高", "身高", false, false},
+    {"Weight", "体重", "体重", "体重", "体重", false, false},
+    {"Lung", "肺活量", "肺活量", "肺活量", "肺活量", false, true},
+    {"M50", "50米跑", "50米跑", "50米跑", "50米跑", false, false},
+    {"Jump", "立定跳远", "立定跳远", "立定跳远", "立定跳远", false, false},
+    {"QianQu", "坐位体前屈", "坐位体前屈", "坐位体前屈", "坐位体前屈", false, false},
+    {"M8001K", "800米跑/1000米跑", "1000米跑", "800米跑", "800米跑/1000米跑", true, false},
     {"OneMinute", "仰卧起坐/引体向上", "引体向上", "一分钟仰卧起坐", "一分钟仰卧起坐/引体向上",
-     false},
+     false, true},
 };
 
 const QString kWarning = QStringLiteral("提示:");
@@ -201,11 +203,85 @@ std::map<QString, QString> LoadRanges(TDatabase& db) {
   return ranges;
 }
 
+// True when a range condition can depend on nothing but its own item's value: it names no
+// other column of the year query and holds no parameter.
+bool NamesOnlyItsItem(const QString& condition, const TItem& own) {
+  for (const TItem& item : kItems)
+    if (&item != &own && condition.contains(QString::fromUtf8(item.rangeName))) return false;
+  if (condition.contains(QStringLiteral("StudentCode"), Qt::CaseInsensitive)) return false;
+  for (const QChar c : condition)
+    if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@') ||
+        c == QLatin1Char('$'))
+      return false;
+  return true;
+}
+
+// A range condition that depends on its item's value alone, evaluated by the database once for
+// each value the item takes (a district repeats few) instead of once per row. A value of the
+// column's declared type (or NULL) goes in with that type, and CAST to the type gives it the
+// column's affinity, so the condition compares as it would on the row; a value of another
+// type (which the table's checks refuse) is judged on its row.
+class TValueRule {
+ public:
+  TValueRule(TDatabase& db, const QString& condition, const TItem& item)
+      : FByValue(db.prepare(
+            QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT CAST(?1 AS %2) AS [%3])")
+                .arg(condition, item.integer ? QLatin1String("INTEGER") : QLatin1String("REAL"),
+                     QString::fromUtf8(item.rangeName)))),
+        FByRow(db.prepare(
+            QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT %2 AS [%3] FROM "
+                           "YearScore WHERE ID = ?1)")
+                .arg(condition, QLatin1String(item.column), QString::fromUtf8(item.rangeName)))),
+        FType(item.integer ? TStatement::TColumnType::Integer : TStatement::TColumnType::Real) {}
+
+  // The flag of a cell of the item; rowId reads the row's ID when the cell is not of the type.
+  template <typename TRowId>
+  bool outOfRange(const TStatement::TCell& cell, TRowId rowId) {
+    if (cell.type == TStatement::TColumnType::Null) {
+      if (FNull < 0) {
+        FByValue.bindNull(1);
+        FNull = Evaluate(FByValue);
+      }
+      return FNull != 0;
+    }
+    if (cell.type != FType) {
+      FByRow.bindInt64(1, rowId());
+      return Evaluate(FByRow) != 0;
+    }
+    const qint64 key =
+        FType == TStatement::TColumnType::Integer ? cell.integer : std::bit_cast<qint64>(cell.real);
+    const auto known = FKnown.constFind(key);
+    if (known != FKnown.cend()) return known.value();
+    if (FType == TStatement::TColumnType::Integer)
+      FByValue.bindInt64(1, cell.integer);
+    else
+      FByValue.bindDouble(1, cell.real);
+    const bool out = Evaluate(FByValue) != 0;
+    FKnown.insert(key, out);
+    return out;
+  }
+
+ private:
+  static int Evaluate(TStatement& st) {
+    st.reset();
+    const int out = st.step() && st.integer(0) != 0 ? 1 : 0;
+    st.reset();
+    return out;
+  }
+
+  TStatement FByValue, FByRow;
+  TStatement::TColumnType FType;
+  QHash<qint64, bool> FKnown;  // by the value's integer or the bits of its real
+  int FNull = -1;
+};
+
 // The year's results with one flag per item for its range, evaluated by the database; keyed
 // by the student's code key in the byte store.
 QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore& store) {
+  constexpr int n = int(std::size(kItems));
   const auto ranges = LoadRanges(db);
-  QString inner = QStringLiteral("SELECT StudentCode");
+  std::vector<std::unique_ptr<TValueRule>> valueRules(std::size(kItems));
+  QString inner = QStringLiteral("SELECT ID, StudentCode");
   for (const TItem& item : kItems)
     inner += QStringLiteral(", %1 AS [%2]")
                  .arg(QLatin1String(item.column), QString::fromUtf8(item.rangeName));
@@ -213,18 +289,25 @@ QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore&
   QString sql = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)
     sql += QStringLiteral(", [%1]").arg(QString::fromUtf8(item.rangeName));
-  for (const TItem& item : kItems) {
-    const auto range = ranges.find(QString::fromUtf8(item.rangeName));
+  for (int i = 0; i < n; ++i) {
+    const TItem& item = kItems[i];
+    const QString name = QString::fromUtf8(item.rangeName);
+    const auto range = ranges.find(name);
     if (range == ranges.end()) {
       sql += QStringLiteral(", 0");
       continue;
     }
     // The condition is SQL kept in the database; only "{0}" in it is replaced.
     QString condition = range->second;
-    condition.replace(QStringLiteral("{0}"), QString::fromUtf8(item.rangeName));
-    sql += QStringLiteral(", IIF((%1), 1, 0)").arg(condition);
+    condition.replace(QStringLiteral("{0}"), name);
+    if (NamesOnlyItsItem(condition, item)) {
+      valueRules[std::size_t(i)] = std::make_unique<TValueRule>(db, condition, item);
+      sql += QStringLiteral(", NULL");
+    } else {
+      sql += QStringLiteral(", IIF((%1), 1, 0)").arg(condition);
+    }
   }
-  sql += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
+  sql += QStringLiteral(", ID FROM (") + inner + QLatin1Char(')');
 
   QHash<QByteArrayView, TYearValues> results;
   results.reserve(
@@ -233,17 +316,33 @@ QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore&
               .toLongLong()));
   TStatement st = db.prepare(sql);
   st.bind(QStringLiteral(":Year"), year);
-  constexpr int n = int(std::size(kItems));
   QByteArray scratch;
+  TStatement::TCell cells[n];
   while (st.step()) {
     // The merge leaves one result per student and year.
     const QByteArrayView key = LookupKey(st.utf8(0), scratch);
     auto it = results.find(key);
     if (it == results.end()) it = results.insert(store.add(key), {});
     TYearValues& v = it.value();
+    st.cells(cells, 1, n);
     for (int i = 0; i < n; ++i) {
-      v.value[i] = st.isNull(1 + i) ? 0 : st.real(1 + i);
-      v.outOfRange[i] = st.integer(1 + n + i) != 0;
+      const TStatement::TCell& value = cells[i];
+      switch (value.type) {
+        case TStatement::TColumnType::Real:
+          v.value[i] = value.real;
+          break;
+        case TStatement::TColumnType::Integer:
+          v.value[i] = double(value.integer);
+          break;
+        case TStatement::TColumnType::Null:
+          v.value[i] = 0;
+          break;
+        default:
+          v.value[i] = st.real(1 + i);
+      }
+      TValueRule* rule = valueRules[std::size_t(i)].get();
+      v.outOfRange[i] = rule ? rule->outOfRange(value, [&st] { return st.integer(1 + 2 * n); })
+                             : st.integer(1 + n + i) != 0;
     }
   }
   return results;

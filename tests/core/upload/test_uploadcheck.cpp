@@ -119,6 +119,24 @@ TEST_F(UploadCheck, AllStudentsAddsThoseWithoutAResult) {
   EXPECT_EQ(got, expected);
 }
 
+// The ranges are SQL kept in the database: each compares as it would on the row (the column's
+// type and affinity: a text bound becomes a number), and one may name another item.
+TEST_F(UploadCheck, RangeConditionsCompareAsOnTheRow) {
+  db.exec(QString::fromUtf8(R"SQL(
+DELETE FROM ScoreCheckRange;
+INSERT INTO ScoreCheckRange (ScoreName, ScoreCheck) VALUES
+  ('身高', '{0} > ''200'''),
+  ('体重', '{0} < 10 AND [身高] < 200'),
+  ('肺活量', '{0} = ''1234''');
+UPDATE YearScore SET Lung = 1234 WHERE StudentCode = 'a01';
+)SQL"));
+  QStringList out;
+  for (const QString& line : Lines(CheckUpload(db, 2024, false)))
+    if (line.endsWith(QStringLiteral("超出有效范围"))) out << line;
+  EXPECT_EQ(
+      out, QStringList({"a01 肺活量超出有效范围", "a19 身高超出有效范围", "a20 体重超出有效范围"}));
+}
+
 // The identity number against what a pupil can be: a birth date from 1900 to today, a known
 // region (the residence permits of Hong Kong, Macao and Taiwan residents included) and the sex
 // its 17th digit (15th of a 15-digit number) gives.
