@@ -11,15 +11,11 @@
 #include "core/data/sqlfunctions.h"
 #include "core/export/exportqueries.h"
 #include "core/scores/teststatus.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/upload/graduation.h"
 
 namespace {
-
-// One decimal, halves away from zero; the allowance absorbs the error of the division.
-double RoundOneDecimal(double v) {
-  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
-  return std::copysign(tenths / 10.0, v);
-}
 
 QString BirthdayText(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return {};
@@ -73,14 +69,93 @@ QString BmiRating(int score, double bmi, double normalTop) {
   return {};
 }
 
-TCardItem Measured(double value, qint64 score) {
+TCardItem Measured(double value, int score) {
   TCardItem item;
   if (value == 0) return item;
   item.tested = true;
   item.value = value;
-  item.score = int(std::clamp<qint64>(score, 0, 100));
+  item.score = std::clamp(score, 0, 100);
   item.rating = ItemRating(item.score);
   return item;
+}
+
+// A year's column from its stored result; normalBmiTop is NormalBmiTops' value for the sex.
+TCardYear CardYear(int year, const TResult& r, double normalBmiTop) {
+  TCardYear y;
+  y.year = year;
+  const TMeasured& m = r.measured;
+  const TItemScores& s = r.scores;
+  const double height = StoredReal(m.height), weight = StoredReal(m.weight);
+  if (height > 0 && weight > 0) {
+    TCardItem& bmi = y.items[std::size_t(TCardItemKind::BMI)];
+    bmi.tested = true;
+    bmi.value = BmiValue(height, weight);
+    bmi.score = std::clamp<int>(s.shw, 0, 100);
+    bmi.rating = BmiRating(bmi.score, bmi.value, normalBmiTop);
+  }
+  y.items[std::size_t(TCardItemKind::Lung)] = Measured(m.lung, s.sLung);
+  y.items[std::size_t(TCardItemKind::M50)] = Measured(StoredReal(m.m50), s.sm5);
+  y.items[std::size_t(TCardItemKind::Jump)] = Measured(StoredReal(m.jump), s.sj);
+  y.items[std::size_t(TCardItemKind::QianQu)] = Measured(StoredReal(m.qianQu), s.sq);
+  y.items[std::size_t(TCardItemKind::Run)] = Measured(StoredReal(m.m8001K), s.sm8);
+  y.items[std::size_t(TCardItemKind::OneMinute)] = Measured(m.oneMinute, s.so);
+  y.standardTenths = int(TenthsOfHundredths(WeightedHundredths(s)));
+  y.bonus = BonusPoints(s);
+  y.total = r.score;
+  y.rating = r.rating;
+  y.hasResult = true;
+  return y;
+}
+
+// The students' cards without their years, in card order; byCode finds a card by its code.
+std::vector<TCardData> ReadStudents(TDatabase& db, const TFilter& filter, const QString& schoolName,
+                                    QHash<QString, std::size_t>& byCode) {
+  std::vector<TCardData> cards;
+  TStatement st = db.prepare(
+      QStringLiteral("Select V.Code, V.StudentName, V.Sex, V.Nation, V.Birthday, V.ClassCode, "
+                     "V.ClassName, V.Grade From View_Student V Where %1 "
+                     "Order By V.ClassCode, V.Code")
+          .arg(filter.where));
+  st.bindAll(filter.params);
+  while (st.step()) {
+    TCardData c;
+    c.schoolName = schoolName;
+    c.code = st.text(0);
+    c.name = st.text(1);
+    c.sex = st.text(2);
+    c.nation = st.text(3);
+    c.birthday = BirthdayText(st.value(4));
+    c.classCode = st.text(5);
+    c.className = st.text(6);
+    c.grade = int(st.integer(7));
+    byCode.insert(c.code, cards.size());
+    cards.push_back(std::move(c));
+  }
+  return cards;
+}
+
+// Each card's year results, oldest first; a repeated year keeps the newest row.
+void AddYearResults(TDatabase& db, const TFilter& filter, const QHash<QString, std::size_t>& byCode,
+                    std::vector<TCardData>& cards) {
+  const QHash<int, double> normalTops = NormalBmiTops(db);
+  TStatement st =
+      db.prepare(QStringLiteral("Select Y.StudentCode, Y.ScoreYear, %1 From YearScore "
+                                "Y Inner Join View_Student V On V.Code=Y.StudentCode "
+                                "Where %2 Order By Y.StudentCode, Y.ScoreYear, Y.ID")
+                     .arg(ResultColumnList(TResultPart::All, QStringLiteral("Y")), filter.where));
+  st.bindAll(filter.params);
+  TResult result;
+  while (st.step()) {
+    const auto it = byCode.constFind(st.text(0));
+    if (it == byCode.cend()) continue;
+    TCardData& card = cards[*it];
+    ReadResult(st, 2, TResultPart::All, result);
+    TCardYear y = CardYear(int(st.integer(1)), result, normalTops.value(card.male() ? 1 : 0, 0));
+    if (!card.years.empty() && card.years.back().year == y.year)
+      card.years.back() = std::move(y);
+    else
+      card.years.push_back(std::move(y));
+  }
 }
 
 constexpr int kLeaverGrade = 33;
@@ -192,98 +267,17 @@ QString CardScoreText(const TCardItem& item) {
   return item.tested ? QString::number(item.score) : QString();
 }
 
-QString ItemRating(int score) {
-  if (score >= 90) return QStringLiteral("优秀");
-  if (score >= 80) return QStringLiteral("良好");
-  if (score >= 60) return QStringLiteral("及格");
-  return QStringLiteral("不及格");
-}
+QString ItemRating(int score) { return TCalc::RatingOfTenths(10LL * score); }
 
 QString CardYearTitle(int year) { return QStringLiteral("%1年度").arg(year); }
-
-QString TenthsText(int tenths) {
-  const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
-  const int a = std::abs(tenths);
-  return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
-}
 
 std::vector<TCardData> LoadCards(TDatabase& db, const TCardSelection& selection,
                                  const QString& schoolName, int graduationYear) {
   const TFilter filter = FilterOf(selection);
-  std::vector<TCardData> cards;
   QHash<QString, std::size_t> byCode;
-  {
-    TStatement st = db.prepare(
-        QStringLiteral("Select V.Code, V.StudentName, V.Sex, V.Nation, V.Birthday, V.ClassCode, "
-                       "V.ClassName, V.Grade From View_Student V Where %1 "
-                       "Order By V.ClassCode, V.Code")
-            .arg(filter.where));
-    st.bindAll(filter.params);
-    while (st.step()) {
-      TCardData c;
-      c.schoolName = schoolName;
-      c.code = st.text(0);
-      c.name = st.text(1);
-      c.sex = st.text(2);
-      c.nation = st.text(3);
-      c.birthday = BirthdayText(st.value(4));
-      c.classCode = st.text(5);
-      c.className = st.text(6);
-      c.grade = int(st.integer(7));
-      byCode.insert(c.code, cards.size());
-      cards.push_back(std::move(c));
-    }
-  }
+  std::vector<TCardData> cards = ReadStudents(db, filter, schoolName, byCode);
   if (cards.empty()) return cards;
-
-  const QHash<int, double> normalTops = NormalBmiTops(db);
-  TStatement st = db.prepare(
-      QStringLiteral("Select Y.StudentCode, Y.ScoreYear, Y.Height, Y.Weight, Y.Lung, Y.M50, "
-                     "Y.Jump, Y.QianQu, Y.M8001K, Y.OneMinute, Y.SHW, Y.SLung, Y.SM5, Y.SJ, "
-                     "Y.SQ, Y.SM8, Y.SO, Y.Score, Y.ScoreGrade From YearScore Y "
-                     "Inner Join View_Student V On V.Code=Y.StudentCode Where %1 "
-                     "Order By Y.StudentCode, Y.ScoreYear, Y.ID")
-          .arg(filter.where));
-  st.bindAll(filter.params);
-  while (st.step()) {
-    const auto it = byCode.constFind(st.text(0));
-    if (it == byCode.cend()) continue;
-    TCardData& card = cards[*it];
-    TCardYear y;
-    y.year = int(st.integer(1));
-    y.height = st.real(2);
-    y.weight = st.real(3);
-    const qint64 shw = st.integer(10), sLung = st.integer(11), sm5 = st.integer(12),
-                 sj = st.integer(13), sq = st.integer(14), sm8 = st.integer(15),
-                 so = st.integer(16);
-    TCardItem& bmi = y.items[std::size_t(TCardItemKind::BMI)];
-    if (y.height > 0 && y.weight > 0) {
-      const double metres = y.height / 100.0;
-      bmi.tested = true;
-      bmi.value = RoundOneDecimal(y.weight / (metres * metres));
-      bmi.score = int(std::clamp<qint64>(shw, 0, 100));
-      bmi.rating = BmiRating(bmi.score, bmi.value, normalTops.value(card.male() ? 1 : 0, 0));
-    }
-    y.items[std::size_t(TCardItemKind::Lung)] = Measured(st.real(4), sLung);
-    y.items[std::size_t(TCardItemKind::M50)] = Measured(st.real(5), sm5);
-    y.items[std::size_t(TCardItemKind::Jump)] = Measured(st.real(6), sj);
-    y.items[std::size_t(TCardItemKind::QianQu)] = Measured(st.real(7), sq);
-    y.items[std::size_t(TCardItemKind::Run)] = Measured(st.real(8), sm8);
-    y.items[std::size_t(TCardItemKind::OneMinute)] = Measured(st.real(9), so);
-    // In hundredths, exactly as the calculator weighs them; halves away from zero.
-    const qint64 hundredths = 15 * shw + 15 * sLung + 20 * sm5 + 10 * sj + 10 * sq +
-                              20 * std::min<qint64>(sm8, 100) + 10 * std::min<qint64>(so, 100);
-    y.standardTenths = int((hundredths + (hundredths >= 0 ? 5 : -5)) / 10);
-    y.bonus = int(std::max<qint64>(sm8 - 100, 0) + std::max<qint64>(so - 100, 0));
-    y.total = st.real(17);
-    y.rating = st.text(18);
-    y.hasResult = true;
-    // A repeated year keeps the newest row.
-    if (!card.years.empty() && card.years.back().year == y.year)
-      card.years.back() = std::move(y);
-    else
-      card.years.push_back(std::move(y));
-  }
+  AddYearResults(db, filter, byCode, cards);
   AddExemptYears(db, filter, byCode, cards);
   AddGraduation(db, cards, graduationYear);
   return cards;

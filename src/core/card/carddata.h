@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/scoring/calc.h"
+
 class TDatabase;
 
 // The measured items in the order of the card's rows.
@@ -28,8 +30,6 @@ struct TCardItem {
 struct TCardYear {
   int year = 0;
   std::array<TCardItem, kCardItemCount> items;
-  double height = 0;       // cm, 0 when not measured
-  double weight = 0;       // kg
   int standardTenths = 0;  // 标准分 in tenths: the weighted item scores without bonuses
   int bonus = 0;           // 附加分: run and one-minute bonus points plus award
   double total = 0;        // 学年总分 as stored
@@ -86,12 +86,10 @@ QStringList CardItemTitles(bool male);
 QString CardValueText(TCardItemKind kind, const TCardItem& item);
 // The item score as text; empty when not tested.
 QString CardScoreText(const TCardItem& item);
-// The rating of an item score as the standard names its levels.
+// The rating of an item score, as a total of that many points is rated.
 QString ItemRating(int score);
 // "%d年度"
 QString CardYearTitle(int year);
-// The standard score in tenths as "82.1".
-QString TenthsText(int tenths);
 
 // The cards of the selected students, ordered by class code then student code. Students of
 // grade 33 get their graduation score for graduationYear (0: the latest year with results).

@@ -7,6 +7,7 @@
 #include "core/data/sqlfunctions.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/resultcolumns.h"
 
 namespace {
 
@@ -123,23 +124,12 @@ bool TRetestChecker::Storage() {
   return storeInTransaction([this, rule] {
     QStringList values;
     for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
-    std::vector<std::pair<QString, TTermValues>> rows;
+    std::vector<std::pair<QString, TMeasured>> rows;
     {
       TStatement q = db().prepare(
           QStringLiteral("SELECT [学号],%1 FROM %2").arg(values.join(u','), Br(FTempTab)));
-      while (q.step()) {
-        // ItemColumns order: height, weight, lung, 50 m, jump, sit-and-reach, run, one-minute.
-        TTermValues v;
-        v.Height = float(q.real(1));
-        v.Weight = float(q.real(2));
-        v.Lung = ToSmallInt(q.real(3));
-        v.M50 = float(q.real(4));
-        v.Jump = float(q.real(5));
-        v.QianQu = float(q.real(6));
-        v.M1000 = float(q.real(7));
-        v.OneMinute = ToSmallInt(q.real(8));
-        rows.emplace_back(q.text(0), v);
-      }
+      // ItemColumns lists the measured values in the order of the result columns.
+      while (q.step()) rows.emplace_back(q.text(0), ReadMeasured(q, 1));
     }
     TCalc calc(db());
     for (const auto& [code, v] : rows) {

@@ -3,6 +3,7 @@
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/scoring/recalc.h"
+#include "core/scoring/resultcolumns.h"
 
 const QStringList& TScoreChecker::ItemColumns() {
   static const QStringList columns = {QStringLiteral("身高"),
@@ -102,13 +103,13 @@ bool TScoreChecker::Storage() {
     // IDs only grow, so the rows inserted below are exactly those above the largest left.
     const qint64 lastKept =
         db().scalar(QStringLiteral("SELECT IFNULL(MAX(ID),0) FROM TermScore")).toLongLong();
-    db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,Height,Weight,Lung,M50,"
-                                "Jump,QianQu,M8001K,OneMinute,LastModifyTime) "
-                                "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,"
-                                "CDbl([身高]),CDbl([体重]),CDbl([肺活量]),CDbl([50米跑]),"
-                                "CDbl([立定跳远]),CDbl([坐位体前屈]),CDbl([800米跑/1000米跑]),"
-                                "CDbl([仰卧起坐/引体向上]),:Now FROM %1")
-                     .arg(t),
+    // ItemColumns lists the measured values in the order of the result columns.
+    QStringList values;
+    for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
+    db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,%1,LastModifyTime) "
+                                "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,%2,"
+                                ":Now FROM %3")
+                     .arg(ResultColumnList(TResultPart::Measured), values.join(u','), t),
                  params);
     // In the same transaction: a result is never stored without its scores.
     FScored = ScoreResultsAfter(db(), lastKept);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/scores/teststatus.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
 namespace {
@@ -10,21 +11,19 @@ namespace {
 // What differs between the term and the year grid.
 struct TScoreTableDef {
   const char* table;
-  const char* period;   // the column naming the term or the year
-  const char* results;  // the result columns after the student's own
+  const char* period;  // the column naming the term or the year
+  QString results;     // the result columns after the student's own
 };
 
 const TScoreTableDef& Def(TScoreTable table) {
   static const TScoreTableDef kTerm = {
       "TermScore", "Term",
-      "C.ID, C.Term, C.Height, C.Weight, C.SHW, C.Lung, C.SLung, C.M50, C.SM5, C.Jump, C.SJ, "
-      "C.QianQu, C.SQ, C.M8001K, C.SM8, C.OneMinute, C.SO, C.AWard, C.Score, C.ScoreGrade, "
-      "C.LastModifyTime"};
+      QStringLiteral("C.ID, C.Term, ") + ResultGridColumns(QStringLiteral("C")) +
+          QStringLiteral(", C.AWard, C.Score, C.ScoreGrade, C.LastModifyTime")};
   static const TScoreTableDef kYear = {
       "YearScore", "ScoreYear",
-      "C.ID, C.ScoreYear, C.Height, C.Weight, C.SHW, C.Lung, C.SLung, C.M50, C.SM5, C.Jump, "
-      "C.SJ, C.QianQu, C.SQ, C.M8001K, C.SM8, C.OneMinute, C.SO, C.Score, C.ScoreGrade, "
-      "C.LastModifyTime"};
+      QStringLiteral("C.ID, C.ScoreYear, ") + ResultGridColumns(QStringLiteral("C")) +
+          QStringLiteral(", C.Score, C.ScoreGrade, C.LastModifyTime")};
   return table == TScoreTable::Term ? kTerm : kYear;
 }
 
@@ -48,8 +47,7 @@ QString YearRemark(int year) {
 
 QString SelectList(TScoreTable table, int year) {
   return QStringLiteral("SELECT A.Code, A.StudentName, A.Sex, A.ClassCode, B.ClassName, ") +
-         QLatin1String(Def(table).results) +
-         (table == TScoreTable::Year ? YearRemark(year) : QString());
+         Def(table).results + (table == TScoreTable::Year ? YearRemark(year) : QString());
 }
 
 TScoreQuery Compose(TScoreTable table, int year, bool inner, QStringList conditions,

@@ -1,11 +1,11 @@
 #include "core/scores/termscores.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/data/database.h"
 #include "core/scores/scoregrid.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
 namespace {
@@ -14,24 +14,9 @@ const QString kCode = QStringLiteral(":Code");
 const QString kTerm = QStringLiteral(":Term");
 
 // Rounded as "%.1f" or "%.2f" writes it, so the stored real reads back as what was shown.
-double Rounded(double value, int decimals) {
-  return QString::number(value, 'f', decimals).toDouble();
+float Rounded(float value, int decimals) {
+  return float(QString::number(value, 'f', decimals).toDouble());
 }
-
-TMeasured Measured(const TTermValues& v) {
-  TMeasured m;
-  m.height = v.Height;
-  m.weight = v.Weight;
-  m.lung = v.Lung;
-  m.m50 = v.M50;
-  m.jump = v.Jump;
-  m.qianQu = v.QianQu;
-  m.m8001K = v.M1000;
-  m.oneMinute = v.OneMinute;
-  return m;
-}
-
-std::int16_t ToInt16(qint64 v) { return std::int16_t(std::clamp<qint64>(v, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
 
@@ -50,22 +35,14 @@ std::optional<TScoreStudent> LookupScoreStudent(TDatabase& db, const QString& co
   return s;
 }
 
-std::optional<TTermValues> LoadTermValues(TDatabase& db, const QString& code, const QString& term) {
-  TStatement q = db.prepare(
-      QStringLiteral("Select Height,Weight,Lung,Jump,M50,M8001K,OneMinute,QianQu From TermScore "
-                     "Where StudentCode=:Code And Term=:Term"));
+std::optional<TMeasured> LoadTermValues(TDatabase& db, const QString& code, const QString& term) {
+  TStatement q =
+      db.prepare(QStringLiteral("Select ") + ResultColumnList(TResultPart::Measured) +
+                 QStringLiteral(" From TermScore Where StudentCode=:Code And Term=:Term"));
   q.bind(kCode, code.trimmed());
   q.bind(kTerm, term);
   if (!q.step()) return std::nullopt;
-  TTermValues v;
-  v.Height = float(q.real(0));
-  v.Weight = float(q.real(1));
-  v.Lung = ToInt16(q.integer(2));
-  v.Jump = float(q.real(3));
-  v.M50 = float(q.real(4));
-  v.M1000 = float(q.real(5));
-  v.OneMinute = ToInt16(q.integer(6));
-  v.QianQu = float(q.real(7));
+  const TMeasured v = ReadMeasured(q, 0);
   if (q.step()) return std::nullopt;
   return v;
 }
@@ -81,70 +58,46 @@ std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QS
   return row;
 }
 
-TTermValues StoredTermValues(const TTermValues& v) {
-  TTermValues s = v;
-  s.Height = float(Rounded(v.Height, 1));
-  s.Weight = float(Rounded(v.Weight, 1));
-  s.M50 = float(Rounded(v.M50, 1));
-  s.Jump = float(Rounded(v.Jump, 2));
-  s.M1000 = float(Rounded(v.M1000, 2));
-  s.QianQu = float(Rounded(v.QianQu, 1));
+TMeasured StoredTermValues(const TMeasured& v) {
+  TMeasured s = v;
+  s.height = Rounded(v.height, 1);
+  s.weight = Rounded(v.weight, 1);
+  s.m50 = Rounded(v.m50, 1);
+  s.jump = Rounded(v.jump, 2);
+  s.m8001K = Rounded(v.m8001K, 2);
+  s.qianQu = Rounded(v.qianQu, 1);
   return s;
 }
 
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                      std::uint8_t award) {
   calc.setGrade(grade);
   calc.setSex(sex);
-  calc.setMeasured(Measured(StoredTermValues(values)));
+  calc.setMeasured(StoredTermValues(values));
   calc.setAward(award);
   calc.Calc();
 }
 
 void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
-                    std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+                    std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row, const QDateTime& now) {
-  const TTermValues v = StoredTermValues(values);
-  ScoreTermValues(calc, grade, sex, v, row ? row->award : 0);
-
-  TParams params = {
-      {QStringLiteral(":Height"), Rounded(v.Height, 1)},
-      {QStringLiteral(":Weight"), Rounded(v.Weight, 1)},
-      {QStringLiteral(":Lung"), int(v.Lung)},
-      {QStringLiteral(":Jump"), Rounded(v.Jump, 2)},
-      {QStringLiteral(":M50"), Rounded(v.M50, 1)},
-      {QStringLiteral(":M8001K"), Rounded(v.M1000, 2)},
-      {QStringLiteral(":QianQu"), Rounded(v.QianQu, 1)},
-      {QStringLiteral(":OneMinute"), int(v.OneMinute)},
-      {QStringLiteral(":SHW"), int(calc.BMI())},
-      {QStringLiteral(":SLung"), int(calc.SLung())},
-      {QStringLiteral(":SJ"), int(calc.SJump())},
-      {QStringLiteral(":SM5"), int(calc.SM50())},
-      {QStringLiteral(":SM8"), int(calc.SM8001K())},
-      {QStringLiteral(":SQ"), int(calc.SQianQu())},
-      {QStringLiteral(":SO"), int(calc.SOneMinute())},
-      {QStringLiteral(":Score"), calc.StoredTotal()},
-      {QStringLiteral(":ScoreGrade"), calc.ScoreGrade()},
-      {QStringLiteral(":Now"), now},
-  };
+  ScoreTermValues(calc, grade, sex, values, row ? row->award : 0);
+  // The result's parameters come first, numbered from 1; the named ones follow them.
+  TStatement st = db.prepare(
+      row ? QStringLiteral("Update TermScore Set ") + ResultAssignments(TResultPart::All, 1) +
+                QStringLiteral(",LastModifyTime=:Now Where ID=:ID")
+          : QStringLiteral("Insert Into TermScore(") + ResultColumnList(TResultPart::All) +
+                QStringLiteral(",StudentCode,Term,CalcTimes,LastModifyTime) Values(") +
+                ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Term,1,:Now)"));
+  BindResult(st, 1, TResultPart::All, calc.Result());
+  st.bind(QStringLiteral(":Now"), now);
   if (row) {
-    params.emplace_back(QStringLiteral(":ID"), row->id);
-    db.execute(QStringLiteral("Update TermScore Set Height=:Height,Weight=:Weight,Lung=:Lung,"
-                              "Jump=:Jump,M50=:M50,M8001K=:M8001K,QianQu=:QianQu,"
-                              "OneMinute=:OneMinute,SHW=:SHW,SLung=:SLung,SJ=:SJ,SM5=:SM5,"
-                              "SM8=:SM8,SQ=:SQ,SO=:SO,Score=:Score,ScoreGrade=:ScoreGrade,"
-                              "LastModifyTime=:Now Where ID=:ID"),
-               params);
-    return;
+    st.bind(QStringLiteral(":ID"), row->id);
+  } else {
+    st.bind(kCode, code.trimmed());
+    st.bind(kTerm, term);
   }
-  params.emplace_back(kCode, code.trimmed());
-  params.emplace_back(kTerm, term);
-  db.execute(QStringLiteral("Insert Into TermScore(StudentCode,Term,Height,Weight,Lung,Jump,M50,"
-                            "M8001K,QianQu,OneMinute,SHW,SLung,SJ,SM5,SM8,SQ,SO,Score,"
-                            "ScoreGrade,CalcTimes,LastModifyTime) Values(:Code,:Term,:Height,"
-                            ":Weight,:Lung,:Jump,:M50,:M8001K,:QianQu,:OneMinute,:SHW,:SLung,"
-                            ":SJ,:SM5,:SM8,:SQ,:SO,:Score,:ScoreGrade,1,:Now)"),
-             params);
+  st.execute();
 }
 
 TDeleteOutcome DeleteTermScore(TDatabase& db, const QString& code, const QString& term) {
@@ -203,13 +156,13 @@ const QStringList& MeasuredItemNames() {
   return names;
 }
 
-QStringList OutOfRangeItems(TDatabase& db, const TTermValues& values) {
-  const TTermValues v = StoredTermValues(values);
+QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values) {
+  const TMeasured v = StoredTermValues(values);
   // The texts an import would stage for these values, in MeasuredItemNames order.
-  const QString texts[] = {QString::number(v.Height, 'f', 1), QString::number(v.Weight, 'f', 1),
-                           QString::number(v.Lung),           QString::number(v.M50, 'f', 1),
-                           QString::number(v.M1000, 'f', 2),  QString::number(v.Jump, 'f', 2),
-                           QString::number(v.QianQu, 'f', 1), QString::number(v.OneMinute)};
+  const QString texts[] = {QString::number(v.height, 'f', 1), QString::number(v.weight, 'f', 1),
+                           QString::number(v.lung),           QString::number(v.m50, 'f', 1),
+                           QString::number(v.m8001K, 'f', 2), QString::number(v.jump, 'f', 2),
+                           QString::number(v.qianQu, 'f', 1), QString::number(v.oneMinute)};
   QStringList refused;
   TStatement ranges =
       db.prepare(QStringLiteral("SELECT ScoreName,ScoreCheck FROM ScoreCheckRange"));

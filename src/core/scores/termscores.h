@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/scoring/mergescore.h"
+#include "core/scoring/result.h"
 
 class TCalc;
 class TDatabase;
@@ -25,7 +25,7 @@ struct TScoreStudent {
 std::optional<TScoreStudent> LookupScoreStudent(TDatabase& db, const QString& code);
 
 // The stored measured values of a student's term result, when exactly one row is stored.
-std::optional<TTermValues> LoadTermValues(TDatabase& db, const QString& code, const QString& term);
+std::optional<TMeasured> LoadTermValues(TDatabase& db, const QString& code, const QString& term);
 
 // The row a save updates: its ID and bonus points (0 when empty).
 struct TTermRow {
@@ -35,18 +35,18 @@ struct TTermRow {
 std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term);
 
 // The measured values as they are stored: one or two decimals, integers as they are.
-TTermValues StoredTermValues(const TTermValues& values);
+TMeasured StoredTermValues(const TMeasured& values);
 
 // Scores the values as they are stored, for a student of this grade and sex, with bonus
 // points; the calculator then holds the item scores, total and rating.
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                      std::uint8_t award = 0);
 
 // Scores values (as stored) with the student's grade and sex and the bonus of row, then
 // updates row or, without one, inserts a new row scored at entry (CalcTimes 1). The update
 // keeps AWard, CalcTimes, StudentCode and Term. Both write LastModifyTime.
 void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
-                    std::uint8_t grade, std::uint8_t sex, const TTermValues& values,
+                    std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row,
                     const QDateTime& now = QDateTime::currentDateTime());
 
@@ -70,6 +70,7 @@ std::vector<int> StoredScoreYears(TDatabase& db);
 
 // The plausible-range items (as named in ScoreCheckRange) that refuse these values; the
 // same conditions the score import applies.
-QStringList OutOfRangeItems(TDatabase& db, const TTermValues& values);
-// The item names of the eight measured values, in TTermValues order.
+QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values);
+// The item names of the eight measured values as the entry dialog lays them out and the range
+// message lists them: the run before the jump.
 const QStringList& MeasuredItemNames();

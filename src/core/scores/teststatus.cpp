@@ -9,6 +9,7 @@
 #include "core/data/sqlfunctions.h"
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
 namespace {
@@ -149,23 +150,14 @@ bool RetestAllowed(TDatabase& db, const QString& studentCode, int year) {
       .isValid();
 }
 
-std::optional<TTermValues> LoadRetestValues(TDatabase& db, const QString& studentCode, int year) {
-  TStatement q = db.prepare(
-      QStringLiteral("Select Height,Weight,Lung,Jump,M50,M8001K,OneMinute,QianQu From RetestScore "
-                     "Where StudentCode=:Code And ScoreYear=:Year"));
+std::optional<TMeasured> LoadRetestValues(TDatabase& db, const QString& studentCode, int year) {
+  TStatement q = db.prepare(QStringLiteral("Select ") + ResultColumnList(TResultPart::Measured) +
+                            QStringLiteral(" From RetestScore Where StudentCode=:Code And "
+                                           "ScoreYear=:Year"));
   q.bind(kCode, studentCode.trimmed());
   q.bind(kYear, year);
   if (!q.step()) return std::nullopt;
-  TTermValues v;
-  v.Height = float(q.real(0));
-  v.Weight = float(q.real(1));
-  v.Lung = ToSmallInt(q.real(2));
-  v.Jump = float(q.real(3));
-  v.M50 = float(q.real(4));
-  v.M1000 = float(q.real(5));
-  v.OneMinute = ToSmallInt(q.real(6));
-  v.QianQu = float(q.real(7));
-  return v;
+  return ReadMeasured(q, 0);
 }
 
 void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
@@ -176,7 +168,7 @@ void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRete
   if (!run.Execute(db) && !run.NothingToMerge()) throw TError(run.LastError());
 }
 
-void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TTermValues& values,
+void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeasured& values,
                 TRetestRule rule) {
   const auto student = LookupScoreStudent(db, studentCode);
   if (!student) throw TError(QStringLiteral("学号不存在"));
@@ -189,36 +181,20 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TTerm
 }
 
 void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
-                 const TTermValues& values) {
+                 const TMeasured& values) {
   const auto student = LookupScoreStudent(db, studentCode);
   if (!student) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
-  const TTermValues v = StoredTermValues(values);
-  ScoreTermValues(calc, student->grade, SexNumber(student->sex), v);
-  db.execute(QStringLiteral("Insert Or Replace Into RetestScore(StudentCode,ScoreYear,Height,"
-                            "Weight,Lung,M50,Jump,QianQu,M8001K,OneMinute,SHW,SLung,SM5,SJ,SQ,SM8,"
-                            "SO,Score,ScoreGrade,LastModifyTime) Values(:Code,:Year,:Height,"
-                            ":Weight,:Lung,:M50,:Jump,:QianQu,:M8001K,:OneMinute,:SHW,:SLung,:SM5,"
-                            ":SJ,:SQ,:SM8,:SO,:Score,:ScoreGrade,:Now)"),
-             {{kCode, student->code},
-              {kYear, year},
-              {QStringLiteral(":Height"), StoredReal(v.Height)},
-              {QStringLiteral(":Weight"), StoredReal(v.Weight)},
-              {QStringLiteral(":Lung"), int(v.Lung)},
-              {QStringLiteral(":M50"), StoredReal(v.M50)},
-              {QStringLiteral(":Jump"), StoredReal(v.Jump)},
-              {QStringLiteral(":QianQu"), StoredReal(v.QianQu)},
-              {QStringLiteral(":M8001K"), StoredReal(v.M1000)},
-              {QStringLiteral(":OneMinute"), int(v.OneMinute)},
-              {QStringLiteral(":SHW"), int(calc.BMI())},
-              {QStringLiteral(":SLung"), int(calc.SLung())},
-              {QStringLiteral(":SM5"), int(calc.SM50())},
-              {QStringLiteral(":SJ"), int(calc.SJump())},
-              {QStringLiteral(":SQ"), int(calc.SQianQu())},
-              {QStringLiteral(":SM8"), int(calc.SM8001K())},
-              {QStringLiteral(":SO"), int(calc.SOneMinute())},
-              {QStringLiteral(":Score"), FormatScore(calc.STotal()).toDouble()},
-              {QStringLiteral(":ScoreGrade"), calc.ScoreGrade()},
-              {QStringLiteral(":Now"), Now()}});
+  ScoreTermValues(calc, student->grade, SexNumber(student->sex), values);
+  // The result's parameters come first, numbered from 1; the named ones follow them.
+  TStatement st = db.prepare(
+      QStringLiteral("Insert Or Replace Into RetestScore(") + ResultColumnList(TResultPart::All) +
+      QStringLiteral(",StudentCode,ScoreYear,LastModifyTime) Values(") +
+      ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Year,:Now)"));
+  BindResult(st, 1, TResultPart::All, calc.Result());
+  st.bind(kCode, student->code);
+  st.bind(kYear, year);
+  st.bind(QStringLiteral(":Now"), Now());
+  st.execute();
 }
 
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {

@@ -57,17 +57,17 @@ const QString& RetestRefusedText();
 // retest, which only a failed year takes).
 bool RetestAllowed(TDatabase& db, const QString& studentCode, int year);
 // The stored retest's measured values.
-std::optional<TTermValues> LoadRetestValues(TDatabase& db, const QString& studentCode, int year);
+std::optional<TMeasured> LoadRetestValues(TDatabase& db, const QString& studentCode, int year);
 // Scores the values as a result of the year's second term for the student's grade and sex,
 // stores them as the student's retest of the year and merges the student's year again, so the
 // year result follows `rule`. All in one transaction. Throws TError(RetestRefusedText()) when
 // the year was not failed; nothing is stored then.
-void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TTermValues& values,
+void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeasured& values,
                 TRetestRule rule);
 // Scores and stores (insert or replace) the retest without the rule's check or a merge, inside
 // the caller's transaction: the one writer of SaveRetest and the retest import.
 void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
-                 const TTermValues& values);
+                 const TMeasured& values);
 // Removes the retest and merges the student's year again (the merged result comes back).
 // Returns false when there was none.
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule);

@@ -19,10 +19,10 @@ constexpr float kMaxSingle = std::numeric_limits<float>::max();
 // 60.3f is 60.2999992 and would push a BMI of exactly x.x5 below the half.
 double TypedDecimal(float v) { return std::round(double(v) * 1e4) / 1e4; }
 
-// One decimal, halves away from zero; the allowance absorbs the error of the division.
-double RoundOneDecimal(double v) {
-  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
-  return std::copysign(tenths / 10.0, v);
+// Tenths, halves away from zero; the allowance absorbs the binary error of a decimal like 0.15
+// times ten, or of a division.
+double TenthsHalfUp(double v) {
+  return std::copysign(std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9), v);
 }
 
 struct TStandardRow {
@@ -77,17 +77,34 @@ long long ShownTotalTenths(double total) {
   double v = total;
   const float single = float(total);
   if (std::isfinite(total) && double(single) == total) v = StoredReal(single);
-  // The allowance absorbs the binary error of a decimal like 0.15 times ten.
-  const double tenths = std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9);
-  return std::llround(std::copysign(tenths, v));
+  return std::llround(TenthsHalfUp(v));
 }
 
-QString FormatScore(double total) {
-  const long long t = ShownTotalTenths(total);
-  const long long a = std::llabs(t);
-  const QString sign = t < 0 ? QStringLiteral("-") : QString();
+QString FormatScore(double total) { return TenthsText(ShownTotalTenths(total)); }
+
+double RoundOneDecimal(double value) { return TenthsHalfUp(value) / 10.0; }
+
+long long TenthsOfHundredths(long long hundredths) {
+  return (hundredths + (hundredths >= 0 ? 5 : -5)) / 10;
+}
+
+QString TenthsText(long long tenths) {
+  const long long a = std::llabs(tenths);
+  const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
   return sign + QString::number(a / 10) + QLatin1Char('.') + QString::number(a % 10);
 }
+
+double BmiValue(double heightCm, double weightKg) {
+  const double metres = heightCm / 100.0;
+  return RoundOneDecimal(weightKg / (metres * metres));
+}
+
+int WeightedHundredths(const TItemScores& s) {
+  return 15 * s.shw + 15 * s.sLung + 20 * s.sm5 + 10 * s.sj + 10 * s.sq +
+         20 * std::min<int>(s.sm8, 100) + 10 * std::min<int>(s.so, 100);
+}
+
+int BonusPoints(const TItemScores& s) { return std::max(s.sm8 - 100, 0) + std::max(s.so - 100, 0); }
 
 TCalc::TCalc() : FScoreGrade(&RatingOfTenths(0)) {
   try {
@@ -195,10 +212,9 @@ void TCalc::CalcBMI() {
     FBMI = 0;
     return;
   }
-  const double metres = TypedDecimal(FHeight) / 100.0;
-  const double bmi = TypedDecimal(FWeight) / (metres * metres);
   // The bands are written to 0.1 with inclusive ends (16.5-23.2, 23.3-26.3).
-  FBMI = FBMIScore.Calc(float(RoundOneDecimal(bmi)), FSex, FGrade);
+  FBMI =
+      FBMIScore.Calc(float(BmiValue(TypedDecimal(FHeight), TypedDecimal(FWeight))), FSex, FGrade);
 }
 
 void TCalc::Calc() {
@@ -210,13 +226,18 @@ void TCalc::Calc() {
   FSQianQu = FQianQuScore.Calc(FQianQu, FSex, FGrade);
   CalcBMI();
   // In hundredths, exactly; bonuses above 100 and Award are added unweighted.
-  const int run = FSM8001K, one = FSOneMinute;
-  const int weighted = 15 * FBMI + 15 * FSLung + 20 * FSM50 + 10 * FSJump + 10 * FSQianQu +
-                       20 * std::min(run, 100) + 10 * std::min(one, 100);
-  const int bonus = std::max(run - 100, 0) + std::max(one - 100, 0);
+  const TItemScores scores = Scores();
+  const int weighted = WeightedHundredths(scores);
+  const int bonus = BonusPoints(scores);
   FSTotal = float(double(weighted) / 100.0 + double(bonus) + double(FAward));
   FTotalHundredths = weighted + 100 * (bonus + FAward);
   // Shown with one decimal, halves up: the same tenths RatingOf(STotal()) finds through the
   // stored decimal, without a text round trip on every student.
-  FScoreGrade = &RatingOfTenths((FTotalHundredths + 5) / 10);
+  FScoreGrade = &RatingOfTenths(TenthsOfHundredths(FTotalHundredths));
 }
+
+TItemScores TCalc::Scores() const {
+  return {FBMI, FSLung, FSM50, FSJump, FSQianQu, FSM8001K, FSOneMinute};
+}
+
+TResult TCalc::Result() const { return {Measured(), Scores(), StoredTotal(), ScoreGrade()}; }

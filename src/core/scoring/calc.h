@@ -3,21 +3,10 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/scoring/result.h"
 #include "core/scoring/standard.h"
 
 class TDatabase;
-
-// The eight measured values of one term (or of a merged year), filled by name; 0 is not tested.
-struct TMeasured {
-  float height = 0;       // cm
-  float weight = 0;       // kg
-  std::int16_t lung = 0;  // ml
-  float m50 = 0;          // s
-  float jump = 0;         // m
-  float qianQu = 0;       // cm
-  float m8001K = 0;       // minutes.seconds: 3.45 is 3'45"
-  std::int16_t oneMinute = 0;
-};
 
 // Turns one student's measured values into the seven item scores, the total and the rating.
 // Reads the standard tables once, when created; then scores any number of students.
@@ -78,6 +67,11 @@ class TCalc {
   // Truncated toward zero; a byte, so an Award that lifts the total past 255 saturates.
   std::uint8_t SIntTotal() const { return std::uint8_t(FSTotal < 255 ? FSTotal : 255); }
   const QString& ScoreGrade() const { return *FScoreGrade; }
+  // The seven item scores of the last Calc.
+  TItemScores Scores() const;
+  // The last Calc as a result is stored: the measured values, the item scores, StoredTotal and
+  // the rating.
+  TResult Result() const;
 
   // The rating of a total as it is shown, rounded to one decimal with halves up (see
   // ShownTotalTenths): "优秀" from 90.0, "良好" from 80.0, "及格" from 60.0, else "不及格".
@@ -130,6 +124,25 @@ double StoredReal(float value);
 // that is exactly a single is taken as the decimal it stands for (79.95f is 79.95, not
 // 79.9499969), so a stored or computed single total rounds as it was meant.
 long long ShownTotalTenths(double total);
+
+// One decimal, halves away from zero (the allowance absorbs the error of a division).
+double RoundOneDecimal(double value);
+
+// Hundredths in tenths, halves away from zero.
+long long TenthsOfHundredths(long long hundredths);
+
+// Tenths written with one decimal: 821 is "82.1".
+QString TenthsText(long long tenths);
+
+// The BMI of a height (cm) and a weight (kg), as the BMI standard's bands are written: one
+// decimal.
+double BmiValue(double heightCm, double weightKg);
+
+// The item scores weighted, in hundredths, without bonus points: the standard's weights, kept
+// here only.
+int WeightedHundredths(const TItemScores& scores);
+// The bonus points of the run and the one-minute item: their points above 100.
+int BonusPoints(const TItemScores& scores);
 
 // The total with one decimal, as "%.1f" writes it: halves away from zero (99.25 shows 99.3).
 // The rating is taken from this same value.

@@ -8,6 +8,7 @@
 
 #include "core/common/error.h"
 #include "core/data/database.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/scoring/studentfacts.h"
 #include "core/terms/terms.h"
 
@@ -24,7 +25,7 @@ T Better(T a, T b, bool lowerIsBetter) {
 // One term result of the year with its student.
 struct TMergeRow {
   const TStudentFacts* student;
-  TTermValues values;
+  TMeasured measured;
 };
 
 // The year's term results, student after student and each student's terms in order, so that
@@ -34,27 +35,16 @@ struct TMergeRow {
 std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& students,
                                     const TParams& terms, const QString& student) {
   std::vector<TMergeRow> rows;
-  TStatement select = db.prepare(
-      QStringLiteral(
-          "Select StudentCode,Height,Weight,Lung,M50,M8001K,Jump,QianQu,OneMinute From TermScore "
-          "Where +Term In (:B,:E)") +
-      (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")) +
-      QStringLiteral(" Order By StudentCode,Term"));
+  TStatement select =
+      db.prepare(QStringLiteral("Select StudentCode,") + ResultColumnList(TResultPart::Measured) +
+                 QStringLiteral(" From TermScore Where +Term In (:B,:E)") +
+                 (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")) +
+                 QStringLiteral(" Order By StudentCode,Term"));
   select.bindAll(terms);
   if (!student.isEmpty()) select.bind(QStringLiteral(":Code"), student);
   while (select.step()) {
     const TStudentFacts* student = students.find(select.utf8(0));
-    if (!student) continue;
-    TTermValues v;
-    v.Height = float(select.real(1));
-    v.Weight = float(select.real(2));
-    v.Lung = ToSmallInt(select.real(3));
-    v.M50 = float(select.real(4));
-    v.M1000 = float(select.real(5));
-    v.Jump = float(select.real(6));
-    v.QianQu = float(select.real(7));
-    v.OneMinute = ToSmallInt(select.real(8));
-    rows.push_back({student, v});
+    if (student) rows.push_back({student, ReadMeasured(select, 1)});
   }
   return rows;
 }
@@ -71,89 +61,21 @@ void PurgeYear(TDatabase& db, int year, const TParams& terms, const QString& stu
   purge.execute();
 }
 
-// The year insert's parameters by number. The year and the time are shared by every row of
-// a statement; the values of row r are numbered from kFirstRowParam + r * kRowParams.
-enum TSharedParam : int { kYear = 1, kTime = 2 };
-enum TRowParam : int {
-  kCode,
-  kHeight,
-  kWeight,
-  kLung,
-  kM50,
-  kJump,
-  kQianQu,
-  kM8001K,
-  kOneMinute,
-  kSHW,
-  kSLung,
-  kSM5,
-  kSM8,
-  kSJ,
-  kSQ,
-  kSO,
-  kScore,
-  kScoreGrade,
-  kRowParams
-};
-constexpr int kFirstRowParam = 3;
+// The year insert's parameters by number. The year and the time are shared by every row of a
+// statement; row r's code is parameter RowParam(r) and its result follows it.
+enum TSharedParam : int { kYearParam = 1, kTimeParam = 2, kFirstRowParam = 3 };
+int RowParam(int row) { return kFirstRowParam + row * (1 + ResultColumnCount(TResultPart::All)); }
 
-// Each column with its parameter.
-struct TYearColumn {
-  const char* name;
-  bool shared;
-  int number;
-};
-constexpr TYearColumn kYearColumns[] = {
-    {"StudentCode", false, kCode},
-    {"ScoreYear", true, kYear},
-    {"Height", false, kHeight},
-    {"Weight", false, kWeight},
-    {"Lung", false, kLung},
-    {"M50", false, kM50},
-    {"Jump", false, kJump},
-    {"QianQu", false, kQianQu},
-    {"M8001K", false, kM8001K},
-    {"OneMinute", false, kOneMinute},
-    {"SHW", false, kSHW},
-    {"SLung", false, kSLung},
-    {"SM5", false, kSM5},
-    {"SM8", false, kSM8},
-    {"SJ", false, kSJ},
-    {"SQ", false, kSQ},
-    {"SO", false, kSO},
-    {"Score", false, kScore},
-    {"ScoreGrade", false, kScoreGrade},
-    {"LastModifyTime", true, kTime},
-};
-
-// One student's year result as it is stored.
+// One student's year result as it is stored: the run time kept to two decimals.
 struct TYearRow {
   QByteArrayView code;
-  double height, weight, m50, jump, qianQu, m8001K, score;
-  int lung, oneMinute;
-  int shw, sLung, sm5, sm8, sj, sq, so;
-  const QString* rating;
+  TResult result;
 };
 
 TYearRow YearRow(QByteArrayView code, const TCalc& c) {
-  return {code,
-          StoredReal(c.Height()),
-          StoredReal(c.Weight()),
-          StoredReal(c.M50()),
-          StoredReal(c.Jump()),
-          StoredReal(c.QianQu()),
-          RoundRunTime(c.M8001K()),
-          c.StoredTotal(),
-          c.Lung(),
-          c.OneMinute(),
-          c.BMI(),
-          c.SLung(),
-          c.SM50(),
-          c.SM8001K(),
-          c.SJump(),
-          c.SQianQu(),
-          c.SOneMinute(),
-          &c.ScoreGrade()};
+  TYearRow row{code, c.Result()};
+  row.result.measured.m8001K = float(RoundRunTime(c.M8001K()));
+  return row;
 }
 
 // Writes the year results a batch of students per statement: a statement per student spends
@@ -185,46 +107,29 @@ class TYearWriter {
 
  private:
   TStatement prepare(int rows) {
-    QStringList columns;
-    for (const TYearColumn& c : kYearColumns) columns << QString::fromLatin1(c.name);
     QStringList tuples;
     for (int r = 0; r < rows; ++r) {
-      QStringList values;
-      for (const TYearColumn& c : kYearColumns)
-        values << QStringLiteral("?%1").arg(c.shared ? c.number
-                                                     : kFirstRowParam + r * kRowParams + c.number);
-      tuples << QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+      const int at = RowParam(r);
+      tuples << QStringLiteral("(?%1,?%2,?%3,%4)")
+                    .arg(kYearParam)
+                    .arg(kTimeParam)
+                    .arg(at)
+                    .arg(ResultParameters(TResultPart::All, at + 1));
     }
-    TStatement st =
-        FDb.prepare(QStringLiteral("Insert Into YearScore(%1) Values%2")
-                        .arg(columns.join(QLatin1Char(',')), tuples.join(QLatin1Char(','))));
-    st.bindInt(kYear, FYear);
-    st.bindText(kTime, FTime);
+    TStatement st = FDb.prepare(
+        QStringLiteral("Insert Into YearScore(ScoreYear,LastModifyTime,StudentCode,%1) Values%2")
+            .arg(ResultColumnList(TResultPart::All), tuples.join(QLatin1Char(','))));
+    st.bindInt(kYearParam, FYear);
+    st.bindText(kTimeParam, FTime);
     return st;
   }
 
   void insert(TStatement& st) {
     for (int r = 0; r < int(FRows.size()); ++r) {
       const TYearRow& y = FRows[std::size_t(r)];
-      const int at = kFirstRowParam + r * kRowParams;
-      st.bindText(at + kCode, y.code);
-      st.bindDouble(at + kHeight, y.height);
-      st.bindDouble(at + kWeight, y.weight);
-      st.bindInt(at + kLung, y.lung);
-      st.bindDouble(at + kM50, y.m50);
-      st.bindDouble(at + kJump, y.jump);
-      st.bindDouble(at + kQianQu, y.qianQu);
-      st.bindDouble(at + kM8001K, y.m8001K);
-      st.bindInt(at + kOneMinute, y.oneMinute);
-      st.bindInt(at + kSHW, y.shw);
-      st.bindInt(at + kSLung, y.sLung);
-      st.bindInt(at + kSM5, y.sm5);
-      st.bindInt(at + kSM8, y.sm8);
-      st.bindInt(at + kSJ, y.sj);
-      st.bindInt(at + kSQ, y.sq);
-      st.bindInt(at + kSO, y.so);
-      st.bindDouble(at + kScore, y.score);
-      st.bindText(at + kScoreGrade, *y.rating);
+      const int at = RowParam(r);
+      st.bindText(at, y.code);
+      BindResult(st, at + 1, TResultPart::All, y.result);
     }
     st.execute();
     st.reset();
@@ -249,10 +154,10 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
     report.progress(int(i) + 1);
     helper.setSex(first.student->sex);
     helper.setGrade(first.student->grade);
-    helper.setTerm1(first.values);
+    helper.setTerm1(first.measured);
     helper.setTermCount(1);
     for (++i; i < rows.size() && rows[i].student == first.student; ++i) {
-      helper.setTerm2(rows[i].values);
+      helper.setTerm2(rows[i].measured);
       helper.setTermCount(2);
     }
     helper.Calc();
@@ -267,13 +172,13 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
 
 int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& studentCode) {
   // One statement over the few retests; the rating of a failed total is the calculator's.
-  QString sql = QStringLiteral(
-      "Update YearScore As Y Set Height=R.Height,Weight=R.Weight,Lung=R.Lung,M50=R.M50,"
-      "Jump=R.Jump,QianQu=R.QianQu,M8001K=R.M8001K,OneMinute=R.OneMinute,SHW=R.SHW,"
-      "SLung=R.SLung,SM5=R.SM5,SJ=R.SJ,SQ=R.SQ,SM8=R.SM8,SO=R.SO,Score=R.Score,"
-      "ScoreGrade=R.ScoreGrade,Retest=1,LastModifyTime=R.LastModifyTime "
-      "From RetestScore As R Where R.StudentCode=Y.StudentCode And R.ScoreYear=Y.ScoreYear "
-      "And Y.ScoreYear=:Year And Y.Retest=0 And Y.ScoreGrade=:Failed");
+  QString sql =
+      QStringLiteral("Update YearScore As Y Set ") +
+      ResultCopies(TResultPart::All, QStringLiteral("R")) +
+      QStringLiteral(
+          ",Retest=1,LastModifyTime=R.LastModifyTime "
+          "From RetestScore As R Where R.StudentCode=Y.StudentCode And R.ScoreYear=Y.ScoreYear "
+          "And Y.ScoreYear=:Year And Y.Retest=0 And Y.ScoreGrade=:Failed");
   TParams params = {{QStringLiteral(":Year"), year},
                     {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}};
   if (rule == TRetestRule::Better) sql += QStringLiteral(" And R.Score>Y.Score");
@@ -316,26 +221,26 @@ TMergeScoreHelper::TMergeScoreHelper() = default;
 
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
-void TMergeScoreHelper::setTerm1(const TTermValues& v) {
-  FHeight1 = v.Height;
-  FWeight1 = v.Weight;
-  FLung1 = v.Lung;
-  FM501 = v.M50;
-  FM10001 = v.M1000;
-  FJump1 = v.Jump;
-  FQianQu1 = v.QianQu;
-  FOneMinute1 = v.OneMinute;
+void TMergeScoreHelper::setTerm1(const TMeasured& v) {
+  FHeight1 = v.height;
+  FWeight1 = v.weight;
+  FLung1 = v.lung;
+  FM501 = v.m50;
+  FM10001 = v.m8001K;
+  FJump1 = v.jump;
+  FQianQu1 = v.qianQu;
+  FOneMinute1 = v.oneMinute;
 }
 
-void TMergeScoreHelper::setTerm2(const TTermValues& v) {
-  FHeight2 = v.Height;
-  FWeight2 = v.Weight;
-  FLung2 = v.Lung;
-  FM502 = v.M50;
-  FM10002 = v.M1000;
-  FJump2 = v.Jump;
-  FQianQu2 = v.QianQu;
-  FOneMinute2 = v.OneMinute;
+void TMergeScoreHelper::setTerm2(const TMeasured& v) {
+  FHeight2 = v.height;
+  FWeight2 = v.weight;
+  FLung2 = v.lung;
+  FM502 = v.m50;
+  FM10002 = v.m8001K;
+  FJump2 = v.jump;
+  FQianQu2 = v.qianQu;
+  FOneMinute2 = v.oneMinute;
 }
 
 void TMergeScoreHelper::Calc() {

@@ -9,18 +9,6 @@
 
 class TDatabase;
 
-// The measured values of one term row.
-struct TTermValues {
-  float Height = 0;
-  float Weight = 0;
-  std::int16_t Lung = 0;
-  float M50 = 0;
-  float M1000 = 0;  // minutes.seconds
-  float Jump = 0;
-  float QianQu = 0;
-  std::int16_t OneMinute = 0;
-};
-
 // Combines one student's one or two term rows into the year values and scores them.
 class TMergeScoreHelper {
  public:
@@ -34,8 +22,8 @@ class TMergeScoreHelper {
   void Calc();
   TCalc& CalcResult() { return FCalc; }
 
-  void setTerm1(const TTermValues& v);
-  void setTerm2(const TTermValues& v);
+  void setTerm1(const TMeasured& v);
+  void setTerm2(const TMeasured& v);
 
   float Height1() const { return FHeight1; }
   void setHeight1(float v) { FHeight1 = v; }

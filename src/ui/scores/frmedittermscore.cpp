@@ -22,7 +22,7 @@
 
 namespace {
 
-// The eight numeric boxes as they are laid out; slot is the place in TTermValues. The
+// The eight numeric boxes as they are laid out; slot is the place in MeasuredItemNames. The
 // decimals are those the column stores; the bounds only keep the types' limits, the
 // plausible ranges are checked on saving.
 struct TBoxDef {
@@ -63,6 +63,22 @@ TfrmEditTermScore::~TfrmEditTermScore() = default;
 TDatabase& TfrmEditTermScore::Connection() const { return FDb ? *FDb : PubConn(); }
 
 void TfrmEditTermScore::createControls(const QDate& today) {
+  QGroupBox* student = createStudentBox();
+  createScoreBox(today);
+  QHBoxLayout* buttons = createButtons();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(student);
+  layout->addWidget(gbScore);
+  layout->addLayout(buttons);
+
+  connect(btnQuery, &QPushButton::clicked, this, &TfrmEditTermScore::btnQueryClick);
+  connect(edtStudentCode, &QLineEdit::returnPressed, this, &TfrmEditTermScore::btnQueryClick);
+  connect(cbTerm, &QComboBox::currentIndexChanged, this, &TfrmEditTermScore::cbTermChange);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmEditTermScore::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QGroupBox* TfrmEditTermScore::createStudentBox() {
   auto* student = new QGroupBox(QStringLiteral("学生资料:"), this);
   auto* sl = new QGridLayout(student);
   auto* codeLabel = new QLabel(QStringLiteral("学号:"), student);
@@ -82,7 +98,10 @@ void TfrmEditTermScore::createControls(const QDate& today) {
   sl->addWidget(lblName, 1, 0, 1, 2);
   sl->addWidget(lblSex, 1, 2);
   sl->addWidget(lblClass, 2, 0, 1, 3);
+  return student;
+}
 
+void TfrmEditTermScore::createScoreBox(const QDate& today) {
   gbScore = new QGroupBox(QStringLiteral("学期成绩:"), this);
   gbScore->setObjectName(QStringLiteral("gbScore"));
   auto* gl = new QGridLayout(gbScore);
@@ -95,6 +114,22 @@ void TfrmEditTermScore::createControls(const QDate& today) {
   cbTerm->setCurrentIndex(terms.defaultIndex);
   gl->addWidget(termLabel, 0, 0);
   gl->addWidget(cbTerm, 0, 1, 1, 5);
+  createMeasuredBoxes(gl);
+  lblScore = new QLabel(gbScore);
+  lblScore->setObjectName(QStringLiteral("lblScore"));
+  lblGrade = new QLabel(gbScore);
+  lblGrade->setObjectName(QStringLiteral("lblGrade"));
+  QFont big = lblScore->font();
+  big.setBold(true);
+  lblScore->setFont(big);
+  lblGrade->setFont(big);
+  gl->addWidget(lblScore, 6, 0, 1, 3);
+  gl->addWidget(lblGrade, 6, 3, 1, 3);
+  gbScore->setEnabled(false);
+}
+
+// Two boxes a row below the term, each with its label and unit.
+void TfrmEditTermScore::createMeasuredBoxes(QGridLayout* grid) {
   int i = 0;
   for (const TBoxDef& d : kBoxes) {
     auto* label = new QLabel(QString::fromUtf8(d.label), gbScore);
@@ -109,9 +144,9 @@ void TfrmEditTermScore::createControls(const QDate& today) {
     FBoxes[std::size_t(d.slot)] = box;
     const int row = 1 + i / 2;
     const int column = (i % 2) * 3;
-    gl->addWidget(label, row, column);
-    gl->addWidget(box, row, column + 1);
-    gl->addWidget(new QLabel(QString::fromUtf8(d.unit), gbScore), row, column + 2);
+    grid->addWidget(label, row, column);
+    grid->addWidget(box, row, column + 1);
+    grid->addWidget(new QLabel(QString::fromUtf8(d.unit), gbScore), row, column + 2);
     connect(box, &QDoubleSpinBox::valueChanged, this, &TfrmEditTermScore::Rescore);
     if (d.slot == 4) lblM1000 = label;
     if (d.slot == 7) lblOne = label;
@@ -127,18 +162,9 @@ void TfrmEditTermScore::createControls(const QDate& today) {
   edtJump = FBoxes[5];
   edtQianQu = FBoxes[6];
   edtOne = FBoxes[7];
-  lblScore = new QLabel(gbScore);
-  lblScore->setObjectName(QStringLiteral("lblScore"));
-  lblGrade = new QLabel(gbScore);
-  lblGrade->setObjectName(QStringLiteral("lblGrade"));
-  QFont big = lblScore->font();
-  big.setBold(true);
-  lblScore->setFont(big);
-  lblGrade->setFont(big);
-  gl->addWidget(lblScore, 6, 0, 1, 3);
-  gl->addWidget(lblGrade, 6, 3, 1, 3);
-  gbScore->setEnabled(false);
+}
 
+QHBoxLayout* TfrmEditTermScore::createButtons() {
   btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
@@ -150,36 +176,31 @@ void TfrmEditTermScore::createControls(const QDate& today) {
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(student);
-  layout->addWidget(gbScore);
-  layout->addLayout(buttons);
-
-  connect(btnQuery, &QPushButton::clicked, this, &TfrmEditTermScore::btnQueryClick);
-  connect(edtStudentCode, &QLineEdit::returnPressed, this, &TfrmEditTermScore::btnQueryClick);
-  connect(cbTerm, &QComboBox::currentIndexChanged, this, &TfrmEditTermScore::cbTermChange);
-  connect(btnOK, &QPushButton::clicked, this, &TfrmEditTermScore::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  return buttons;
 }
 
-TTermValues TfrmEditTermScore::values() const {
-  TTermValues v;
-  v.Height = float(FBoxes[0]->value());
-  v.Weight = float(FBoxes[1]->value());
-  v.Lung = std::int16_t(FBoxes[2]->value());
-  v.M50 = float(FBoxes[3]->value());
-  v.M1000 = float(FBoxes[4]->value());
-  v.Jump = float(FBoxes[5]->value());
-  v.QianQu = float(FBoxes[6]->value());
-  v.OneMinute = std::int16_t(FBoxes[7]->value());
+TMeasured TfrmEditTermScore::values() const {
+  TMeasured v;
+  v.height = float(edtHeight->value());
+  v.weight = float(edtWeight->value());
+  v.lung = std::int16_t(edtLung->value());
+  v.m50 = float(edtM50->value());
+  v.m8001K = float(edtM1000->value());
+  v.jump = float(edtJump->value());
+  v.qianQu = float(edtQianQu->value());
+  v.oneMinute = std::int16_t(edtOne->value());
   return v;
 }
 
-void TfrmEditTermScore::setValues(const TTermValues& v) {
-  const double values[] = {v.Height, v.Weight, double(v.Lung), v.M50,
-                           v.M1000,  v.Jump,   v.QianQu,       double(v.OneMinute)};
-  for (std::size_t i = 0; i < FBoxes.size(); ++i) FBoxes[i]->setValue(values[i]);
+void TfrmEditTermScore::setValues(const TMeasured& v) {
+  edtHeight->setValue(v.height);
+  edtWeight->setValue(v.weight);
+  edtLung->setValue(v.lung);
+  edtM50->setValue(v.m50);
+  edtM1000->setValue(v.m8001K);
+  edtJump->setValue(v.jump);
+  edtQianQu->setValue(v.qianQu);
+  edtOne->setValue(v.oneMinute);
 }
 
 QString TfrmEditTermScore::selectedTerm() const {

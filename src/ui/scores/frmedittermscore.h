@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/scoring/mergescore.h"
+#include "core/scoring/result.h"
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,8 +39,8 @@ class TfrmEditTermScore : public QDialog {
   void setViewYear(int year) { FViewYear = year; }
 
   // The measured values of the boxes, in the boxes' decimals.
-  TTermValues values() const;
-  void setValues(const TTermValues& v);
+  TMeasured values() const;
+  void setValues(const TMeasured& v);
 
   QLineEdit* edtStudentCode = nullptr;
   QPushButton* btnQuery = nullptr;
@@ -73,6 +75,10 @@ class TfrmEditTermScore : public QDialog {
 
  private:
   void createControls(const QDate& today);
+  QGroupBox* createStudentBox();
+  void createScoreBox(const QDate& today);
+  void createMeasuredBoxes(QGridLayout* grid);
+  QHBoxLayout* createButtons();
   QString selectedTerm() const;
   void selectTerm(const QString& term);
   void loadTerm();
@@ -81,7 +87,7 @@ class TfrmEditTermScore : public QDialog {
 
   TDatabase* FDb;
   std::unique_ptr<TCalc> vCalc;
-  std::array<QDoubleSpinBox*, 8> FBoxes{};  // in TTermValues order
+  std::array<QDoubleSpinBox*, 8> FBoxes{};  // in MeasuredItemNames order
   QString FEditStudentCode;
   QString FEditTerm;
   int FViewYear = 0;

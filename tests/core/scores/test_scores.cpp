@@ -163,10 +163,10 @@ TEST_F(ScoresTest, LookupAndLoad) {
 
   const auto v = LoadTermValues(db, QStringLiteral("S01"), QStringLiteral("2023-2024-2"));
   ASSERT_TRUE(v);
-  EXPECT_FLOAT_EQ(v->Height, 175.5f);
-  EXPECT_EQ(v->Lung, 4200);
-  EXPECT_FLOAT_EQ(v->M1000, 3.45f);
-  EXPECT_EQ(v->OneMinute, 12);
+  EXPECT_FLOAT_EQ(v->height, 175.5f);
+  EXPECT_EQ(v->lung, 4200);
+  EXPECT_FLOAT_EQ(v->m8001K, 3.45f);
+  EXPECT_EQ(v->oneMinute, 12);
   EXPECT_FALSE(LoadTermValues(db, QStringLiteral("S01"), QStringLiteral("2022-2023-1")));
   const auto row = FindTermRow(db, QStringLiteral("S01"), QStringLiteral("2024-2025-1"));
   ASSERT_TRUE(row);
@@ -175,15 +175,15 @@ TEST_F(ScoresTest, LookupAndLoad) {
 
 TEST_F(ScoresTest, WriteInsertsScoredAndUpdateKeepsTheBonus) {
   TCalc calc(db);
-  TTermValues v;
-  v.Height = 170.04f;  // stored as 170.0
-  v.Weight = 60;
-  v.Lung = 4000;
-  v.M50 = 7.2f;
-  v.Jump = 2.456f;  // stored as 2.46
-  v.QianQu = 12;
-  v.M1000 = 3.5f;
-  v.OneMinute = 10;
+  TMeasured v;
+  v.height = 170.04f;  // stored as 170.0
+  v.weight = 60;
+  v.lung = 4000;
+  v.m50 = 7.2f;
+  v.jump = 2.456f;  // stored as 2.46
+  v.qianQu = 12;
+  v.m8001K = 3.5f;
+  v.oneMinute = 10;
   const QDateTime now(QDate(2024, 10, 5), QTime(9, 30));
   const QString term = QStringLiteral("2023-2024-2");
   WriteTermScore(db, calc, QStringLiteral(" S03 "), term, 32, 1, v, std::nullopt, now);
@@ -271,33 +271,33 @@ TEST_F(ScoresTest, StoredYearsAndRanges) {
   db.execute(QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear) VALUES ('S03',2022)"));
   EXPECT_EQ(StoredScoreYears(db), (std::vector<int>{2022, 2024}));
 
-  TTermValues ok;
-  ok.Height = 170;
-  ok.Weight = 60;
-  ok.Lung = 3000;
-  ok.M50 = 7.5f;
-  ok.Jump = 2.1f;
-  ok.QianQu = -5;
-  ok.M1000 = 3.59f;
-  ok.OneMinute = 10;
+  TMeasured ok;
+  ok.height = 170;
+  ok.weight = 60;
+  ok.lung = 3000;
+  ok.m50 = 7.5f;
+  ok.jump = 2.1f;
+  ok.qianQu = -5;
+  ok.m8001K = 3.59f;
+  ok.oneMinute = 10;
   EXPECT_EQ(OutOfRangeItems(db, ok), QStringList());
-  EXPECT_EQ(OutOfRangeItems(db, TTermValues{}), QStringList()) << "0 means not tested";
+  EXPECT_EQ(OutOfRangeItems(db, TMeasured{}), QStringList()) << "0 means not tested";
   struct TCase {
-    void (*change)(TTermValues&);
+    void (*change)(TMeasured&);
     const char* item;
   };
   const TCase cases[] = {
-      {[](TTermValues& v) { v.Height = 300; }, "身高"},
-      {[](TTermValues& v) { v.Weight = 10; }, "体重"},
-      {[](TTermValues& v) { v.Lung = 12000; }, "肺活量"},
-      {[](TTermValues& v) { v.M50 = 25; }, "50米跑"},
-      {[](TTermValues& v) { v.M1000 = 3.75f; }, "800米跑/1000米跑"},  // 75 seconds
-      {[](TTermValues& v) { v.Jump = 4.5f; }, "立定跳远"},
-      {[](TTermValues& v) { v.QianQu = -31; }, "坐位体前屈"},
-      {[](TTermValues& v) { v.OneMinute = 100; }, "仰卧起坐/引体向上"},
+      {[](TMeasured& v) { v.height = 300; }, "身高"},
+      {[](TMeasured& v) { v.weight = 10; }, "体重"},
+      {[](TMeasured& v) { v.lung = 12000; }, "肺活量"},
+      {[](TMeasured& v) { v.m50 = 25; }, "50米跑"},
+      {[](TMeasured& v) { v.m8001K = 3.75f; }, "800米跑/1000米跑"},  // 75 seconds
+      {[](TMeasured& v) { v.jump = 4.5f; }, "立定跳远"},
+      {[](TMeasured& v) { v.qianQu = -31; }, "坐位体前屈"},
+      {[](TMeasured& v) { v.oneMinute = 100; }, "仰卧起坐/引体向上"},
   };
   for (const TCase& c : cases) {
-    TTermValues v = ok;
+    TMeasured v = ok;
     c.change(v);
     EXPECT_EQ(OutOfRangeItems(db, v), QStringList{QString::fromUtf8(c.item)}) << c.item;
   }

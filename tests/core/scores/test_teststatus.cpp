@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <cmath>
 
 #include "core/analysis/analysis.h"
 #include "core/card/carddata.h"
@@ -30,23 +31,23 @@ namespace {
 constexpr int kYear = 2024;
 
 // A girl of grade 31 who does well everywhere, and one who does badly.
-TTermValues GoodValues() {
-  TTermValues v;
-  v.Height = 160;
-  v.Weight = 50;
-  v.Lung = 3400;
-  v.M50 = 7.8f;
-  v.Jump = 2.05f;
-  v.QianQu = 22;
-  v.M1000 = 3.25f;
-  v.OneMinute = 55;
+TMeasured GoodValues() {
+  TMeasured v;
+  v.height = 160;
+  v.weight = 50;
+  v.lung = 3400;
+  v.m50 = 7.8f;
+  v.jump = 2.05f;
+  v.qianQu = 22;
+  v.m8001K = 3.25f;
+  v.oneMinute = 55;
   return v;
 }
 
-TTermValues PoorValues() {
-  TTermValues v;
-  v.Height = 160;
-  v.Weight = 50;
+TMeasured PoorValues() {
+  TMeasured v;
+  v.height = 160;
+  v.weight = 50;
   return v;
 }
 
@@ -87,6 +88,21 @@ class TestStatusTest : public ::testing::Test {
   }
 };
 
+// A retest is scored as a term result of the year and keeps the same total: to the hundredth,
+// not the shown tenth.
+TEST_F(TestStatusTest, RetestStoresTheTotalAsATermResultDoes) {
+  TMeasured v = GoodValues();
+  v.lung = 3100;  // 95 points, so that the total has hundredths
+  TCalc expected(db);
+  ScoreTermValues(expected, 31, 0, v);
+  ASSERT_NE(std::llround(expected.StoredTotal() * 100) % 10, 0);
+  TCalc calc(db);
+  StoreRetest(db, calc, QStringLiteral("S04"), kYear, v);
+  EXPECT_EQ(db.scalar(QStringLiteral("Select Score From RetestScore Where StudentCode='S04'"))
+                .toDouble(),
+            expected.StoredTotal());
+}
+
 TEST_F(TestStatusTest, RetestRuleAndMerge) {
   // S04 failed the year; S01 and S02 passed it; S05 has no year result.
   const QString failed = Year("S04");
@@ -100,7 +116,7 @@ TEST_F(TestStatusTest, RetestRuleAndMerge) {
   struct TCase {
     const char* name;
     const char* code;
-    TTermValues values;
+    TMeasured values;
     TRetestRule rule;
     QString expected;  // the year result after saving, or the refusal
   };
@@ -339,7 +355,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
               QStringLiteral("S02"));
   }
   {
-    const TTermValues g = GoodValues();
+    const TMeasured g = GoodValues();
     const QStringList good = {"S04", "赵六", "160", "50",   "3400",
                               "7.8", "2.05", "22",  "3.25", "55"};
     QStringList passed = good;
@@ -370,7 +386,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     ASSERT_FALSE(store.HasError());
     ASSERT_TRUE(store.Storage()) << qPrintable(store.LastError());
     EXPECT_TRUE(Year("S04").endsWith(QStringLiteral(" 1")));
-    EXPECT_FLOAT_EQ(LoadRetestValues(db, "S04", kYear)->Jump, g.Jump);
+    EXPECT_FLOAT_EQ(LoadRetestValues(db, "S04", kYear)->jump, g.jump);
   }
 }
 

@@ -17,25 +17,25 @@ namespace {
 const QDate kMarch(2024, 3, 10);
 
 // A boy of grade 32 with plausible values.
-TTermValues Values() {
-  TTermValues v;
-  v.Height = 172.5f;
-  v.Weight = 63.2f;
-  v.Lung = 4100;
-  v.M50 = 7.3f;
-  v.Jump = 2.35f;
-  v.QianQu = 14.6f;
-  v.M1000 = 3.42f;
-  v.OneMinute = 11;
+TMeasured Values() {
+  TMeasured v;
+  v.height = 172.5f;
+  v.weight = 63.2f;
+  v.lung = 4100;
+  v.m50 = 7.3f;
+  v.jump = 2.35f;
+  v.qianQu = 14.6f;
+  v.m8001K = 3.42f;
+  v.oneMinute = 11;
   return v;
 }
 
 // What the calculator makes of values for a student, with a bonus.
-TCalc& Expected(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TTermValues& v,
+TCalc& Expected(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& v,
                 std::uint8_t award = 0) {
   calc.setGrade(grade);
   calc.setSex(sex);
-  calc.setMeasured({v.Height, v.Weight, v.Lung, v.M50, v.Jump, v.QianQu, v.M1000, v.OneMinute});
+  calc.setMeasured({v.height, v.weight, v.lung, v.m50, v.jump, v.qianQu, v.m8001K, v.oneMinute});
   calc.setAward(award);
   calc.Calc();
   return calc;
@@ -129,13 +129,13 @@ class TestEditTermScore : public QObject {
 
     // A term without result sets every box to 0.
     dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2021-2022-1")));
-    QCOMPARE(dlg.values().Height, 0.0f);
-    QCOMPARE(dlg.values().Lung, std::int16_t(0));
+    QCOMPARE(dlg.values().height, 0.0f);
+    QCOMPARE(dlg.values().lung, std::int16_t(0));
   }
 
   void savesInsertsAndUpdatesKeepingTheBonus() {
     TScoresWorld world;
-    const TTermValues v = Values();
+    const TMeasured v = Values();
     const struct {
       const char* code;
       const char* term;
@@ -260,9 +260,9 @@ class TestEditTermScore : public QObject {
     QCOMPARE(world.ui.messages->shown.back().text, QStringLiteral("请选择成绩所属的学期!"));
     // A value out of the import's range, named.
     dlg.cbTerm->setCurrentIndex(0);
-    TTermValues v = Values();
-    v.Height = 300;
-    v.QianQu = 99;
+    TMeasured v = Values();
+    v.height = 300;
+    v.qianQu = 99;
     dlg.setValues(v);
     dlg.edtStudentCode->setFocus();
     dlg.btnOK->click();

@@ -1,0 +1,235 @@
+#include "core/scoring/resultcolumns.h"
+
+#include <array>
+
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
+#include "core/scoring/standard.h"
+
+namespace {
+
+// The columns in the order of the tables; a column's place in the row of a part is its number
+// here less the part's first number.
+enum TColumn : int {
+  kHeight,
+  kWeight,
+  kLung,
+  kM50,
+  kJump,
+  kQianQu,
+  kM8001K,
+  kOneMinute,
+  kSHW,
+  kSLung,
+  kSM5,
+  kSJ,
+  kSQ,
+  kSM8,
+  kSO,
+  kScore,
+  kScoreGrade,
+  kColumnCount
+};
+
+constexpr const char* kNames[kColumnCount] = {
+    "Height", "Weight", "Lung", "M50", "Jump", "QianQu", "M8001K", "OneMinute", "SHW",
+    "SLung",  "SM5",    "SJ",   "SQ",  "SM8",  "SO",     "Score",  "ScoreGrade"};
+
+// The score shown after each measured value in the score windows (-1: none, the BMI score
+// follows the weight).
+constexpr int kShownScore[kSHW] = {-1, kSHW, kSLung, kSM5, kSJ, kSQ, kSM8, kSO};
+
+struct TRange {
+  int begin;
+  int end;
+};
+
+TRange RangeOf(TResultPart part) {
+  switch (part) {
+    case TResultPart::Measured:
+      return {kHeight, kSHW};
+    case TResultPart::Scores:
+      return {kSHW, kColumnCount};
+    case TResultPart::All:
+      break;
+  }
+  return {kHeight, kColumnCount};
+}
+
+bool Has(TRange r, int column) { return column >= r.begin && column < r.end; }
+
+// The four ratings a calculator gives, with their UTF-8 bytes: a stored rating reads as the
+// shared text and binds without a conversion.
+struct TRatingText {
+  QString text;
+  QByteArray utf8;
+};
+const std::array<TRatingText, 4>& Ratings() {
+  static const std::array<TRatingText, 4> ratings = [] {
+    std::array<TRatingText, 4> r;
+    const long long tenths[] = {900, 800, 600, 0};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      r[i].text = TCalc::RatingOfTenths(tenths[i]);
+      r[i].utf8 = r[i].text.toUtf8();
+    }
+    return r;
+  }();
+  return ratings;
+}
+
+QString StoredRating(const TStatement& st, int column) {
+  const QByteArrayView stored = st.utf8(column);
+  for (const TRatingText& r : Ratings())
+    if (stored == QByteArrayView(r.utf8)) return r.text;
+  return st.isNull(column) ? QString() : QString::fromUtf8(stored);
+}
+
+void BindRating(TStatement& st, int index, const QString& rating) {
+  for (const TRatingText& r : Ratings()) {
+    if (rating == r.text) {
+      st.bindText(index, QByteArrayView(r.utf8));
+      return;
+    }
+  }
+  st.bindText(index, rating);
+}
+
+float Real(const TStatement& st, int column) { return float(st.real(column)); }
+std::int16_t SmallInt(const TStatement& st, int column) { return ToSmallInt(st.real(column)); }
+
+}  // namespace
+
+int ResultColumnCount(TResultPart part) {
+  const TRange r = RangeOf(part);
+  return r.end - r.begin;
+}
+
+const QStringList& ResultColumnNames(TResultPart part) {
+  static const auto make = [](TResultPart p) {
+    QStringList names;
+    const TRange r = RangeOf(p);
+    for (int c = r.begin; c < r.end; ++c) names << QLatin1String(kNames[c]);
+    return names;
+  };
+  static const QStringList measured = make(TResultPart::Measured);
+  static const QStringList scores = make(TResultPart::Scores);
+  static const QStringList all = make(TResultPart::All);
+  switch (part) {
+    case TResultPart::Measured:
+      return measured;
+    case TResultPart::Scores:
+      return scores;
+    case TResultPart::All:
+      break;
+  }
+  return all;
+}
+
+QString ResultColumnList(TResultPart part, const QString& alias) {
+  if (alias.isEmpty()) return ResultColumnNames(part).join(QLatin1Char(','));
+  QStringList list;
+  for (const QString& name : ResultColumnNames(part)) list << alias + QLatin1Char('.') + name;
+  return list.join(QLatin1Char(','));
+}
+
+QString ResultParameters(TResultPart part, int first) {
+  QStringList list;
+  for (int i = 0; i < ResultColumnCount(part); ++i) list << QStringLiteral("?%1").arg(first + i);
+  return list.join(QLatin1Char(','));
+}
+
+QString ResultAssignments(TResultPart part, int first) {
+  QStringList list;
+  int n = first;
+  for (const QString& name : ResultColumnNames(part))
+    list << QStringLiteral("%1=?%2").arg(name).arg(n++);
+  return list.join(QLatin1Char(','));
+}
+
+QString ResultCopies(TResultPart part, const QString& alias) {
+  QStringList list;
+  for (const QString& name : ResultColumnNames(part))
+    list << QStringLiteral("%1=%2.%1").arg(name, alias);
+  return list.join(QLatin1Char(','));
+}
+
+QString ResultGridColumns(const QString& alias) {
+  QStringList list;
+  const auto add = [&](int column) {
+    list << alias + QLatin1Char('.') + QLatin1String(kNames[column]);
+  };
+  for (int c = kHeight; c < kSHW; ++c) {
+    add(c);
+    if (kShownScore[c] >= 0) add(kShownScore[c]);
+  }
+  return list.join(QStringLiteral(", "));
+}
+
+void ReadResult(const TStatement& st, int first, TResultPart part, TResult& r) {
+  const TRange range = RangeOf(part);
+  const int at = first - range.begin;  // the row's column of TColumn 0
+  if (Has(range, kHeight)) r.measured = ReadMeasured(st, at + kHeight);
+  if (!Has(range, kSHW)) return;
+  TItemScores& s = r.scores;
+  s.shw = SmallInt(st, at + kSHW);
+  s.sLung = SmallInt(st, at + kSLung);
+  s.sm5 = SmallInt(st, at + kSM5);
+  s.sj = SmallInt(st, at + kSJ);
+  s.sq = SmallInt(st, at + kSQ);
+  s.sm8 = SmallInt(st, at + kSM8);
+  s.so = SmallInt(st, at + kSO);
+  r.score = st.real(at + kScore);
+  r.rating = StoredRating(st, at + kScoreGrade);
+}
+
+TMeasured ReadMeasured(const TStatement& st, int first) {
+  const int at = first - kHeight;
+  TMeasured m;
+  m.height = Real(st, at + kHeight);
+  m.weight = Real(st, at + kWeight);
+  m.lung = SmallInt(st, at + kLung);
+  m.m50 = Real(st, at + kM50);
+  m.jump = Real(st, at + kJump);
+  m.qianQu = Real(st, at + kQianQu);
+  m.m8001K = Real(st, at + kM8001K);
+  m.oneMinute = SmallInt(st, at + kOneMinute);
+  return m;
+}
+
+bool StoredScoresWellFormed(const TStatement& st, int first) {
+  const int at = first - kSHW;
+  for (int c = kSHW; c <= kSO; ++c) {
+    if (st.columnType(at + c) != TStatement::TColumnType::Integer) return false;
+    const qint64 v = st.integer(at + c);
+    if (v < 0 || v > 255) return false;
+  }
+  const TStatement::TColumnType score = st.columnType(at + kScore);
+  return score == TStatement::TColumnType::Real || score == TStatement::TColumnType::Integer;
+}
+
+void BindResult(TStatement& st, int first, TResultPart part, const TResult& r) {
+  const TRange range = RangeOf(part);
+  const int at = first - range.begin;  // the parameter of TColumn 0
+  if (Has(range, kHeight)) {
+    const TMeasured& m = r.measured;
+    st.bindDouble(at + kHeight, StoredReal(m.height));
+    st.bindDouble(at + kWeight, StoredReal(m.weight));
+    st.bindInt(at + kLung, m.lung);
+    st.bindDouble(at + kM50, StoredReal(m.m50));
+    st.bindDouble(at + kJump, StoredReal(m.jump));
+    st.bindDouble(at + kQianQu, StoredReal(m.qianQu));
+    st.bindDouble(at + kM8001K, StoredReal(m.m8001K));
+    st.bindInt(at + kOneMinute, m.oneMinute);
+  }
+  if (!Has(range, kSHW)) return;
+  const TItemScores& s = r.scores;
+  st.bindInt(at + kSHW, s.shw);
+  st.bindInt(at + kSLung, s.sLung);
+  st.bindInt(at + kSM5, s.sm5);
+  st.bindInt(at + kSJ, s.sj);
+  st.bindInt(at + kSQ, s.sq);
+  st.bindInt(at + kSM8, s.sm8);
+  st.bindInt(at + kSO, s.so);
+  st.bindDouble(at + kScore, r.score);
+  BindRating(st, at + kScoreGrade, r.rating);
+}
