@@ -35,6 +35,9 @@ constexpr const char* kNames[kColumnCount] = {
     "Height", "Weight", "Lung", "M50", "Jump", "QianQu", "M8001K", "OneMinute", "SHW",
     "SLung",  "SM5",    "SJ",   "SQ",  "SM8",  "SO",     "Score",  "ScoreGrade"};
 
+constexpr bool kInteger[kColumnCount] = {false, false, true, false, false, false, false, true, true,
+                                         true,  true,  true, true,  true,  true,  false, false};
+
 // The score shown after each measured value in the score windows (-1: none, the BMI score
 // follows the weight).
 constexpr int kShownScore[kSHW] = {-1, kSHW, kSLung, kSM5, kSJ, kSQ, kSM8, kSO};
@@ -124,6 +127,8 @@ const QStringList& ResultColumnNames(TResultPart part) {
   }
   return all;
 }
+
+bool ResultColumnIsInteger(TResultPart part, int i) { return kInteger[RangeOf(part).begin + i]; }
 
 QString ResultColumnList(TResultPart part, const QString& alias) {
   if (alias.isEmpty()) return ResultColumnNames(part).join(QLatin1Char(','));

@@ -21,6 +21,9 @@ enum class TResultPart {
 int ResultColumnCount(TResultPart part);
 // The part's column names in order.
 const QStringList& ResultColumnNames(TResultPart part);
+// True when the column of the part's i-th place (from 0) is declared INTEGER (Lung, OneMinute,
+// the item scores); the others are REAL, ScoreGrade text.
+bool ResultColumnIsInteger(TResultPart part, int i);
 // "Height,Weight,...", each name after alias and a dot when alias is given.
 QString ResultColumnList(TResultPart part, const QString& alias = {});
 // "?first,?first+1,...": one numbered parameter per column.

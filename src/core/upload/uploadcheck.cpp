@@ -16,33 +16,40 @@
 #include "core/data/sqlfunctions.h"
 #include "core/export/queryresult.h"
 #include "core/scores/teststatus.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
 namespace {
 
-// One measured item of the year result: its column, its name in ScoreCheckRange and its
-// column title in the upload template for boys, girls and a sex that is neither.
+// One measured item of the year result, in the order of the result's measured values: its
+// name in ScoreCheckRange and its column title in the upload template for boys, girls and a sex
+// that is neither.
 struct TItem {
-  const char* column;
   const char* rangeName;
   const char* maleTitle;
   const char* femaleTitle;
   const char* otherTitle;
   bool runTime;
-  bool integer;  // the column is declared INTEGER, else REAL
 };
 
 const TItem kItems[] = {
-    {"Height", "身高", "身高", "身高", "身高", false, false},
-    {"Weight", "体重", "体重", "体重", "体重", false, false},
-    {"Lung", "肺活量", "肺活量", "肺活量", "肺活量", false, true},
-    {"M50", "50米跑", "50米跑", "50米跑", "50米跑", false, false},
-    {"Jump", "立定跳远", "立定跳远", "立定跳远", "立定跳远", false, false},
-    {"QianQu", "坐位体前屈", "坐位体前屈", "坐位体前屈", "坐位体前屈", false, false},
-    {"M8001K", "800米跑/1000米跑", "1000米跑", "800米跑", "800米跑/1000米跑", true, false},
-    {"OneMinute", "仰卧起坐/引体向上", "引体向上", "一分钟仰卧起坐", "一分钟仰卧起坐/引体向上",
-     false, true},
+    {"身高", "身高", "身高", "身高", false},
+    {"体重", "体重", "体重", "体重", false},
+    {"肺活量", "肺活量", "肺活量", "肺活量", false},
+    {"50米跑", "50米跑", "50米跑", "50米跑", false},
+    {"立定跳远", "立定跳远", "立定跳远", "立定跳远", false},
+    {"坐位体前屈", "坐位体前屈", "坐位体前屈", "坐位体前屈", false},
+    {"800米跑/1000米跑", "1000米跑", "800米跑", "800米跑/1000米跑", true},
+    {"仰卧起坐/引体向上", "引体向上", "一分钟仰卧起坐", "一分钟仰卧起坐/引体向上", false},
 };
+
+// The item's column in YearScore and whether it is declared INTEGER (else REAL).
+const QString& ItemColumn(const TItem& item) {
+  return ResultColumnNames(TResultPart::Measured).at(&item - kItems);
+}
+bool ItemIsInteger(const TItem& item) {
+  return ResultColumnIsInteger(TResultPart::Measured, int(&item - kItems));
+}
 
 const QString kWarning = QStringLiteral("提示:");
 const QByteArrayView kMale = "男";
@@ -226,13 +233,15 @@ class TValueRule {
   TValueRule(TDatabase& db, const QString& condition, const TItem& item)
       : FByValue(db.prepare(
             QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT CAST(?1 AS %2) AS [%3])")
-                .arg(condition, item.integer ? QLatin1String("INTEGER") : QLatin1String("REAL"),
+                .arg(condition,
+                     ItemIsInteger(item) ? QLatin1String("INTEGER") : QLatin1String("REAL"),
                      QString::fromUtf8(item.rangeName)))),
-        FByRow(db.prepare(
-            QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT %2 AS [%3] FROM "
-                           "YearScore WHERE ID = ?1)")
-                .arg(condition, QLatin1String(item.column), QString::fromUtf8(item.rangeName)))),
-        FType(item.integer ? TStatement::TColumnType::Integer : TStatement::TColumnType::Real) {}
+        FByRow(
+            db.prepare(QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT %2 AS [%3] FROM "
+                                      "YearScore WHERE ID = ?1)")
+                           .arg(condition, ItemColumn(item), QString::fromUtf8(item.rangeName)))),
+        FType(ItemIsInteger(item) ? TStatement::TColumnType::Integer
+                                  : TStatement::TColumnType::Real) {}
 
   // The flag of a cell of the item; rowId reads the row's ID when the cell is not of the type.
   template <typename TRowId>
@@ -283,8 +292,8 @@ QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore&
   std::vector<std::unique_ptr<TValueRule>> valueRules(std::size(kItems));
   QString inner = QStringLiteral("SELECT ID, StudentCode");
   for (const TItem& item : kItems)
-    inner += QStringLiteral(", %1 AS [%2]")
-                 .arg(QLatin1String(item.column), QString::fromUtf8(item.rangeName));
+    inner +=
+        QStringLiteral(", %1 AS [%2]").arg(ItemColumn(item), QString::fromUtf8(item.rangeName));
   inner += QStringLiteral(" FROM YearScore WHERE ScoreYear = :Year");
   QString sql = QStringLiteral("SELECT StudentCode");
   for (const TItem& item : kItems)

@@ -98,9 +98,9 @@ TEST_F(TestStatusTest, RetestStoresTheTotalAsATermResultDoes) {
   ASSERT_NE(std::llround(expected.StoredTotal() * 100) % 10, 0);
   TCalc calc(db);
   StoreRetest(db, calc, QStringLiteral("S04"), kYear, v);
-  EXPECT_EQ(db.scalar(QStringLiteral("Select Score From RetestScore Where StudentCode='S04'"))
-                .toDouble(),
-            expected.StoredTotal());
+  EXPECT_EQ(
+      db.scalar(QStringLiteral("Select Score From RetestScore Where StudentCode='S04'")).toDouble(),
+      expected.StoredTotal());
 }
 
 TEST_F(TestStatusTest, RetestRuleAndMerge) {

@@ -60,10 +60,18 @@ TEST_F(ResultColumnsTest, TheListIsEveryResultColumnOfEachTable) {
   EXPECT_EQ(listed.size(), 17);
   EXPECT_EQ(ResultColumnNames(TResultPart::Measured) + ResultColumnNames(TResultPart::Scores),
             ResultColumnNames(TResultPart::All));
+  const QStringList& names = ResultColumnNames(TResultPart::All);
   for (const char* table : {"TermScore", "YearScore", "RetestScore"}) {
     QSet<QString> columns;
     TStatement st = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
-    while (st.step()) columns.insert(st.text(1));
+    while (st.step()) {
+      columns.insert(st.text(1));
+      const qsizetype i = names.indexOf(st.text(1));
+      if (i < 0) continue;
+      EXPECT_EQ(st.text(2) == QLatin1String("INTEGER"),
+                ResultColumnIsInteger(TResultPart::All, int(i)))
+          << table << ' ' << qPrintable(st.text(1));
+    }
     EXPECT_EQ(columns - kOwnColumns, listed) << table;
   }
 }
