@@ -84,13 +84,36 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_QuitOnClose, false);
   QHelpEngine* engine = THelp::Instance().engine();
-
+  // In this order: the order of creation is the order of the Tab key.
   tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("tabsHelp"));
   browser = new THelpBrowser(engine, this);
   browser->setObjectName(QStringLiteral("browser"));
   browser->setAccessibleName(QStringLiteral("帮助内容"));
+  QWidget* indexPage = createIndexPage();
+  QWidget* searchPage = createSearchPage();
+  lblError = new QLabel(this);
+  lblError->setObjectName(QStringLiteral("lblError"));
+  lblError->setWordWrap(true);
+  lblError->setVisible(engine == nullptr);
+  if (!engine) lblError->setText(THelp::Instance().error());
+  createContentsAndIndex(indexPage);
+  tabs->addTab(tvContents, QStringLiteral("目录"));
+  tabs->addTab(indexPage, QStringLiteral("索引"));
+  tabs->addTab(searchPage, QStringLiteral("搜索"));
+  if (engine)
+    connectContentsAndIndex(engine);
+  else
+    tabs->setEnabled(false);
+  connect(btnSearch, &QPushButton::clicked, this, [this] { search(edtSearch->text()); });
+  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { search(edtSearch->text()); });
+  connect(lstSearch, &QListWidget::itemActivated, this, &TfrmHelp::openHit);
+  connect(lstSearch, &QListWidget::itemClicked, this, &TfrmHelp::openHit);
+  QHBoxLayout* buttons = createHistoryButtons();
+  layOut(buttons);
+}
 
+QWidget* TfrmHelp::createIndexPage() {
   auto* indexPage = new QWidget(this);
   edtIndex = new QLineEdit(indexPage);
   edtIndex->setObjectName(QStringLiteral("edtIndex"));
@@ -98,7 +121,10 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   edtIndex->setAccessibleName(QStringLiteral("索引关键词"));
   auto* indexLayout = new QVBoxLayout(indexPage);
   indexLayout->addWidget(edtIndex);
+  return indexPage;
+}
 
+QWidget* TfrmHelp::createSearchPage() {
   auto* searchPage = new QWidget(this);
   edtSearch = new QLineEdit(searchPage);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
@@ -119,13 +145,11 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   searchLayout->addLayout(searchLine);
   searchLayout->addWidget(lblSearch);
   searchLayout->addWidget(lstSearch, 1);
+  return searchPage;
+}
 
-  lblError = new QLabel(this);
-  lblError->setObjectName(QStringLiteral("lblError"));
-  lblError->setWordWrap(true);
-  lblError->setVisible(engine == nullptr);
-  if (!engine) lblError->setText(THelp::Instance().error());
-
+// The contents tree on its tab and the index list below the index page's keyword box.
+void TfrmHelp::createContentsAndIndex(QWidget* indexPage) {
   tvContents = new QTreeView(this);
   tvContents->setObjectName(QStringLiteral("tvContents"));
   tvContents->setAccessibleName(QStringLiteral("目录"));
@@ -136,41 +160,35 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   lvIndex->setAccessibleName(QStringLiteral("索引"));
   lvIndex->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvIndex->setUniformItemSizes(true);
-  indexLayout->addWidget(lvIndex, 1);
-  tabs->addTab(tvContents, QStringLiteral("目录"));
-  tabs->addTab(indexPage, QStringLiteral("索引"));
-  tabs->addTab(searchPage, QStringLiteral("搜索"));
-  if (engine) {
-    QHelpContentModel* contents = engine->contentModel();
-    tvContents->setModel(contents);
-    connect(contents, &QHelpContentModel::contentsCreated, this, [this] {
-      tvContents->expandToDepth(0);
-      syncContents(currentPage());
-    });
-    if (!contents->isCreatingContents()) tvContents->expandToDepth(0);
-    auto openContents = [this, contents](const QModelIndex& index) {
-      if (QHelpContentItem* item = contents->contentItemAt(index)) showPage(item->url());
-    };
-    connect(tvContents, &QTreeView::activated, this, openContents);
-    connect(tvContents, &QTreeView::clicked, this, openContents);
-    QHelpIndexModel* index = engine->indexModel();
-    lvIndex->setModel(index);
-    connect(edtIndex, &QLineEdit::textChanged, this, [this, index](const QString& text) {
-      const QModelIndex best = index->filter(text);
-      if (best.isValid()) lvIndex->setCurrentIndex(best);
-    });
-    connect(edtIndex, &QLineEdit::returnPressed, this,
-            [this] { openIndexEntry(lvIndex->currentIndex()); });
-    connect(lvIndex, &QListView::activated, this, &TfrmHelp::openIndexEntry);
-    connect(lvIndex, &QListView::clicked, this, &TfrmHelp::openIndexEntry);
-  } else {
-    tabs->setEnabled(false);
-  }
-  connect(btnSearch, &QPushButton::clicked, this, [this] { search(edtSearch->text()); });
-  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { search(edtSearch->text()); });
-  connect(lstSearch, &QListWidget::itemActivated, this, &TfrmHelp::openHit);
-  connect(lstSearch, &QListWidget::itemClicked, this, &TfrmHelp::openHit);
+  static_cast<QVBoxLayout*>(indexPage->layout())->addWidget(lvIndex, 1);
+}
 
+void TfrmHelp::connectContentsAndIndex(QHelpEngine* engine) {
+  QHelpContentModel* contents = engine->contentModel();
+  tvContents->setModel(contents);
+  connect(contents, &QHelpContentModel::contentsCreated, this, [this] {
+    tvContents->expandToDepth(0);
+    syncContents(currentPage());
+  });
+  if (!contents->isCreatingContents()) tvContents->expandToDepth(0);
+  auto openContents = [this, contents](const QModelIndex& index) {
+    if (QHelpContentItem* item = contents->contentItemAt(index)) showPage(item->url());
+  };
+  connect(tvContents, &QTreeView::activated, this, openContents);
+  connect(tvContents, &QTreeView::clicked, this, openContents);
+  QHelpIndexModel* index = engine->indexModel();
+  lvIndex->setModel(index);
+  connect(edtIndex, &QLineEdit::textChanged, this, [this, index](const QString& text) {
+    const QModelIndex best = index->filter(text);
+    if (best.isValid()) lvIndex->setCurrentIndex(best);
+  });
+  connect(edtIndex, &QLineEdit::returnPressed, this,
+          [this] { openIndexEntry(lvIndex->currentIndex()); });
+  connect(lvIndex, &QListView::activated, this, &TfrmHelp::openIndexEntry);
+  connect(lvIndex, &QListView::clicked, this, &TfrmHelp::openIndexEntry);
+}
+
+QHBoxLayout* TfrmHelp::createHistoryButtons() {
   btnBack = new QPushButton(QStringLiteral("后退(&B)"), this);
   btnBack->setObjectName(QStringLiteral("btnBack"));
   btnBack->setEnabled(false);
@@ -185,12 +203,16 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(browser, &QTextBrowser::backwardAvailable, btnBack, &QWidget::setEnabled);
   connect(browser, &QTextBrowser::forwardAvailable, btnForward, &QWidget::setEnabled);
   connect(browser, &QTextBrowser::sourceChanged, this, &TfrmHelp::syncContents);
-
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnBack);
   buttons->addWidget(btnForward);
   buttons->addWidget(btnHome);
   buttons->addStretch();
+  return buttons;
+}
+
+// The history buttons above the tabs and the page, which share the width.
+void TfrmHelp::layOut(QHBoxLayout* buttons) {
   auto* splitter = new QSplitter(this);
   splitter->addWidget(tabs);
   splitter->addWidget(browser);

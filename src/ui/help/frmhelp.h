@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QHBoxLayout;
 class QHelpEngine;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,12 @@ class TfrmHelp : public QWidget {
 
  private:
   explicit TfrmHelp(QWidget* parent);
+  QWidget* createIndexPage();
+  QWidget* createSearchPage();
+  void createContentsAndIndex(QWidget* indexPage);
+  void connectContentsAndIndex(QHelpEngine* engine);
+  QHBoxLayout* createHistoryButtons();
+  void layOut(QHBoxLayout* buttons);
   void openHit(QListWidgetItem* item);
   void openIndexEntry(const QModelIndex& index);
   void syncContents(const QUrl& url);
