@@ -284,9 +284,48 @@ class TValueRule {
   int FNull = -1;
 };
 
-// The year's results with one flag per item for its range, evaluated by the database; keyed
-// by the student's code key in the byte store.
-QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore& store) {
+// The year's results by the students' code keys (in the byte store), in key order. The
+// students, read in the order they were entered, mostly find theirs at the next place; the
+// others by halving.
+class TYearResults {
+ public:
+  void add(QByteArrayView key, const TYearValues& values) { FRows.push_back({key, values}); }
+
+  // Call once all are added.
+  void finish() {
+    const auto before = [](const TRow& a, const TRow& b) { return Bytes(a.key) < Bytes(b.key); };
+    if (!std::is_sorted(FRows.begin(), FRows.end(), before))
+      std::stable_sort(FRows.begin(), FRows.end(), before);
+    // Of a key read twice, the row read last counts.
+    auto out = FRows.begin();
+    for (auto it = FRows.begin(); it != FRows.end(); ++it)
+      if (std::next(it) == FRows.end() || std::next(it)->key != it->key) *out++ = *it;
+    FRows.erase(out, FRows.end());
+  }
+
+  const TYearValues* find(QByteArrayView key) {
+    if (FNext < FRows.size() && FRows[FNext].key == key) return &FRows[FNext++].values;
+    const auto it = std::lower_bound(
+        FRows.begin(), FRows.end(), key,
+        [](const TRow& row, QByteArrayView k) { return Bytes(row.key) < Bytes(k); });
+    if (it == FRows.end() || it->key != key) return nullptr;
+    FNext = std::size_t(it - FRows.begin()) + 1;
+    return &it->values;
+  }
+
+  void reserve(std::size_t count) { FRows.reserve(count); }
+
+ private:
+  struct TRow {
+    QByteArrayView key;
+    TYearValues values;
+  };
+  std::vector<TRow> FRows;
+  std::size_t FNext = 0;
+};
+
+// The year's results with one flag per item for its range, evaluated by the database.
+TYearResults LoadYear(TDatabase& db, int year, TByteStore& store) {
   constexpr int n = int(std::size(kItems));
   const auto ranges = LoadRanges(db);
   std::vector<std::unique_ptr<TValueRule>> valueRules(std::size(kItems));
@@ -318,21 +357,17 @@ QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore&
   }
   sql += QStringLiteral(", ID FROM (") + inner + QLatin1Char(')');
 
-  QHash<QByteArrayView, TYearValues> results;
-  results.reserve(
-      int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
-                    {{QStringLiteral(":Year"), year}})
-              .toLongLong()));
+  TYearResults results;
+  results.reserve(std::size_t(
+      db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
+                {{QStringLiteral(":Year"), year}})
+          .toLongLong()));
   TStatement st = db.prepare(sql);
   st.bind(QStringLiteral(":Year"), year);
   QByteArray scratch;
   TStatement::TCell cells[n];
   while (st.step()) {
-    // The merge leaves one result per student and year.
-    const QByteArrayView key = LookupKey(st.utf8(0), scratch);
-    auto it = results.find(key);
-    if (it == results.end()) it = results.insert(store.add(key), {});
-    TYearValues& v = it.value();
+    TYearValues v;
     st.cells(cells, 1, n);
     for (int i = 0; i < n; ++i) {
       const TStatement::TCell& value = cells[i];
@@ -353,7 +388,9 @@ QHash<QByteArrayView, TYearValues> LoadYear(TDatabase& db, int year, TByteStore&
       v.outOfRange[i] = rule ? rule->outOfRange(value, [&st] { return st.integer(1 + 2 * n); })
                              : st.integer(1 + n + i) != 0;
     }
+    results.add(store.add(LookupKey(st.utf8(0), scratch)), v);
   }
+  results.finish();
   return results;
 }
 
@@ -502,7 +539,7 @@ class TChecker {
 TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   TByteStore store;
   const TReference ref = LoadReference(db, store);
-  const auto results = LoadYear(db, year, store);
+  TYearResults results = LoadYear(db, year, store);
   const auto statuses = LoadStatuses(db, year, store);
 
   // Two plain scans joined here: a join in the database looks every result's student and
@@ -512,8 +549,9 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
       std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong());
   std::vector<TStudentRow> students;
   students.reserve(studentCount);
-  QHash<QByteArrayView, int> idCount;  // every student's number counts, in the report or not
-  idCount.reserve(qsizetype(studentCount));
+  // Every student's number counts, in the report or not: hashes sorted, equal keys side by side.
+  std::vector<std::pair<std::size_t, QByteArrayView>> ids;
+  ids.reserve(studentCount);
   QByteArray scratch;
   TStatement st = db.prepare(QStringLiteral(
       "SELECT Code, StudentName, ClassCode, Sex, IDCode, Birthday, Nation FROM Student"));
@@ -523,7 +561,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     if (!idCode.isEmpty()) {
       idStored = store.add(idCode);
       idKey = store.addKey(idCode, idStored);
-      ++idCount[idKey];
+      ids.emplace_back(qHash(idKey), idKey);
     }
     const auto cls = ref.classes.constFind(LookupKey(st.utf8(2), scratch));
     if (cls == ref.classes.cend()) continue;  // the report lists only students of a class
@@ -533,11 +571,8 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     const QByteArrayView codeKey = LookupKey(code, scratch);
     const auto status = statuses.constFind(codeKey);
     if (status != statuses.cend()) s.status = &status.value();
-    const auto result = results.constFind(codeKey);
-    if (result != results.cend())
-      s.year = &result.value();
-    else if (!allStudents && !s.status)  // a recorded pupil is always checked
-      continue;
+    s.year = results.find(codeKey);
+    if (!s.year && !allStudents && !s.status) continue;  // a recorded pupil is always checked
     s.code = store.add(code);
     s.codeKey = store.addKey(code, s.code);
     s.name = store.add(st.utf8(1));
@@ -548,13 +583,17 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     s.nation = store.add(st.utf8(6));
     students.push_back(s);
   }
+  std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return Bytes(a.second) < Bytes(b.second);
+  });
   QSet<QByteArrayView> duplicates;
-  for (auto it = idCount.cbegin(); it != idCount.cend(); ++it)
-    if (it.value() > 1) duplicates.insert(it.key());
+  for (std::size_t i = 1; i < ids.size(); ++i)
+    if (ids[i].second == ids[i - 1].second) duplicates.insert(ids[i].second);
 
   // By class code, then student code, as the database orders its codes. The rows stay where
-  // they are; only their places are sorted.
-  // Counted into their classes, then sorted within each class (usually in order already).
+  // they are; only their places are counted into their classes, then sorted within each class
+  // (usually in order already).
   struct TPlace {
     quint64 head;  // the key's first eight bytes, compared as a number
     std::string_view codeKey;
