@@ -7,11 +7,74 @@
 #include "core/workbook/readfile.h"
 #include "core/workbook/workbook.h"
 
+namespace {
+
+// Digits of a positive whole number below 10^19, most significant first; returns their count.
+int WholeDigits(quint64 n, char* out) {
+  char rev[20];
+  int count = 0;
+  do {
+    rev[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  for (int i = 0; i < count; ++i) out[i] = rev[count - 1 - i];
+  return count;
+}
+
+// A value from 1e-5 up to 1e15 written with at most fifteen significant digits, in the form of
+// NumberToText, or 0 when it needs more. r / 10^k that reads back as the value is what fifteen
+// significant digits give too: the value lies within half a unit of the double's last place of
+// r / 10^k, far less than half a unit of the fifteenth digit.
+int ShortDecimal(double magnitude, char* out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                      1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  constexpr double kLimit = 1e15;  // fifteen digits
+  for (int k = 1; k <= 20; ++k) {
+    const double scaled = magnitude * kPow10[k];
+    if (scaled >= kLimit) return 0;
+    const double r = std::nearbyint(scaled);
+    if (r / kPow10[k] != magnitude) continue;
+    char digits[20];
+    int n = WholeDigits(quint64(r), digits);
+    int places = k;
+    while (places > 0 && digits[n - 1] == '0') {
+      --n;
+      --places;
+    }
+    int t = 0;
+    if (n <= places) {
+      out[t++] = '0';
+      out[t++] = '.';
+      for (int i = n; i < places; ++i) out[t++] = '0';
+      for (int i = 0; i < n; ++i) out[t++] = digits[i];
+    } else {
+      for (int i = 0; i < n - places; ++i) out[t++] = digits[i];
+      if (places > 0) {
+        out[t++] = '.';
+        for (int i = n - places; i < n; ++i) out[t++] = digits[i];
+      }
+    }
+    return t;
+  }
+  return 0;
+}
+
+}  // namespace
+
 QString NumberToText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("#NUM!");
   if (value == 0) return QStringLiteral("0");
   const double magnitude = std::fabs(value);
   if (magnitude < 1e15 && value == std::trunc(value)) return QString::number(qint64(value));
+
+  char text[48];
+  int t = 0;
+  if (value < 0) text[t++] = '-';
+  if (magnitude >= 1e-5) {
+    const int n = ShortDecimal(magnitude, text + t);
+    if (n > 0) return QString::fromLatin1(text, t + n);
+  }
 
   // Fifteen significant digits: one before the point, fourteen after.
   char buf[40];
@@ -28,31 +91,29 @@ QString NumberToText(double value) {
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
   while (n > 1 && digits[n - 1] == '0') --n;
 
-  QString out;
-  out.reserve(24);
-  if (value < 0) out += QLatin1Char('-');
   if (exponent >= -5 && exponent < 15) {
     if (exponent < 0) {
-      out += QLatin1String("0.");
-      for (int i = 0; i < -exponent - 1; ++i) out += QLatin1Char('0');
-      out += QLatin1String(digits, n);
+      text[t++] = '0';
+      text[t++] = '.';
+      for (int i = 0; i < -exponent - 1; ++i) text[t++] = '0';
+      for (int i = 0; i < n; ++i) text[t++] = digits[i];
     } else {
-      for (int i = 0; i <= exponent; ++i) out += QLatin1Char(i < n ? digits[i] : '0');
+      for (int i = 0; i <= exponent; ++i) text[t++] = i < n ? digits[i] : '0';
       if (n > exponent + 1) {
-        out += QLatin1Char('.');
-        out += QLatin1String(digits + exponent + 1, n - exponent - 1);
+        text[t++] = '.';
+        for (int i = exponent + 1; i < n; ++i) text[t++] = digits[i];
       }
     }
   } else {
-    out += QLatin1Char(digits[0]);
+    text[t++] = digits[0];
     if (n > 1) {
-      out += QLatin1Char('.');
-      out += QLatin1String(digits + 1, n - 1);
+      text[t++] = '.';
+      for (int i = 1; i < n; ++i) text[t++] = digits[i];
     }
-    out += QLatin1Char('E');
-    out += QString::number(exponent);
+    text[t++] = 'E';
+    t = int(std::to_chars(text + t, text + sizeof text, exponent).ptr - text);
   }
-  return out;
+  return QString::fromLatin1(text, t);
 }
 
 QString CellToText(const TCell& cell) {

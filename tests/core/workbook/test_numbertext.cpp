@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/workbook/workbook.h"
 
@@ -47,6 +53,40 @@ TEST(NumberToText, GeneralNotationWithFifteenDigits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(NumberToText(c.value).toStdString(), c.text) << "value " << c.value;
+}
+
+// Around the values a sheet holds (short decimals and their neighbours, fifteen and sixteen
+// digits at every scale, any bit pattern): the text reads back as the value rounded to fifteen
+// significant digits, with no trailing zero after the point.
+TEST(NumberToText, FifteenSignificantDigitsOfAnyValue) {
+  std::mt19937_64 random(7);
+  std::vector<double> values;
+  std::uniform_int_distribution<long long> short15(100000000000000LL, 999999999999999LL);
+  std::uniform_int_distribution<long long> long16(1000000000000000LL, 9999999999999999LL);
+  std::uniform_int_distribution<long long> decimals(1, 99999999);
+  for (int k = 1; k <= 22; ++k)
+    for (int i = 0; i < 300; ++i) {
+      const double scale = std::pow(10.0, k);
+      for (const double v : {double(short15(random)) / scale, double(long16(random)) / scale,
+                             double(decimals(random)) / scale}) {
+        values.insert(values.end(), {v, -v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+      }
+    }
+  for (int i = 0; i < 20000; ++i) {
+    const quint64 bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (const double v : values) {
+    const std::string text = NumberToText(v).toStdString();
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", v);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(rounded, nullptr))
+        << text << " for " << rounded;
+    const std::string mantissa = text.substr(0, text.find('E'));
+    if (mantissa.find('.') != std::string::npos) EXPECT_NE(mantissa.back(), '0') << text;
+  }
 }
 
 TEST(CellToText, EachKind) {
