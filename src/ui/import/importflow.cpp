@@ -4,8 +4,8 @@
 #include "ui/import/frmexcelreadresult.h"
 
 bool RunSpreadsheetImport(QWidget* parent, TImportKind kind, const QString& fileName,
-                          TDatabase& connection) {
-  TImportJob job = MakeImportJob(kind, fileName);
+                          TDatabase& connection, int year) {
+  TImportJob job = MakeImportJob(kind, fileName, year);
   TImportReader* reader = job.reader.get();
   TAbstractChecker* checker = job.checker.get();
   reader->Execute();

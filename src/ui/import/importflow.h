@@ -13,4 +13,4 @@ class TDatabase;
 // they would replace are named first and stored only when the user agrees.
 // Returns true when the rows were stored (the dialog closed with OK).
 bool RunSpreadsheetImport(QWidget* parent, TImportKind kind, const QString& fileName,
-                          TDatabase& connection);
+                          TDatabase& connection, int year = 0);

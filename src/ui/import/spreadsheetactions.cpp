@@ -22,11 +22,11 @@ void WithBusyCursor(const std::function<void()>& work) {
   work();
 }
 
-bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title) {
+bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title, int year) {
   const QString file = FileDialogs().openFile(
       parent, title, QStringLiteral("Microsoft Excel(2003-2010)格式 (*.xls *.xlsx)"));
   if (file.isEmpty()) return false;
-  if (!RunSpreadsheetImport(parent, kind, file, PubConn())) return false;
+  if (!RunSpreadsheetImport(parent, kind, file, PubConn(), year)) return false;
   NotifyDataChanged();
   return true;
 }

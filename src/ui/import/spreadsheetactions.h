@@ -15,7 +15,8 @@ class QWidget;
 
 // Asks for a workbook and runs the shared import road; true when rows were stored (the other
 // windows are then told that the data changed).
-bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title);
+// year: the test year of a retest import.
+bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title, int year = 0);
 
 // Asks for the target and writes the export; a failure shows "输出数据时发生错误:" + reason.
 void ExportForAuthority(QWidget* parent, const QString& title,

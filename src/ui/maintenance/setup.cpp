@@ -53,6 +53,10 @@ TfrmSetup::TfrmSetup(QWidget* parent, const QDate& today) : QDialog(parent) {
   cbImportTerm->setMinimumWidth(220);
   auto* dataForm = new QFormLayout(data);
   dataForm->addRow(QStringLiteral("导入学期:"), cbImportTerm);
+  cbRetestRule = new QComboBox(data);
+  cbRetestRule->setObjectName(QStringLiteral("cbRetestRule"));
+  cbRetestRule->addItems({QStringLiteral("取较好成绩"), QStringLiteral("以补测成绩为准")});
+  dataForm->addRow(QStringLiteral("补测成绩:"), cbRetestRule);
 
   auto* colors = new QGroupBox(QStringLiteral("成绩显示文字颜色:"), this);
   auto* colorForm = new QFormLayout(colors);
@@ -104,6 +108,7 @@ void TfrmSetup::load(const QDate& today) {
   cbImportTerm->setCurrentIndex(terms.defaultIndex);
 
   edtSchoolName->setText(config.SchoolName());
+  cbRetestRule->setCurrentIndex(config.RetestOverrides() ? 1 : 0);
   cbAutoBackup->setChecked(config.AutoBackup());
   const auto all = pickers();
   for (int i = 0; i < 5; ++i) {
@@ -125,6 +130,7 @@ void TfrmSetup::save() {
   const auto all = pickers();
   for (int i = 0; i < 5; ++i) (config.*kColors[i].set)(all[i]->color());
   config.setAutoBackup(cbAutoBackup->isChecked());
+  config.setRetestOverrides(cbRetestRule->currentIndex() == 1);
   if (!config.writeError().isEmpty()) {
     // Stays open, so the choices are not lost and the user may try again.
     ShowError(this, QStringLiteral("错误"), QStringLiteral("保存设置失败:") + config.writeError());

@@ -10,8 +10,8 @@ class QLineEdit;
 class QPushButton;
 class TColorPicker;
 
-// Edits config.ini: school name, import term, the five rating colours and the automatic
-// backup. 保存 writes every value, changed or not; 取消 writes nothing.
+// Edits config.ini: school name, import term, how the merge uses a retest, the five rating
+// colours and the automatic backup. 保存 writes every value, changed or not; 取消 writes nothing.
 class TfrmSetup : public QDialog {
   Q_OBJECT
  public:
@@ -19,6 +19,7 @@ class TfrmSetup : public QDialog {
 
   QLineEdit* edtSchoolName = nullptr;
   QComboBox* cbImportTerm = nullptr;
+  QComboBox* cbRetestRule = nullptr;  // 取较好成绩 (0) / 以补测成绩为准 (1)
   TColorPicker* ceYouxiu = nullptr;
   TColorPicker* ceLiangHao = nullptr;
   TColorPicker* ceJige = nullptr;

@@ -22,6 +22,7 @@
 #include "ui/import/spreadsheetactions.h"
 #include "ui/registry/frmeditstudent.h"
 #include "ui/registry/frmliuji.h"
+#include "ui/registry/frmteststatus.h"
 
 namespace {
 
@@ -136,6 +137,15 @@ void TfrmStudentManage::buildActions() {
   connect(actDownloadTemplate, &QAction::triggered, this,
           &TfrmStudentManage::actDownloadTemplateExecute);
   connect(actPrintCard, &QAction::triggered, this, &TfrmStudentManage::actPrintCardExecute);
+  actTestStatus = NewAction(this, "actTestStatus", QStringLiteral("免测/缓测登记(&M)"));
+  actImportExemption = NewAction(this, "actImportExemption", QStringLiteral("导入免测/缓测登记"));
+  actExemptionTemplate =
+      NewAction(this, "actExemptionTemplate", QStringLiteral("下载免测/缓测导入模板"));
+  connect(actTestStatus, &QAction::triggered, this, &TfrmStudentManage::actTestStatusExecute);
+  connect(actImportExemption, &QAction::triggered, this,
+          &TfrmStudentManage::actImportExemptionExecute);
+  connect(actExemptionTemplate, &QAction::triggered, this,
+          [this] { DownloadTemplate(this, QStringLiteral("免测缓测导入模板.xls")); });
   btnQuery->setText(actFastQuery->text());
   connect(btnQuery, &QPushButton::clicked, actFastQuery, &QAction::trigger);
 
@@ -145,6 +155,9 @@ void TfrmStudentManage::buildActions() {
   pmIO->addSeparator();
   pmIO->addAction(actImportStudent);
   pmIO->addAction(actExportStudent);
+  pmIO->addSeparator();
+  pmIO->addAction(actExemptionTemplate);
+  pmIO->addAction(actImportExemption);
 
   FMenu = new QMenu(QStringLiteral("学生资料操作(&O)"), this);
   FMenu->setObjectName(QStringLiteral("mnuStudent"));
@@ -153,6 +166,7 @@ void TfrmStudentManage::buildActions() {
   for (QAction* a : {actImportStudent, actExportStudent}) FMenu->addAction(a);
   FMenu->addSeparator();
   FMenu->addAction(actPrintCard);
+  FMenu->addAction(actTestStatus);
 
   for (QAction* a : {actNewStudent, actEditStudent, actDelStudent, actLiuji}) tbMain->addAction(a);
   auto* io = new QToolButton(tbMain);
@@ -162,6 +176,31 @@ void TfrmStudentManage::buildActions() {
   io->setPopupMode(QToolButton::InstantPopup);
   tbMain->addWidget(io);
   tbMain->addAction(actPrintCard);
+  tbMain->addAction(actTestStatus);
+}
+
+void TfrmStudentManage::actTestStatusExecute() {
+  if (dbgStudent->currentRow() < 0) {
+    ShowError(this, QStringLiteral("免测/缓测登记"),
+              QStringLiteral("请在表格中选择需要登记的学生后进行操作!"));
+    return;
+  }
+  try {
+    TfrmTestStatus dlg(this, PubConn(), dbgStudent->currentValue(QStringLiteral("Code")).toString(),
+                       dbgStudent->currentValue(QStringLiteral("StudentName")).toString());
+    dlg.exec();
+    if (!dlg.changed()) return;
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+    return;
+  }
+  NotifyDataChanged();
+  FWatch->markSeen();
+}
+
+void TfrmStudentManage::actImportExemptionExecute() {
+  if (ImportFromSpreadsheet(this, TImportKind::Exemptions, QStringLiteral("导入免测/缓测登记")))
+    FWatch->markSeen();
 }
 
 void TfrmStudentManage::showEvent(QShowEvent* event) {

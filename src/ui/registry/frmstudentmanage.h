@@ -41,6 +41,9 @@ class TfrmStudentManage : public QWidget, public TChildWindow {
   QAction* actExportStudent;
   QAction* actDownloadTemplate;
   QAction* actPrintCard;
+  QAction* actTestStatus;  // "免测/缓测登记(&M)"
+  QAction* actImportExemption;
+  QAction* actExemptionTemplate;
 
   // Runs the grid's current statement again, keeping sort and current row.
   void RefreshGrid();
@@ -62,6 +65,8 @@ class TfrmStudentManage : public QWidget, public TChildWindow {
   void actExportStudentExecute();
   void actDownloadTemplateExecute();
   void actPrintCardExecute();
+  void actTestStatusExecute();
+  void actImportExemptionExecute();
   void reloadAfterChangeElsewhere();
 
   QMenu* FMenu;

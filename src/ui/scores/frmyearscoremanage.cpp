@@ -1,9 +1,17 @@
 #include "ui/scores/frmyearscoremanage.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
+#include "core/common/error.h"
+#include "core/scores/teststatus.h"
+#include "ui/common/dialogs.h"
 #include "ui/common/gradeclasstree.h"
+#include "ui/common/querytablemodel.h"
+#include "ui/import/spreadsheetactions.h"
+#include "ui/scores/frmeditretest.h"
 #include "ui/upload/frmgraduation.h"
 
 namespace {
@@ -33,6 +41,7 @@ constexpr TScoreColumnDef kYearColumns[] = {
     {"成绩", "Score", "0.0", 6},
     {"等级", "ScoreGrade", nullptr, 6},
     {"最后生成时间", "LastModifyTime", nullptr, 0},
+    {"备注", "Remark", nullptr, 6},  // 免测, 缓测 or 补测
 };
 
 const TScoreWindowDef kYearWindow = {TChildKind::YearScore, TScoreTable::Year,           17, "2002",
@@ -53,7 +62,85 @@ void TfrmYearScoreManage::createActions() {
   connect(actLocalScore, &QAction::triggered, this, [this] { exportReport(TExportType::etTotal); });
   actGraduation = newAction("actGraduation", QStringLiteral("毕业成绩(&G)"));
   connect(actGraduation, &QAction::triggered, this, &TfrmYearScoreManage::showGraduation);
-  tbTools->addActions({actExportReport, actLocalScore, actGraduation});
+  actRetest = newAction("actRetest", QStringLiteral("补测成绩(&R)"));
+  connect(actRetest, &QAction::triggered, this, &TfrmYearScoreManage::editRetest);
+  actDelRetest = newAction("actDelRetest", QStringLiteral("删除补测成绩"));
+  connect(actDelRetest, &QAction::triggered, this, &TfrmYearScoreManage::deleteRetest);
+  actImportRetest = newAction("actImportRetest", QStringLiteral("导入补测成绩"));
+  connect(actImportRetest, &QAction::triggered, this, &TfrmYearScoreManage::importRetests);
+  actRetestTemplate = newAction("actRetestTemplate", QStringLiteral("下载补测成绩导入模板"));
+  connect(actRetestTemplate, &QAction::triggered, this,
+          [this] { DownloadTemplate(this, QStringLiteral("补测成绩导入模板.xls")); });
+  tbTools->addActions({actExportReport, actLocalScore, actGraduation, actRetest, actDelRetest});
+  auto* retests = new QMenu(this);
+  retests->setObjectName(QStringLiteral("pmRetest"));
+  retests->addActions({actRetestTemplate, actImportRetest});
+  auto* io = new QToolButton(tbTools);
+  io->setObjectName(QStringLiteral("btnRetestIO"));
+  io->setText(QStringLiteral("补测导入"));
+  io->setMenu(retests);
+  io->setPopupMode(QToolButton::InstantPopup);
+  tbTools->addWidget(io);
+}
+
+QString TfrmYearScoreManage::currentStudent(const QString& caption) {
+  const QString code = dbgScore->currentRow() < 0
+                           ? QString()
+                           : dbgScore->currentValue(QStringLiteral("Code")).toString();
+  if (code.isEmpty())
+    ShowError(this, caption, QStringLiteral("请在表格中选择需要补测的学生后进行操作!"));
+  return code;
+}
+
+void TfrmYearScoreManage::editRetest() {
+  const QString caption = QStringLiteral("补测");
+  const QString code = currentStudent(caption);
+  if (code.isEmpty()) return;
+  const int year = selectedYear();
+  try {
+    if (!RetestAllowed(Connection(), code, year)) {
+      ShowError(this, caption, RetestRefusedText());
+      return;
+    }
+    TfrmEditRetest dlg(this, Connection(), code, year);
+    if (dlg.exec() != QDialog::Accepted) return;
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), ErrorText(e));
+    return;
+  }
+  dataChangedHere();
+  Requery();
+}
+
+void TfrmYearScoreManage::deleteRetest() {
+  const QString caption = QStringLiteral("删除");
+  const QString code = currentStudent(caption);
+  if (code.isEmpty()) return;
+  const int year = selectedYear();
+  try {
+    if (!LoadRetestValues(Connection(), code, year)) {
+      ShowInformation(this, caption, QStringLiteral("该学生本年度没有补测成绩。"));
+      return;
+    }
+    if (!AskYesNo(this, caption,
+                  QStringLiteral("删除补测成绩后将重新合并该学生的年度成绩，是否继续?"), true))
+      return;
+    DeleteRetest(Connection(), code, year, ConfiguredRetestRule());
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("删除发生异常错误:\n") + ErrorText(e));
+    return;
+  }
+  dataChangedHere();
+  Requery();
+}
+
+void TfrmYearScoreManage::importRetests() {
+  if (!ImportFromSpreadsheet(this, TImportKind::Retests,
+                             QStringLiteral("导入%1年度补测成绩").arg(selectedYear()),
+                             selectedYear()))
+    return;
+  dataChangedHere();
+  Requery();
 }
 
 void TfrmYearScoreManage::opened() {

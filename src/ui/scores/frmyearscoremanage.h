@@ -14,6 +14,10 @@ class TfrmYearScoreManage : public TScoreManage {
   QAction* actExportReport = nullptr;
   QAction* actLocalScore = nullptr;
   QAction* actGraduation = nullptr;  // "毕业成绩(&G)"
+  QAction* actRetest = nullptr;      // "补测成绩(&R)"
+  QAction* actDelRetest = nullptr;   // "删除补测成绩"
+  QAction* actImportRetest = nullptr;
+  QAction* actRetestTemplate = nullptr;
 
  protected:
   void opened() override;
@@ -23,4 +27,9 @@ class TfrmYearScoreManage : public TScoreManage {
   void createActions();
   void exportReport(TExportType type);
   void showGraduation();
+  // The current row's student, or empty text with a message when no row is current.
+  QString currentStudent(const QString& caption);
+  void editRetest();
+  void deleteRetest();
+  void importRetests();
 };

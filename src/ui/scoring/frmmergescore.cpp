@@ -11,6 +11,7 @@
 
 #include "core/data/database.h"
 #include "core/data/dm.h"
+#include "core/scores/teststatus.h"
 #include "core/scoring/mergescore.h"
 #include "core/terms/terms.h"
 #include "ui/common/dialogs.h"
@@ -36,6 +37,7 @@ const char* const kExplain[] = {
 bool RunMerge(TDatabase& db, int year, const QString& beginTerm, const QString& endTerm,
               const TRunReport& report, QString* error) {
   TMergeRun run(year, beginTerm, endTerm);
+  run.setRetestRule(ConfiguredRetestRule());
   const bool ok = run.Execute(db, report);
   *error = run.LastError();
   return ok;

@@ -60,6 +60,7 @@ class TestSetup : public QObject {
     TfrmSetup dlg(nullptr, kToday);
     QCOMPARE(dlg.cbImportTerm->currentIndex(), -1);
     QVERIFY(dlg.cbAutoBackup->isChecked());
+    QCOMPARE(dlg.cbRetestRule->currentText(), QStringLiteral("取较好成绩"));
     QCOMPARE(dlg.ceYouxiu->color(), TColor(0x85AD49));
     QCOMPARE(dlg.ceUnTest->color(), TColor(0x6D6D6D));
   }
@@ -72,19 +73,23 @@ class TestSetup : public QObject {
     dlg.ceBuJige->setColor(0x008000);
     dlg.ceJige->setColor(0xFF000012);
     dlg.cbAutoBackup->setChecked(false);
+    dlg.cbRetestRule->setCurrentIndex(1);
     dlg.edtSchoolName->setText(QStringLiteral("  第一中学 "));
     dlg.btnOK->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(ui.messages->shown.empty());
 
     const QString ini = QString::fromUtf8(ReadAll(home.file(QStringLiteral("config.ini"))));
-    for (const char* line :
-         {"ImportTerm=2014-2015-1", "YouXiu=$85AD49", "LiangHao=$000000", "JiGe=$FF000012",
-          "BuJiGe=$008000", "UnTest=$6D6D6D", "AutoBackup=0", "SchoolName=第一中学"})
+    for (const char* line : {"ImportTerm=2014-2015-1", "YouXiu=$85AD49", "LiangHao=$000000",
+                             "JiGe=$FF000012", "BuJiGe=$008000", "UnTest=$6D6D6D", "AutoBackup=0",
+                             "SchoolName=第一中学", "RetestRule=Retest"})
       QVERIFY2(ini.contains(QString::fromUtf8(line)), line);
     TConfig config;
     QCOMPARE(config.ImportTerm(), QStringLiteral("2014-2015-1"));
     QVERIFY(!config.AutoBackup());
+    QVERIFY(config.RetestOverrides());
+    TfrmSetup again(nullptr, kToday);
+    QCOMPARE(again.cbRetestRule->currentText(), QStringLiteral("以补测成绩为准"));
   }
 
   void termOlderThanTheListIsClearedBySaving() {

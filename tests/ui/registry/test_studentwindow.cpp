@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include "ui/registry/frmeditstudent.h"
 #include "ui/registry/frmliuji.h"
 #include "ui/registry/frmstudentmanage.h"
+#include "ui/registry/frmteststatus.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ class TestStudentWindow : public QObject {
     for (QAction* a : frm.operationsMenu()->actions()) menu << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(menu, (QStringList{"添加学生资料(&I)", "修改学生资料(&E)", "删除学生资料(&D)", "-",
                                 "导入学生基本资料(&M)", "导出教育部上报学生资料(&X)", "-",
-                                "打印登记卡(&P)"}));
+                                "打印登记卡(&P)", "免测/缓测登记(&M)"}));
     frm.tvClass->setCurrentItem(frm.tvClass->root());
     QCOMPARE(GridCodes(frm.dbgStudent).first(), QStringLiteral("S301"));
     frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C101"));
@@ -121,6 +123,44 @@ class TestStudentWindow : public QObject {
     QCOMPARE(s.ui.messages->shown.back().caption, QStringLiteral("留级"));
     QCOMPARE(s.ui.messages->shown.back().text,
              QStringLiteral("请在表格中选择需要留级的学生后进行操作!"));
+  }
+
+  void testStatusDialogAddsAndDeletes() {
+    TRegistrySchool s;
+    TfrmStudentManage frm;
+    frm.show();
+    frm.actTestStatus->trigger();
+    QCOMPARE(s.ui.messages->shown.back().text,
+             QStringLiteral("请在表格中选择需要登记的学生后进行操作!"));
+    frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C102"));
+    SelectRows(frm.dbgStudent, {"S103"});
+    QStringList seen;
+    WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TfrmTestStatus*>(w);
+      QVERIFY(dlg);
+      WhenModal([](QWidget* e) {
+        auto* edit = qobject_cast<TfrmEditTestStatus*>(e);
+        QVERIFY(edit);
+        edit->edtYear->setValue(2024);
+        edit->cbStatus->setCurrentIndex(1);
+        edit->cbReason->setCurrentIndex(1);
+        edit->edtNote->setText(QStringLiteral("骨折"));
+        edit->btnOK->click();
+      });
+      dlg->btnAdd->click();
+      for (QTreeWidgetItem* item = dlg->lvRecords->topLevelItem(0); item;
+           item = dlg->lvRecords->itemBelow(item)) {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c) cells << item->text(c);
+        seen << cells.join(u',');
+      }
+      s.ui.messages->answers.push_back(QMessageBox::Yes);
+      dlg->btnDelete->click();
+      seen << QString::number(dlg->lvRecords->topLevelItemCount());
+      dlg->btnClose->click();
+    });
+    frm.actTestStatus->trigger();
+    QCOMPARE(seen, (QStringList{"2024,缓测,残疾,,骨折", "0"}));
   }
 
   void editRefreshesAndKeepsTheRow() {

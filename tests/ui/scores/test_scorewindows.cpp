@@ -18,11 +18,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/scoring/mergescore.h"
+#include "core/terms/terms.h"
 #include "scoresui.h"
 #include "ui/common/gradeclasstree.h"
 #include "ui/common/querytablemodel.h"
 #include "ui/maintenance/onlinehelp.h"
 #include "ui/maintenance/setup.h"
+#include "ui/scores/frmeditretest.h"
 #include "ui/scores/frmedittermscore.h"
 #include "ui/scores/frmexportreport.h"
 #include "ui/scores/frmtermscoremanage.h"
@@ -622,6 +625,46 @@ wb.save(sys.argv[1])
       QCOMPARE(year, 2023);
       QCOMPARE(seenTitle, title);
     }
+  }
+
+  void yearWindowRetestIsRefusedEnteredAndDeleted() {
+    TScoresWorld world;
+    const auto [begin, end] = TermsOfYear(2024);
+    TMergeRun merge(2024, begin, end);
+    QVERIFY(merge.Execute(world.db()));
+    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    w.show();
+    const QString year = QStringLiteral("ScoreYear");
+    SelectRow(w, RowOf(w, QStringLiteral("S01"), QStringLiteral("2024"), year));
+    w.actRetest->trigger();
+    QCOMPARE(world.ui.messages->shown.size(), size_t(1));
+    QCOMPARE(world.ui.messages->shown.back().text,
+             QStringLiteral("只有学年总分不及格的学生才能补测"));
+
+    int s04 = RowOf(w, QStringLiteral("S04"), QStringLiteral("2024"), year);
+    const QString failed = Cell(w, s04, QStringLiteral("成绩"));
+    QCOMPARE(Cell(w, s04, QStringLiteral("等级")), QStringLiteral("不及格"));
+    SelectRow(w, s04);
+    WhenModal([&](QWidget* modal) {
+      auto* dlg = qobject_cast<TfrmEditRetest*>(modal);
+      if (!dlg) return modal->close();
+      const double values[] = {160, 50, 3400, 7.8, 3.25, 2.05, 22, 55};
+      for (std::size_t i = 0; i < dlg->edtValues.size(); ++i)
+        dlg->edtValues[i]->setValue(values[i]);
+      dlg->btnOK->click();
+      return true;
+    });
+    w.actRetest->trigger();
+    s04 = RowOf(w, QStringLiteral("S04"), QStringLiteral("2024"), year);
+    QCOMPARE(Cell(w, s04, QStringLiteral("备注")), QStringLiteral("补测"));
+    QVERIFY(Cell(w, s04, QStringLiteral("等级")) != QStringLiteral("不及格"));
+
+    world.ui.messages->answers.push_back(QMessageBox::Yes);
+    SelectRow(w, s04);
+    w.actDelRetest->trigger();
+    s04 = RowOf(w, QStringLiteral("S04"), QStringLiteral("2024"), year);
+    QCOMPARE(Cell(w, s04, QStringLiteral("备注")), QString());
+    QCOMPARE(Cell(w, s04, QStringLiteral("成绩")), failed);
   }
 };
 
