@@ -34,13 +34,12 @@ QString PeriodCondition(TScoreTable table, int year) {
   return QStringLiteral("Term In (%1,%2)").arg(QuotedStr(begin), QuotedStr(end));
 }
 
-// The year grid's last column "备注": 免测 or 缓测 of the year, else 补测 when the student has a
-// retest of the year; two key lookups per row.
+// The year grid's last column "备注": 免测 or 缓测 of the year, else 补测 when the year result
+// comes from the retest; one key lookup per row.
 QString YearRemark(int year) {
   return QStringLiteral(
              ", COALESCE((SELECT T.Status FROM TestStatus T WHERE T.StudentCode = A.Code AND "
-             "T.ScoreYear = %1), (SELECT %2 FROM RetestScore R WHERE R.StudentCode = A.Code AND "
-             "R.ScoreYear = %1)) AS Remark")
+             "T.ScoreYear = %1), IIF(C.Retest = 1, %2, NULL)) AS Remark")
       .arg(year)
       .arg(QuotedStr(RetestText()));
 }

@@ -40,7 +40,8 @@ const char* const kDialogKeys[] = {
     "dlgCardPreview", "frmExcelReadResult", "frmEditTermScore", "frmCalc",
     "frmMergeScore",  "frmExportReport",    "frmUploadCheck",   "frmGraduation",
     "frmInitData",    "frmSetup",           "frmHelp",          "frmOnlineHelp",
-    "frmAbout",       "frmRestoreData",
+    "frmAbout",       "frmRestoreData",     "frmTestStatus",    "frmEditTestStatus",
+    "frmEditRetest",
 };
 
 QStringList AllKeys() {
