@@ -14,6 +14,8 @@
 namespace {
 // Dependent rows first.
 const char* const kStatements[] = {
+    "Delete From RetestScore",
+    "Delete From TestStatus",
     "Delete From YearScore",
     "Delete From TermScore",
     "Delete From Student",
