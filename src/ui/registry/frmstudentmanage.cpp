@@ -122,7 +122,7 @@ void TfrmStudentManage::buildActions() {
   actDelStudent = NewAction(this, "actDelStudent", QStringLiteral("删除学生资料(&D)"));
   actFastQuery = NewAction(this, "actFastQuery", QStringLiteral("快速查询(&F)"));
   actLiuji = NewAction(this, "actLiuji", QStringLiteral("留/升级(&L)"));
-  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&M)"));
+  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&U)"));
   actExportStudent =
       NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&X)"));
   actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&T)"));

@@ -17,6 +17,7 @@
 #include "core/data/dm.h"
 #include "core/data/safetycopy.h"
 #include "core/import/scorechecker.h"
+#include "core/scores/teststatus.h"
 #include "core/scoring/mergescore.h"
 #include "core/terms/terms.h"
 #include "core/upload/uploadcheck.h"
@@ -40,6 +41,8 @@
 #include "ui/registry/frmeditstudent.h"
 #include "ui/registry/frmliuji.h"
 #include "ui/registry/frmstudentmanage.h"
+#include "ui/registry/frmteststatus.h"
+#include "ui/scores/frmeditretest.h"
 #include "ui/scores/frmedittermscore.h"
 #include "ui/scores/frmexportreport.h"
 #include "ui/scores/frmtermscoremanage.h"
@@ -173,6 +176,23 @@ int main(int argc, char** argv) {
     Save(&dlg, "grade-repeat");
   }
   {
+    // A record to show; removed again so that the later pictures stay as they were.
+    TTestStatus record;
+    record.studentCode = studentCode;
+    record.year = year;
+    record.status = ExemptText();
+    record.reason = TestStatusReasons().at(1);
+    record.approvedDate = QStringLiteral("%1-09-10").arg(year);
+    record.note = QStringLiteral("残疾证明已存档");
+    SaveTestStatus(PubConn(), record);
+    TfrmTestStatus dlg(
+        students, PubConn(), studentCode,
+        students->dbgStudent->currentValue(QStringLiteral("StudentName")).toString());
+    dlg.show();
+    Save(&dlg, "exemptions");
+    DeleteTestStatus(PubConn(), studentCode, year);
+  }
+  {
     SaveNextModal("import");
     RunSpreadsheetImport(students, TImportKind::Scores, FaultySheet(home.path(), studentCode),
                          PubConn());
@@ -201,6 +221,14 @@ int main(int argc, char** argv) {
   auto* yearWindow = Child<TfrmYearScoreManage>(frm, TChildKind::YearScore);
   yearWindow->tvClass->setCurrentItem(yearWindow->tvClass->root()->child(0));
   Save(&frm, "year");
+  {
+    yearWindow->dbgScore->selectRow(0);
+    TfrmEditRetest dlg(yearWindow, PubConn(),
+                       yearWindow->dbgScore->currentValue(QStringLiteral("Code")).toString(), year);
+    dlg.setValues({168.0f, 60.5f, 3600, 7.9f, 3.55f, 2.15f, 9.5f, 6});
+    dlg.show();
+    Save(&dlg, "retest");
+  }
   {
     TfrmExportReport dlg(yearWindow);
     dlg.setYear(year);

@@ -57,7 +57,7 @@ class TestStudentWindow : public QObject {
     QStringList menu;
     for (QAction* a : frm.operationsMenu()->actions()) menu << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(menu, (QStringList{"添加学生资料(&I)", "修改学生资料(&E)", "删除学生资料(&D)", "-",
-                                "导入学生基本资料(&M)", "导出教育部上报学生资料(&X)", "-",
+                                "导入学生基本资料(&U)", "导出教育部上报学生资料(&X)", "-",
                                 "打印登记卡(&P)", "免测/缓测登记(&M)"}));
     frm.tvClass->setCurrentItem(frm.tvClass->root());
     QCOMPARE(GridCodes(frm.dbgStudent).first(), QStringLiteral("S301"));
