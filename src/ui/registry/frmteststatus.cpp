@@ -150,7 +150,7 @@ TfrmEditTestStatus::TfrmEditTestStatus(QWidget* parent, TDatabase& db, const TTe
   dateRow->addWidget(edtDate, 1);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("年度(&Y):"), edtYear);
-  form->addRow(QStringLiteral("类别(&S):"), cbStatus);
+  form->addRow(QStringLiteral("类别(&T):"), cbStatus);
   form->addRow(QStringLiteral("原因(&R):"), cbReason);
   form->addRow(QStringLiteral("批准日期:"), dateRow);
   form->addRow(QStringLiteral("备注(&N):"), edtNote);

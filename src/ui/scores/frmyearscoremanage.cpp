@@ -1,6 +1,7 @@
 #include "ui/scores/frmyearscoremanage.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -81,6 +82,15 @@ void TfrmYearScoreManage::createActions() {
   io->setMenu(retests);
   io->setPopupMode(QToolButton::InstantPopup);
   tbTools->addWidget(io);
+  // Without an operations menu the toolbar's letters are the only keys: Alt+letter anywhere in
+  // the window.
+  for (QAction* a : tbTools->actions()) {
+    const QKeySequence key = QKeySequence::mnemonic(a->text());
+    if (key.isEmpty()) continue;
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
 }
 
 QString TfrmYearScoreManage::currentStudent(const QString& caption) {
@@ -109,7 +119,7 @@ void TfrmYearScoreManage::editRetest() {
     return;
   }
   dataChangedHere();
-  Requery();
+  requeryAt(code);
 }
 
 void TfrmYearScoreManage::deleteRetest() {
@@ -131,7 +141,15 @@ void TfrmYearScoreManage::deleteRetest() {
     return;
   }
   dataChangedHere();
+  requeryAt(code);
+}
+
+// The merge writes the student's year row anew (another ID, the grid's key): the row is found
+// again by the student.
+void TfrmYearScoreManage::requeryAt(const QString& code) {
   Requery();
+  const int row = dbgScore->queryModel()->findRow(QStringLiteral("Code"), code);
+  if (row >= 0) dbgScore->selectRow(row);
 }
 
 void TfrmYearScoreManage::importRetests() {

@@ -31,5 +31,7 @@ class TfrmYearScoreManage : public TScoreManage {
   QString currentStudent(const QString& caption);
   void editRetest();
   void deleteRetest();
+  // Runs the grid's statement again with the student's row current.
+  void requeryAt(const QString& code);
   void importRetests();
 };

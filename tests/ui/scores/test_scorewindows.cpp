@@ -636,7 +636,10 @@ wb.save(sys.argv[1])
     w.show();
     const QString year = QStringLiteral("ScoreYear");
     SelectRow(w, RowOf(w, QStringLiteral("S01"), QStringLiteral("2024"), year));
-    w.actRetest->trigger();
+    // The window has no operations menu: the toolbar's letter is the key.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.dbgScore, Qt::Key_R, Qt::AltModifier);
     QCOMPARE(world.ui.messages->shown.size(), size_t(1));
     QCOMPARE(world.ui.messages->shown.back().text,
              QStringLiteral("只有学年总分不及格的学生才能补测"));
@@ -656,6 +659,7 @@ wb.save(sys.argv[1])
     });
     w.actRetest->trigger();
     s04 = RowOf(w, QStringLiteral("S04"), QStringLiteral("2024"), year);
+    QCOMPARE(w.dbgScore->currentRow(), s04);  // the row stays current though written anew
     QCOMPARE(Cell(w, s04, QStringLiteral("备注")), QStringLiteral("补测"));
     QVERIFY(Cell(w, s04, QStringLiteral("等级")) != QStringLiteral("不及格"));
 
@@ -663,6 +667,7 @@ wb.save(sys.argv[1])
     SelectRow(w, s04);
     w.actDelRetest->trigger();
     s04 = RowOf(w, QStringLiteral("S04"), QStringLiteral("2024"), year);
+    QCOMPARE(w.dbgScore->currentRow(), s04);
     QCOMPARE(Cell(w, s04, QStringLiteral("备注")), QString());
     QCOMPARE(Cell(w, s04, QStringLiteral("成绩")), failed);
   }
