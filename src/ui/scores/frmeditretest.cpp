@@ -16,7 +16,7 @@
 
 namespace {
 
-// The boxes in TTermValues order, with the decimals the columns store.
+// The boxes in the order of the form (two to a row), with the decimals the columns store.
 struct TBoxDef {
   const char* name;
   const char* maleLabel;
@@ -105,22 +105,22 @@ TfrmEditRetest::TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& st
 
 TfrmEditRetest::~TfrmEditRetest() = default;
 
-TTermValues TfrmEditRetest::values() const {
-  TTermValues v;
-  v.Height = float(edtValues[0]->value());
-  v.Weight = float(edtValues[1]->value());
-  v.Lung = std::int16_t(edtValues[2]->value());
-  v.M50 = float(edtValues[3]->value());
-  v.M1000 = float(edtValues[4]->value());
-  v.Jump = float(edtValues[5]->value());
-  v.QianQu = float(edtValues[6]->value());
-  v.OneMinute = std::int16_t(edtValues[7]->value());
+TMeasured TfrmEditRetest::values() const {
+  TMeasured v;
+  v.height = float(edtValues[0]->value());
+  v.weight = float(edtValues[1]->value());
+  v.lung = std::int16_t(edtValues[2]->value());
+  v.m50 = float(edtValues[3]->value());
+  v.m8001K = float(edtValues[4]->value());
+  v.jump = float(edtValues[5]->value());
+  v.qianQu = float(edtValues[6]->value());
+  v.oneMinute = std::int16_t(edtValues[7]->value());
   return v;
 }
 
-void TfrmEditRetest::setValues(const TTermValues& v) {
-  const double values[] = {v.Height, v.Weight, double(v.Lung), v.M50,
-                           v.M1000,  v.Jump,   v.QianQu,       double(v.OneMinute)};
+void TfrmEditRetest::setValues(const TMeasured& v) {
+  const double values[] = {v.height, v.weight, double(v.lung), v.m50,
+                           v.m8001K, v.jump,   v.qianQu,       double(v.oneMinute)};
   for (std::size_t i = 0; i < edtValues.size(); ++i) edtValues[i]->setValue(values[i]);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/scoring/mergescore.h"
+#include "core/scoring/result.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -24,11 +24,12 @@ class TfrmEditRetest : public QDialog {
   TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& studentCode, int year);
   ~TfrmEditRetest() override;
 
-  TTermValues values() const;
-  void setValues(const TTermValues& v);
+  TMeasured values() const;
+  void setValues(const TMeasured& v);
 
   QLabel* lblStudent = nullptr;
-  std::array<QDoubleSpinBox*, 8> edtValues{};  // in TTermValues order
+  // Height, weight, lung, 50 m, run, jump, reach, one minute: the form's order.
+  std::array<QDoubleSpinBox*, 8> edtValues{};
   QLabel* lblScore = nullptr;
   QLabel* lblGrade = nullptr;
   QPushButton* btnOK = nullptr;

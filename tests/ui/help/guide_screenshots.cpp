@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     yearWindow->dbgScore->selectRow(0);
     TfrmEditRetest dlg(yearWindow, PubConn(),
                        yearWindow->dbgScore->currentValue(QStringLiteral("Code")).toString(), year);
-    dlg.setValues({168.0f, 60.5f, 3600, 7.9f, 3.55f, 2.15f, 9.5f, 6});
+    dlg.setValues({168.0f, 60.5f, 3600, 7.9f, 2.15f, 9.5f, 3.55f, 6});
     dlg.show();
     Save(&dlg, "retest");
   }
