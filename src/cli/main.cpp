@@ -1,5 +1,4 @@
 // brenlow-cli: the core's jobs from the command line.
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +102,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // Every command uses the database from this one thread: SQLite then takes no lock on each
   // call (a tenth of a district's merge). Set before SQLite starts.
-  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  TDatabase::UseFromOneThreadOnly();
   const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
   QCoreApplication& app = *application;
   // System error texts (a full disk, a missing folder) in Chinese, like the program's own.

@@ -318,7 +318,8 @@ double TStatement::real(int i) const { return sqlite3_column_double(FStmt, i); }
 qint64 TStatement::integer(int i) const { return sqlite3_column_int64(FStmt, i); }
 
 TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileName) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+  int flags = mode == TOpenMode::ReadOnlyWorker ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
   if (mode == TOpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -342,6 +343,14 @@ TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileNa
     throw;
   }
 }
+
+void TDatabase::interrupt() {
+  if (FDb) sqlite3_interrupt(FDb);
+}
+
+void TDatabase::UseFromOneThreadOnly() { sqlite3_config(SQLITE_CONFIG_SINGLETHREAD); }
+
+QString TDatabase::EngineVersion() { return QString::fromLatin1(sqlite3_libversion()); }
 
 TDatabase::~TDatabase() { close(); }
 

@@ -93,7 +93,9 @@ class TDatabase {
   // Long enough for a district's merge or recalculation in another process to finish.
   static constexpr int BusyTimeoutMs = 30000;
 
-  enum class TOpenMode { ReadWrite, Create };
+  // ReadOnlyWorker: a connection that only reads, used by one worker thread alone, so SQLite
+  // takes no lock on each call.
+  enum class TOpenMode { ReadWrite, Create, ReadOnlyWorker };
   explicit TDatabase(const QString& fileName, TOpenMode mode = TOpenMode::ReadWrite);
   ~TDatabase();
   TDatabase(const TDatabase&) = delete;
@@ -120,6 +122,14 @@ class TDatabase {
   bool inTransaction() const;
 
   sqlite3* handle() const { return FDb; }
+  // Stops the statement running on this connection at its next step; from any thread.
+  void interrupt();
+
+  // For a program that uses SQLite from one thread only, before its first connection: SQLite
+  // then takes no lock on each call.
+  static void UseFromOneThreadOnly();
+  // The SQLite library's version ("3.40.1").
+  static QString EngineVersion();
 
  private:
   QString FFileName;

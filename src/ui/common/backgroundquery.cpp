@@ -1,7 +1,5 @@
 #include "ui/common/backgroundquery.h"
 
-#include <sqlite3.h>
-
 #include <QMetaObject>
 #include <QPointer>
 #include <atomic>
@@ -11,7 +9,7 @@
 
 struct TBackgroundQuery::TJob {
   std::mutex lock;
-  sqlite3* connection = nullptr;  // while the statement runs
+  TDatabase* connection = nullptr;  // while the statement runs
   std::atomic<bool> cancelled{false};
 };
 
@@ -23,7 +21,7 @@ void TBackgroundQuery::cancel() {
   if (FJob) {
     FJob->cancelled = true;
     const std::lock_guard<std::mutex> guard(FJob->lock);
-    if (FJob->connection) sqlite3_interrupt(FJob->connection);
+    if (FJob->connection) FJob->connection->interrupt();
   }
   if (FThread.joinable()) FThread.join();
   FJob.reset();
@@ -39,15 +37,23 @@ void TBackgroundQuery::start(const QString& databaseFile, const QString& sql,
     std::shared_ptr<TQueryResult> result;
     QString error;
     try {
-      TDatabase db(databaseFile);
-      {
-        const std::lock_guard<std::mutex> guard(job->lock);
-        job->connection = db.handle();
-      }
+      // This thread's own connection: no lock on each call.
+      TDatabase db(databaseFile, TDatabase::TOpenMode::ReadOnlyWorker);
+      // Offered to cancel() while the statement runs, withdrawn before the connection closes,
+      // a failed statement included.
+      struct TOffer {
+        TJob& job;
+        TOffer(TJob& j, TDatabase& db) : job(j) {
+          const std::lock_guard<std::mutex> guard(job.lock);
+          job.connection = &db;
+        }
+        ~TOffer() {
+          const std::lock_guard<std::mutex> guard(job.lock);
+          job.connection = nullptr;
+        }
+      } offer(*job, db);
       if (!job->cancelled)
         result = std::make_shared<TQueryResult>(TQueryResult::Open(db, sql, params));
-      const std::lock_guard<std::mutex> guard(job->lock);
-      job->connection = nullptr;
     } catch (const std::exception& e) {
       error = ErrorText(e);
     }

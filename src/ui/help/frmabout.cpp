@@ -1,7 +1,5 @@
 #include "ui/help/frmabout.h"
 
-#include <sqlite3.h>
-
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
@@ -10,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/apppaths.h"
+#include "core/data/database.h"
 #include "core/data/dm.h"
 #include "core/data/schemaupgrade.h"
 #include "ui/common/uiresources.h"
@@ -47,7 +46,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   lblSchema = Value(this, "lblSchema", schema);
   lblDataFolder = Value(this, "lblDataFolder", QDir::toNativeSeparators(AppHome()));
   lblQt = Value(this, "lblQt", QString::fromLatin1(qVersion()));
-  lblSQLite = Value(this, "lblSQLite", QString::fromLatin1(sqlite3_libversion()));
+  lblSQLite = Value(this, "lblSQLite", TDatabase::EngineVersion());
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("程序版本:"), lblVersion);

@@ -106,6 +106,40 @@ TEST_F(Db, UsableFromAWorkerThread) {
   EXPECT_EQ(db.scalar("SELECT SUM(N) FROM T").toInt(), 4950);
 }
 
+// A worker's own connection reads what the main one wrote, with the program's functions, writes
+// nothing, and a long statement on it stops when another thread interrupts it.
+TEST_F(Db, ReadOnlyWorkerConnection) {
+  db.exec("CREATE TABLE T (N INTEGER); INSERT INTO T VALUES (1), (2);");
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> released{false};  // the connection stays open while it may be interrupted
+  TDatabase* running = nullptr;
+  std::thread worker([&] {
+    TDatabase reader(db.fileName(), TDatabase::TOpenMode::ReadOnlyWorker);
+    EXPECT_EQ(reader.scalar("SELECT SUM(N) FROM T").toInt(), 3);
+    EXPECT_EQ(reader.scalar("SELECT IsNumeric('12')").toInt(), 1);
+    EXPECT_ANY_THROW(reader.execute("INSERT INTO T VALUES (3)"));
+    running = &reader;
+    started = true;
+    try {
+      reader.scalar(
+          "WITH RECURSIVE C(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM C) SELECT COUNT(*) FROM C");
+    } catch (const std::exception&) {
+      stopped = true;
+    }
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 1000 && !stopped; ++i) {
+    running->interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  released = true;
+  worker.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+}
+
 TEST(Database, RefusesWhatIsNotADatabase) {
   QTemporaryDir dir;
   EXPECT_THROW(TDatabase(dir.filePath("missing.db")), TDbError);
