@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,8 +49,13 @@ class TBaseScore {
 
   // The rows of one sex and grade in ID order; empty when there are none.
   const std::vector<TStandard<T>>& RowsOf(std::uint8_t sex, std::uint8_t grade) const {
-    for (const TGroup& g : FGroups)
-      if (g.sex == sex && g.grade == grade && !g.anyGrade) return g.rows;
+    if (sex < FPlace.size()) {
+      const int place = FPlace[sex][grade];
+      if (place >= 0) return FGroups[std::size_t(place)].rows;
+    } else {
+      for (const TGroup& g : FGroups)
+        if (g.sex == sex && g.grade == grade && !g.anyGrade) return g.rows;
+    }
     if (FGradeZeroServesAll)
       for (const TGroup& g : FGroups)
         if (g.sex == sex && g.anyGrade) return g.rows;
@@ -73,6 +79,7 @@ class TBaseScore {
       for (const TGroup& other : FGroups)
         if (other.sex == sex && other.anyGrade) g.rows = other.rows;
     FGroups.push_back(std::move(g));
+    if (!anyGrade && sex < FPlace.size()) FPlace[sex][grade] = std::int16_t(FGroups.size() - 1);
     return FGroups.back();
   }
 
@@ -88,6 +95,13 @@ class TBaseScore {
 
   std::vector<TStandard<T>> FStandard;
   std::vector<TGroup> FGroups;
+  // The place in FGroups of the own group of each grade of sex 0 and 1 (-1: none), so that a
+  // student's rows are found without a search; other sexes are searched for.
+  std::array<std::array<std::int16_t, 256>, 2> FPlace = [] {
+    std::array<std::array<std::int16_t, 256>, 2> places;
+    for (auto& grades : places) grades.fill(-1);
+    return places;
+  }();
   bool FGradeZeroServesAll;
   const std::vector<TStandard<T>> FEmpty;
 };
