@@ -32,7 +32,7 @@ bool TFileOps::renameFile(const QString& from, const QString& to) {
   return QFile::rename(from, to);
 }
 
-TDM::TDM(const QString& appDir, TErrorNotifier notifier)
+TDM::TDM(const QString& appDir, TErrorNotifier notifier, const TUpgradeProgress& progress)
     : FAppDir(appDir.isEmpty() ? AppHome() : appDir),
       FFileOps(std::make_unique<TFileOps>()),
       FNotifier(std::move(notifier)),
@@ -46,7 +46,7 @@ TDM::TDM(const QString& appDir, TErrorNotifier notifier)
   try {
     if (!QFileInfo::exists(databaseFile()))
       throw TDbError(QStringLiteral("数据库文件 %1 不存在").arg(databaseFile()));
-    FConn = OpenAppDatabase(databaseFile());
+    FConn = OpenAppDatabase(databaseFile(), progress);
   } catch (const std::exception& e) {
     // A file this program cannot bring to its schema is left exactly as it is.
     if (dynamic_cast<const TSchemaError*>(&e)) FLeaveFileAlone = true;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/data/database.h"
+#include "core/data/schemaupgrade.h"
 
 class TRestoreCandidate;
 
@@ -31,8 +32,10 @@ class TDM {
   // Opens the database of the application folder (or appDir) and upgrades an older file to the
   // delivered schema. A failure is reported through the notifier ("打开本地数据库异常:" + error)
   // and kept in openError(); the object stays. A file that could not be upgraded (newer, or rows
-  // the new schema refuses) is neither compacted nor backed up on exit.
-  explicit TDM(const QString& appDir = QString(), TErrorNotifier notifier = {});
+  // the new schema refuses) is neither compacted nor backed up on exit. The upgrade's steps go
+  // to progress (the program shows them, the command-line tool does not).
+  explicit TDM(const QString& appDir = QString(), TErrorNotifier notifier = {},
+               const TUpgradeProgress& progress = {});
   ~TDM();
   TDM(const TDM&) = delete;
   TDM& operator=(const TDM&) = delete;

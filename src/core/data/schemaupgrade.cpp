@@ -17,15 +17,6 @@ namespace {
 
 const QString kFailure = QStringLiteral("数据库升级失败:");
 
-TUpgradeProgress& Progress() {
-  static TUpgradeProgress progress;
-  return progress;
-}
-
-void Report(int done, int total, const QString& what) {
-  if (Progress()) Progress()(done, total, what);
-}
-
 struct TSchemaObject {
   QString type;
   QString name;
@@ -94,8 +85,10 @@ QString RenamedTableSql(const QString& sql, const QString& name, const QString& 
 
 class TUpgrade {
  public:
-  TUpgrade(TDatabase& db, const TSchemaDefinition& target)
-      : FDb(db), FReference(QStringLiteral(":memory:"), TDatabase::TOpenMode::Create) {
+  TUpgrade(TDatabase& db, const TSchemaDefinition& target, const TUpgradeProgress& progress)
+      : FDb(db),
+        FReference(QStringLiteral(":memory:"), TDatabase::TOpenMode::Create),
+        FProgress(progress) {
     FReference.exec(target.sql);
     FOld = SchemaObjects(FDb);
     FNew = SchemaObjects(FReference);
@@ -115,14 +108,14 @@ class TUpgrade {
     dropViews();
     for (const auto& table : FNew) {
       if (table.type != QLatin1String("table")) continue;
-      Report(done++, total, QStringLiteral("正在升级数据表%1").arg(table.name));
+      report(done++, total, QStringLiteral("正在升级数据表%1").arg(table.name));
       const TSchemaObject* old = Find(FOld, table.type, table.name);
       if (!old)
         FDb.exec(table.sql);
       else if (Normalised(old->sql) != Normalised(table.sql))
         rebuild(*old, table);
     }
-    Report(done, total, QStringLiteral("正在建立索引并检查数据"));
+    report(done, total, QStringLiteral("正在建立索引并检查数据"));
     restoreIndexesAndTriggers();
     restoreViews();
     addStoredQueries();
@@ -130,6 +123,10 @@ class TUpgrade {
   }
 
  private:
+  void report(int done, int total, const QString& what) {
+    if (FProgress) FProgress(done, total, what);
+  }
+
   void dropViews() {
     for (const auto& o : FOld)
       if (o.type == QLatin1String("view")) FDb.exec(QStringLiteral("DROP VIEW ") + Quoted(o.name));
@@ -268,6 +265,7 @@ class TUpgrade {
 
   TDatabase& FDb;
   TDatabase FReference;
+  const TUpgradeProgress& FProgress;
   std::vector<TSchemaObject> FOld;
   std::vector<TSchemaObject> FNew;
   QSet<QString> FRebuilt;
@@ -315,7 +313,8 @@ int DatabaseVersion(TDatabase& db) {
   return v < 1 ? 1 : v;
 }
 
-QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir) {
+QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir,
+                        const TUpgradeProgress& progress) {
   const int version = DatabaseVersion(db);
   if (version > target.version)
     throw TSchemaError(
@@ -324,13 +323,13 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
             .arg(target.version));
   if (version == target.version) return {};
 
-  Report(0, 1, QStringLiteral("正在写安全副本"));
+  if (progress) progress(0, 1, QStringLiteral("正在写安全副本"));
   const QString copy = WriteSafetyCopy(
       db, backupDir, QStringLiteral("upgrade-v%1-v%2").arg(version).arg(target.version));
   TForeignKeysOff keysOff(db);
   TTransaction tx(db);
   try {
-    TUpgrade(db, target).run();
+    TUpgrade(db, target, progress).run();
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(target.version));
   } catch (const TSchemaError&) {
     throw;
@@ -338,11 +337,9 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
     throw TError(kFailure + e.message() + QStringLiteral(",数据库未作改动。"));
   }
   tx.commit();
-  Report(1, 1, QStringLiteral("数据库升级完成"));
+  if (progress) progress(1, 1, QStringLiteral("数据库升级完成"));
   return copy;
 }
-
-void SetUpgradeProgress(TUpgradeProgress progress) { Progress() = std::move(progress); }
 
 namespace {
 
@@ -366,7 +363,7 @@ void CheckProgramDatabase(TDatabase& db) {
   if (found != 3) throw NotOurDatabase(db.fileName());
 }
 
-std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file) {
+std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file, const TUpgradeProgress& progress) {
   RemoveLeftoverSnapshots(QFileInfo(file).absoluteDir().filePath(QStringLiteral("Backup")));
   std::unique_ptr<TDatabase> db;
   try {
@@ -376,13 +373,13 @@ std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file) {
       throw NotOurDatabase(file);
     throw;
   }
-  UpgradeOnOpen(*db);
+  UpgradeOnOpen(*db, progress);
   return db;
 }
 
-QString UpgradeOnOpen(TDatabase& db) {
+QString UpgradeOnOpen(TDatabase& db, const TUpgradeProgress& progress) {
   CheckProgramDatabase(db);
   const QString backupDir =
       QFileInfo(db.fileName()).absoluteDir().filePath(QStringLiteral("Backup"));
-  return UpgradeDatabase(db, DeliveredSchema(), backupDir);
+  return UpgradeDatabase(db, DeliveredSchema(), backupDir, progress);
 }

@@ -27,30 +27,31 @@ int SchemaVersionOf(const QString& sql);
 // The version recorded in a database file; files from before versioning read as 1.
 int DatabaseVersion(TDatabase& db);
 
+// Steps of an upgrade as it goes (done of total, what now), for a window that shows them; the
+// program passes one, the command-line tool none.
+using TUpgradeProgress = std::function<void(int done, int total, const QString& what)>;
+
 // Brings an open database up to `target`: tables whose definition changed are rebuilt with
 // their rows, new tables, indexes and views are made, other indexes, views and stored queries
 // are kept; foreign keys are checked before the commit. One transaction, after a safety copy
 // in backupDir. Returns the safety copy's path, or an empty string when the file is current.
 // Throws TSchemaError, leaving the file as it was, when the file is newer than `target` or its rows
 // break a rule of the new schema.
-QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir);
-
-// Steps of an upgrade as it goes (done of total, what now), for a window that shows them; the
-// program installs one, the command-line tool none.
-using TUpgradeProgress = std::function<void(int done, int total, const QString& what)>;
-void SetUpgradeProgress(TUpgradeProgress progress);
+QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QString& backupDir,
+                        const TUpgradeProgress& progress = {});
 
 // The open path of the program and the command-line tool: refuses a file that is not this
 // program's database (CheckProgramDatabase), then upgrades to the delivered schema with the
 // safety copy in "Backup" beside the database file.
-QString UpgradeOnOpen(TDatabase& db);
+QString UpgradeOnOpen(TDatabase& db, const TUpgradeProgress& progress = {});
 
 // Throws TSchemaError ("数据库文件<path>已损坏或不是本程序的数据库") when the open file is
 // empty or holds none of the program's tables; only `init` makes a database.
 void CheckProgramDatabase(TDatabase& db);
 // Opens an existing application database with UpgradeOnOpen. A file that is empty, not SQLite,
 // damaged or another program's is refused with TSchemaError and left exactly as it is.
-std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file);
+std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file,
+                                           const TUpgradeProgress& progress = {});
 
 // The generated text of the delivered schema.
 const char* DeliveredSchemaText();

@@ -50,7 +50,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   {
     // An older database is upgraded on open; on a district that takes a while.
     std::unique_ptr<QProgressDialog> progress;
-    SetUpgradeProgress([&progress](int done, int total, const QString& what) {
+    const TUpgradeProgress showProgress = [&progress](int done, int total, const QString& what) {
       if (!progress) {
         progress = std::make_unique<QProgressDialog>();
         progress->setWindowTitle(QStringLiteral("数据库升级"));
@@ -61,11 +61,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
       progress->setValue(done);
       progress->setLabelText(what);
       QCoreApplication::processEvents();
-    });
-    FDM = std::make_unique<TDM>(AppHome(), [](const QString& caption, const QString& text) {
-      ShowError(nullptr, caption, text);
-    });
-    SetUpgradeProgress({});
+    };
+    FDM = std::make_unique<TDM>(
+        AppHome(),
+        [](const QString& caption, const QString& text) { ShowError(nullptr, caption, text); },
+        showProgress);
   }
   if (!FDM->isOpen()) {
     FTerminated = true;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "core/common/error.h"
 #include "core/data/database.h"
@@ -149,8 +151,17 @@ TEST(SchemaUpgrade, EveryReleasedVersionUpgradesToTheDeliveredSchema) {
     ASSERT_EQ(DatabaseVersion(db), version);
     db.exec(kSampleRows);
 
-    const QString copy = UpgradeDatabase(db, DeliveredSchema(), dir.filePath("Backup"));
+    // The share done, as a progress bar shows it, never goes back.
+    std::vector<double> steps;
+    const QString copy = UpgradeDatabase(db, DeliveredSchema(), dir.filePath("Backup"),
+                                         [&](int done, int total, const QString&) {
+                                           ASSERT_GT(total, 0);
+                                           EXPECT_LE(done, total);
+                                           steps.push_back(double(done) / total);
+                                         });
     EXPECT_EQ(copy.isEmpty(), version == current);
+    EXPECT_EQ(steps.empty(), version == current);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_EQ(DatabaseVersion(db), current);
     EXPECT_EQ(SchemaShape(db), delivered);
     EXPECT_EQ(db.scalar("SELECT group_concat(Code) FROM (SELECT Code FROM Student ORDER BY Code)")
