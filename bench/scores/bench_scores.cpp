@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
 
     TDatabase& db = dm.PubConn();
     const TScoreQuery all =
-        ScoreGridQuery(TScoreTable::Term, kYear, TScoreScope::School, {}, TScoreFilter::All);
+        ScoreGridQuery(TScoreTable::Term, kYear, TNodeLevel::Root, {}, TScoreFilter::All);
     const TTimes statement = Best(3, [&] { TQueryResult::Open(db, all.sql, all.params); });
     std::printf("grid statement alone into memory: %s\n", qPrintable(statement.text()));
 
     const TScoreQuery noScore =
-        ScoreGridQuery(TScoreTable::Term, kYear, TScoreScope::School, {}, TScoreFilter::NoScore);
+        ScoreGridQuery(TScoreTable::Term, kYear, TNodeLevel::Root, {}, TScoreFilter::NoScore);
     const auto [begin, end] = TermsOfYear(kYear);
     const QString terms = QuotedStr(begin) + QLatin1Char(',') + QuotedStr(end);
     QString notIn = noScore.sql;

@@ -6,9 +6,9 @@
 #include "core/common/codekey.h"
 #include "core/common/textcodec.h"
 #include "core/data/database.h"
-#include "core/scores/scoregrid.h"
 #include "core/scores/termscores.h"
 #include "core/scores/teststatus.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -9,11 +9,9 @@
 #include <QString>
 #include <optional>
 
+#include "core/common/nodelevel.h"
 #include "core/data/database.h"
 #include "core/export/queryresult.h"
-
-// Level of a node of the grade/class tree.
-enum class TNodeLevel { Root, Grade, Class };
 
 // Grade code of an academy row.
 inline constexpr int kAcademyGrade = 41;

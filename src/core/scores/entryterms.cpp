@@ -1,6 +1,6 @@
 #include "core/scores/entryterms.h"
 
-#include "core/scores/scoregrid.h"
+#include "core/terms/terms.h"
 
 namespace {
 

@@ -73,18 +73,18 @@ QString ScoreNoResultCondition() { return QStringLiteral("C.ID IS NULL"); }
 // them too costs a temporary sort of the whole result on a district.
 QString ScoreOrder(TScoreTable) { return QStringLiteral(" ORDER BY A.ClassCode, A.Code"); }
 
-TScoreQuery ScoreGridQuery(TScoreTable table, int year, TScoreScope scope, const QString& code,
+TScoreQuery ScoreGridQuery(TScoreTable table, int year, TNodeLevel scope, const QString& code,
                            TScoreFilter filter) {
   QStringList conditions;
   TParams params;
   if (filter == TScoreFilter::NoScore) conditions << ScoreNoResultCondition();
   const QString trimmed = code.trimmed();
-  if (scope == TScoreScope::Grade) {
+  if (scope == TNodeLevel::Grade) {
     conditions << QStringLiteral("B.Grade=:Grade");
     bool isNumber = false;
     const int grade = trimmed.toInt(&isNumber);
     params.emplace_back(QStringLiteral(":Grade"), isNumber ? QVariant(grade) : QVariant(trimmed));
-  } else if (scope == TScoreScope::Class) {
+  } else if (scope == TNodeLevel::Class) {
     conditions << QStringLiteral("A.ClassCode=:ClassCode");
     params.emplace_back(QStringLiteral(":ClassCode"), trimmed);
   }
@@ -94,12 +94,4 @@ TScoreQuery ScoreGridQuery(TScoreTable table, int year, TScoreScope scope, const
 TScoreQuery ScoreFindQuery(TScoreTable table, int year, const QString& studentCode) {
   return Compose(table, year, false, {QStringLiteral("A.Code=:Code")},
                  {{QStringLiteral(":Code"), studentCode.trimmed()}});
-}
-
-int TermTestYear(const QString& termCode) {
-  const QStringList parts = termCode.trimmed().split(QLatin1Char('-'));
-  if (parts.size() != 3) return 0;
-  bool ok = false;
-  const int year = (parts[2] == QLatin1String("1") ? parts[0] : parts[1]).toInt(&ok);
-  return ok ? year : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/common/nodelevel.h"
 #include "core/data/database.h"
 
 // The statements of the term and year score windows. Both windows list, for one test year,
@@ -14,9 +15,6 @@ enum class TScoreFilter {
   HasScore,  // the results only
   NoScore,   // students without a result of the year
 };
-// The level of the selected tree node.
-enum class TScoreScope { School, Grade, Class };
-
 // A statement with its bound values.
 struct TScoreQuery {
   QString sql;
@@ -25,7 +23,7 @@ struct TScoreQuery {
 
 // The grid statement of a tree node: code is the grade or class code the node carries
 // (trimmed here, then bound), ignored for the school.
-TScoreQuery ScoreGridQuery(TScoreTable table, int year, TScoreScope scope, const QString& code,
+TScoreQuery ScoreGridQuery(TScoreTable table, int year, TNodeLevel scope, const QString& code,
                            TScoreFilter filter);
 // One student of the whole school by code (trimmed, bound), with or without results.
 TScoreQuery ScoreFindQuery(TScoreTable table, int year, const QString& studentCode);
@@ -36,7 +34,3 @@ QString ScoreSource(TScoreTable table, int year, bool inner);
 QString ScoreNoResultCondition();
 // The fixed row order: class, student, then term.
 QString ScoreOrder(TScoreTable table);
-
-// The test year of a term code: the first year of a -1 term, the second of a -2 term;
-// 0 when the code is not "A-B-N".
-int TermTestYear(const QString& termCode);

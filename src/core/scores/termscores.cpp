@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/data/database.h"
-#include "core/scores/scoregrid.h"
 #include "core/scoring/calc.h"
 #include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"

@@ -197,17 +197,12 @@ const QString& NothingToMergeText() {
 int LatestYearWithTermResults(const QStringList& storedTermCodes) {
   int latest = 0;
   for (const QString& stored : storedTermCodes) {
+    // Only a code spelt as one of its test year's own two terms counts.
+    const int year = TermTestYear(stored);
+    if (year <= latest) continue;
+    const auto [first, second] = TermsOfYear(year);
     const QString code = stored.trimmed();
-    const QStringList parts = code.split(QLatin1Char('-'));
-    if (parts.size() != 3) continue;
-    // A term belongs to one of the two years its code names.
-    for (const QString& part : {parts[0], parts[1]}) {
-      bool ok = false;
-      const int year = part.toInt(&ok);
-      if (!ok || year <= latest) continue;
-      const auto [first, second] = TermsOfYear(year);
-      if (code == first || code == second) latest = year;
-    }
+    if (code == first || code == second) latest = year;
   }
   return latest;
 }
@@ -221,54 +216,32 @@ TMergeScoreHelper::TMergeScoreHelper() = default;
 
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
-void TMergeScoreHelper::setTerm1(const TMeasured& v) {
-  FHeight1 = v.height;
-  FWeight1 = v.weight;
-  FLung1 = v.lung;
-  FM501 = v.m50;
-  FM10001 = v.m8001K;
-  FJump1 = v.jump;
-  FQianQu1 = v.qianQu;
-  FOneMinute1 = v.oneMinute;
-}
-
-void TMergeScoreHelper::setTerm2(const TMeasured& v) {
-  FHeight2 = v.height;
-  FWeight2 = v.weight;
-  FLung2 = v.lung;
-  FM502 = v.m50;
-  FM10002 = v.m8001K;
-  FJump2 = v.jump;
-  FQianQu2 = v.qianQu;
-  FOneMinute2 = v.oneMinute;
-}
-
 void TMergeScoreHelper::Calc() {
   FCalc.setGrade(FGrade);
   FCalc.setSex(FSex);
   TMeasured m;
   if (FTermCount == 2) {
     TMeasured pair;
-    pair.height = FHeight2;
-    pair.weight = FWeight2;
+    pair.height = FTerm2.height;
+    pair.weight = FTerm2.weight;
     FCalc.setMeasured(pair);
     FCalc.CalcBMI();
     const std::uint8_t second = FCalc.BMI();
-    pair.height = FHeight1;
-    pair.weight = FWeight1;
+    pair.height = FTerm1.height;
+    pair.weight = FTerm1.weight;
     FCalc.setMeasured(pair);
     FCalc.CalcBMI();
     const bool takeSecond = second > FCalc.BMI();
-    m.height = takeSecond ? FHeight2 : FHeight1;
-    m.weight = takeSecond ? FWeight2 : FWeight1;
-    m.lung = Better(FLung1, FLung2, false);
-    m.jump = Better(FJump1, FJump2, false);
-    m.qianQu = Better(FQianQu1, FQianQu2, false);
-    m.oneMinute = Better(FOneMinute1, FOneMinute2, false);
-    m.m50 = Better(FM501, FM502, true);
-    m.m8001K = Better(FM10001, FM10002, true);
+    m.height = takeSecond ? FTerm2.height : FTerm1.height;
+    m.weight = takeSecond ? FTerm2.weight : FTerm1.weight;
+    m.lung = Better(FTerm1.lung, FTerm2.lung, false);
+    m.jump = Better(FTerm1.jump, FTerm2.jump, false);
+    m.qianQu = Better(FTerm1.qianQu, FTerm2.qianQu, false);
+    m.oneMinute = Better(FTerm1.oneMinute, FTerm2.oneMinute, false);
+    m.m50 = Better(FTerm1.m50, FTerm2.m50, true);
+    m.m8001K = Better(FTerm1.m8001K, FTerm2.m8001K, true);
   } else {
-    m = {FHeight1, FWeight1, FLung1, FM501, FJump1, FQianQu1, FM10001, FOneMinute1};
+    m = FTerm1;
   }
   FCalc.setMeasured(m);
   FCalc.Calc();

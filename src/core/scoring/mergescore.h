@@ -22,41 +22,9 @@ class TMergeScoreHelper {
   void Calc();
   TCalc& CalcResult() { return FCalc; }
 
-  void setTerm1(const TMeasured& v);
-  void setTerm2(const TMeasured& v);
+  void setTerm1(const TMeasured& v) { FTerm1 = v; }
+  void setTerm2(const TMeasured& v) { FTerm2 = v; }
 
-  float Height1() const { return FHeight1; }
-  void setHeight1(float v) { FHeight1 = v; }
-  float Height2() const { return FHeight2; }
-  void setHeight2(float v) { FHeight2 = v; }
-  float Weight1() const { return FWeight1; }
-  void setWeight1(float v) { FWeight1 = v; }
-  float Weight2() const { return FWeight2; }
-  void setWeight2(float v) { FWeight2 = v; }
-  std::int16_t Lung1() const { return FLung1; }
-  void setLung1(std::int16_t v) { FLung1 = v; }
-  std::int16_t Lung2() const { return FLung2; }
-  void setLung2(std::int16_t v) { FLung2 = v; }
-  float Jump1() const { return FJump1; }
-  void setJump1(float v) { FJump1 = v; }
-  float Jump2() const { return FJump2; }
-  void setJump2(float v) { FJump2 = v; }
-  float M501() const { return FM501; }
-  void setM501(float v) { FM501 = v; }
-  float M502() const { return FM502; }
-  void setM502(float v) { FM502 = v; }
-  float M10001() const { return FM10001; }
-  void setM10001(float v) { FM10001 = v; }
-  float M10002() const { return FM10002; }
-  void setM10002(float v) { FM10002 = v; }
-  float QianQu1() const { return FQianQu1; }
-  void setQianQu1(float v) { FQianQu1 = v; }
-  float QianQu2() const { return FQianQu2; }
-  void setQianQu2(float v) { FQianQu2 = v; }
-  std::int16_t OneMinute1() const { return FOneMinute1; }
-  void setOneMinute1(std::int16_t v) { FOneMinute1 = v; }
-  std::int16_t OneMinute2() const { return FOneMinute2; }
-  void setOneMinute2(std::int16_t v) { FOneMinute2 = v; }
   std::uint8_t TermCount() const { return FTermCount; }
   void setTermCount(std::uint8_t v) { FTermCount = v; }
   std::uint8_t Grade() const { return FGrade; }
@@ -65,23 +33,9 @@ class TMergeScoreHelper {
   void setSex(std::uint8_t v) { FSex = v; }
 
  private:
-  std::int16_t FOneMinute2 = 0;
-  float FM10002 = 0;
-  std::int16_t FOneMinute1 = 0;
-  float FM10001 = 0;
-  std::int16_t FLung2 = 0;
-  std::int16_t FLung1 = 0;
-  float FWeight2 = 0;
-  float FWeight1 = 0;
+  TMeasured FTerm1;
+  TMeasured FTerm2;
   std::uint8_t FTermCount = 0;
-  float FHeight2 = 0;
-  float FJump2 = 0;
-  float FM502 = 0;
-  float FHeight1 = 0;
-  float FJump1 = 0;
-  float FM501 = 0;
-  float FQianQu2 = 0;
-  float FQianQu1 = 0;
   TCalc FCalc;
   std::uint8_t FGrade = 0;
   std::uint8_t FSex = 0;

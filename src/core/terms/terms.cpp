@@ -7,12 +7,25 @@ QString TermCode(int firstYear, int digit) {
   return QStringLiteral("%1-%2-%3").arg(firstYear).arg(firstYear + 1).arg(digit);
 }
 
-QString TermLabel(const QString& termCode) {
+std::optional<TTermCodeParts> ParseTermCode(const QString& termCode) {
   const QStringList parts = termCode.split(QLatin1Char('-'));
-  // A code without three parts only comes from a hand-edited file: show it as it is.
-  if (parts.size() != 3) return termCode;
-  if (parts[2] != QLatin1String("2")) return QStringLiteral("%1年度下学期").arg(parts[0]);
-  return QStringLiteral("%1年度上学期").arg(parts[1]);
+  if (parts.size() != 3) return std::nullopt;
+  return TTermCodeParts{parts[0], parts[1], parts[2]};
+}
+
+int TermTestYear(const QString& termCode) {
+  const std::optional<TTermCodeParts> parts = ParseTermCode(termCode.trimmed());
+  if (!parts) return 0;
+  bool ok = false;
+  const int year = (parts->digit == QLatin1String("1") ? parts->first : parts->second).toInt(&ok);
+  return ok ? year : 0;
+}
+
+QString TermLabel(const QString& termCode) {
+  const std::optional<TTermCodeParts> parts = ParseTermCode(termCode);
+  if (!parts) return termCode;
+  if (parts->digit != QLatin1String("2")) return QStringLiteral("%1年度下学期").arg(parts->first);
+  return QStringLiteral("%1年度上学期").arg(parts->second);
 }
 
 std::pair<QString, QString> TermsOfYear(int year) {

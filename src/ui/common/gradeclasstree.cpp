@@ -91,6 +91,17 @@ QString TGradeClassTree::codeOf(const QTreeWidgetItem* item) {
 
 TGradeClassTree::TLevel TGradeClassTree::selectedLevel() const { return levelOf(currentItem()); }
 
+TNodeLevel TGradeClassTree::selectedNodeLevel() const {
+  switch (selectedLevel()) {
+    case kRoot:
+      return TNodeLevel::Root;
+    case kGrade:
+      return TNodeLevel::Grade;
+    default:
+      return TNodeLevel::Class;
+  }
+}
+
 QString TGradeClassTree::selectedCode() const { return codeOf(currentItem()); }
 
 QTreeWidgetItem* TGradeClassTree::findNode(TLevel level, const QString& code) const {

@@ -9,6 +9,7 @@
 
 #include <QTreeWidget>
 
+#include "core/common/nodelevel.h"
 #include "core/registry/gradetree.h"
 
 class TGradeClassTree : public QTreeWidget {
@@ -25,6 +26,8 @@ class TGradeClassTree : public QTreeWidget {
   void ClearTree();
 
   TLevel selectedLevel() const;
+  // The selected node's part of the school, for the core's lists; only when a node is selected.
+  TNodeLevel selectedNodeLevel() const;
   // Code of the selected node (grade code as text, or class code); empty for the root or none.
   QString selectedCode() const;
   static TLevel levelOf(const QTreeWidgetItem* item);

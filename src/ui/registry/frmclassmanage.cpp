@@ -31,12 +31,6 @@ QAction* NewAction(QObject* parent, const char* name, const QString& caption) {
   return a;
 }
 
-TNodeLevel NodeLevel(int level) {
-  return level == TGradeClassTree::kRoot    ? TNodeLevel::Root
-         : level == TGradeClassTree::kGrade ? TNodeLevel::Grade
-                                            : TNodeLevel::Class;
-}
-
 }  // namespace
 
 TfrmClassManage::TfrmClassManage(QWidget* parent) : QWidget(parent) {
@@ -147,9 +141,9 @@ void TfrmClassManage::reloadAfterChangeElsewhere() { LoadTree(); }
 void TfrmClassManage::tvAcademyChange() { queryNode(TQueryGrid::kResetSort); }
 
 void TfrmClassManage::queryNode(TQueryGrid::TSortMode mode) {
-  const int level = tvAcademy->selectedLevel();
-  if (level == TGradeClassTree::kNone) return;  // the grid keeps its rows
-  dbClass->setResult(ClassesOfNode(PubConn(), NodeLevel(level), tvAcademy->selectedCode()), mode);
+  if (tvAcademy->selectedLevel() == TGradeClassTree::kNone) return;  // the grid keeps its rows
+  dbClass->setResult(
+      ClassesOfNode(PubConn(), tvAcademy->selectedNodeLevel(), tvAcademy->selectedCode()), mode);
 }
 
 void TfrmClassManage::showRecordCount(int records) {

@@ -235,9 +235,7 @@ void TfrmStudentManage::RefreshGrid() {
 void TfrmStudentManage::tvClassChange() {
   const int level = tvClass->selectedLevel();
   if (level == TGradeClassTree::kNone) return;
-  const TNodeLevel node = level == TGradeClassTree::kRoot    ? TNodeLevel::Root
-                          : level == TGradeClassTree::kGrade ? TNodeLevel::Grade
-                                                             : TNodeLevel::Class;
+  const TNodeLevel node = tvClass->selectedNodeLevel();
   const QString code = tvClass->selectedCode();
   openQuery([node, code] { return StudentsOfNode(PubConn(), node, code); }, TQueryGrid::kResetSort);
 }

@@ -213,15 +213,15 @@ void TfrmTermScoreManage::ShowImportTerm() {
     spImportTerm->setText(QStringLiteral("导入学期未设置"));
     return;
   }
-  const QStringList parts = term.split(QLatin1Char('-'));
-  if (parts.size() != 3) {
+  const std::optional<TTermCodeParts> parts = ParseTermCode(term);
+  if (!parts) {
     // Only a hand-edited config.ini holds such a term: show it as it is.
     spImportTerm->setText(QStringLiteral("导入成绩学期设置:%1").arg(term));
     return;
   }
-  const bool second = parts[2] == QLatin1String("1");
+  const bool second = parts->digit == QLatin1String("1");
   spImportTerm->setText(QStringLiteral("导入成绩学期设置:%1 [%2年度%3]")
-                            .arg(term, second ? parts[0] : parts[1],
+                            .arg(term, second ? parts->first : parts->second,
                                  second ? QStringLiteral("下学期") : QStringLiteral("上学期")));
 }
 

@@ -32,8 +32,6 @@
 #include "ui/common/querytablemodel.h"
 #include "ui/maintenance/onlinehelp.h"
 
-namespace {}  // namespace
-
 QString FormatMasked(const QVariant& value, const QString& mask) {
   if (!value.isValid() || value.isNull()) return QString();
   bool ok = false;
@@ -278,13 +276,11 @@ void TScoreManage::Refresh() {
     rbAll->setChecked(true);
     clearFindBox();
   }
-  const TScoreScope scope = level == TGradeClassTree::kRoot    ? TScoreScope::School
-                            : level == TGradeClassTree::kGrade ? TScoreScope::Grade
-                                                               : TScoreScope::Class;
   const TScoreFilter filter = rbHasScore->isChecked()  ? TScoreFilter::HasScore
                               : rbNoScore->isChecked() ? TScoreFilter::NoScore
                                                        : TScoreFilter::All;
-  openQuery(ScoreGridQuery(FDef.table, selectedYear(), scope, tvClass->selectedCode(), filter));
+  openQuery(ScoreGridQuery(FDef.table, selectedYear(), tvClass->selectedNodeLevel(),
+                           tvClass->selectedCode(), filter));
 }
 
 void TScoreManage::Find() {

@@ -36,7 +36,7 @@ class ScoresTest : public ::testing::Test {
 
 TEST_F(ScoresTest, TermGridListsEachScopeAndFilter) {
   using F = TScoreFilter;
-  using S = TScoreScope;
+  using S = TNodeLevel;
   struct TCase {
     S scope;
     QString code;
@@ -44,15 +44,12 @@ TEST_F(ScoresTest, TermGridListsEachScopeAndFilter) {
     QString rows;
   };
   const TCase cases[] = {
-      {S::School,
+      {S::Root,
        {},
        F::All,
        "S01/2023-2024-2 S01/2024-2025-1 S04/2024-2025-1 S03/- S05/- S02/2024-2025-1"},
-      {S::School,
-       {},
-       F::HasScore,
-       "S01/2023-2024-2 S01/2024-2025-1 S04/2024-2025-1 S02/2024-2025-1"},
-      {S::School, {}, F::NoScore, "S03/- S05/-"},
+      {S::Root, {}, F::HasScore, "S01/2023-2024-2 S01/2024-2025-1 S04/2024-2025-1 S02/2024-2025-1"},
+      {S::Root, {}, F::NoScore, "S03/- S05/-"},
       {S::Grade, " 31 ", F::All, "S01/2023-2024-2 S01/2024-2025-1 S04/2024-2025-1 S02/2024-2025-1"},
       {S::Grade, "32", F::HasScore, ""},
       {S::Grade, "32", F::NoScore, "S03/- S05/-"},
@@ -72,17 +69,17 @@ TEST_F(ScoresTest, TermGridListsEachScopeAndFilter) {
 
 TEST_F(ScoresTest, YearGridAndFind) {
   using F = TScoreFilter;
-  const auto year = [&](TScoreScope s, const QString& code, F f, int y = 2024) {
+  const auto year = [&](TNodeLevel s, const QString& code, F f, int y = 2024) {
     return Rows(ScoreGridQuery(TScoreTable::Year, y, s, code, f), QStringLiteral("ScoreYear"))
         .join(' ');
   };
-  EXPECT_EQ(year(TScoreScope::School, {}, F::All), "S01/2024 S04/- S03/- S05/- S02/2024");
-  EXPECT_EQ(year(TScoreScope::School, {}, F::HasScore), "S01/2024 S02/2024");
-  EXPECT_EQ(year(TScoreScope::Grade, "31", F::NoScore), "S04/-");
-  EXPECT_EQ(year(TScoreScope::Class, "O'31", F::HasScore), "S02/2024");
+  EXPECT_EQ(year(TNodeLevel::Root, {}, F::All), "S01/2024 S04/- S03/- S05/- S02/2024");
+  EXPECT_EQ(year(TNodeLevel::Root, {}, F::HasScore), "S01/2024 S02/2024");
+  EXPECT_EQ(year(TNodeLevel::Grade, "31", F::NoScore), "S04/-");
+  EXPECT_EQ(year(TNodeLevel::Class, "O'31", F::HasScore), "S02/2024");
   // A year without merge: everybody without result.
-  EXPECT_EQ(year(TScoreScope::School, {}, F::HasScore, 2023), "");
-  EXPECT_EQ(year(TScoreScope::School, {}, F::NoScore, 2023), "S01/- S04/- S03/- S05/- S02/-");
+  EXPECT_EQ(year(TNodeLevel::Root, {}, F::HasScore, 2023), "");
+  EXPECT_EQ(year(TNodeLevel::Root, {}, F::NoScore, 2023), "S01/- S04/- S03/- S05/- S02/-");
 
   const auto find = [&](TScoreTable t, const QString& code) {
     return Rows(ScoreFindQuery(t, 2024, code),
@@ -97,12 +94,12 @@ TEST_F(ScoresTest, YearGridAndFind) {
 }
 
 TEST_F(ScoresTest, GridColumnsAndTermExportShareTheirSource) {
-  const TScoreQuery q = ScoreGridQuery(TScoreTable::Term, 2024, TScoreScope::School, {}, {});
+  const TScoreQuery q = ScoreGridQuery(TScoreTable::Term, 2024, TNodeLevel::Root, {}, {});
   const TQueryResult r = TQueryResult::Open(db, q.sql, q.params);
   EXPECT_EQ(r.fieldNames().join(','),
             "Code,StudentName,Sex,ClassCode,ClassName,ID,Term,Height,Weight,SHW,Lung,SLung,M50,"
             "SM5,Jump,SJ,QianQu,SQ,M8001K,SM8,OneMinute,SO,AWard,Score,ScoreGrade,LastModifyTime");
-  const TScoreQuery y = ScoreGridQuery(TScoreTable::Year, 2024, TScoreScope::School, {}, {});
+  const TScoreQuery y = ScoreGridQuery(TScoreTable::Year, 2024, TNodeLevel::Root, {}, {});
   EXPECT_EQ(TQueryResult::Open(db, y.sql, y.params).fieldNames().join(','),
             "Code,StudentName,Sex,ClassCode,ClassName,ID,ScoreYear,Height,Weight,SHW,Lung,SLung,"
             "M50,SM5,Jump,SJ,QianQu,SQ,M8001K,SM8,OneMinute,SO,Score,ScoreGrade,LastModifyTime,"
@@ -116,13 +113,6 @@ TEST_F(ScoresTest, GridColumnsAndTermExportShareTheirSource) {
   };
   for (const auto& [kind, rows] : exports)
     EXPECT_EQ(Rows({TermExportSql(kind, 2024), {}}, QStringLiteral("Term")).join(' '), rows);
-}
-
-TEST(TermTestYear, FromTermCodes) {
-  const std::pair<const char*, int> cases[] = {
-      {"2024-2025-1", 2024}, {"2023-2024-2", 2024}, {" 2015-2016-2 ", 2016}, {"2024", 0}, {"", 0},
-      {"a-b-1", 0}};
-  for (const auto& [code, year] : cases) EXPECT_EQ(TermTestYear(code), year) << code;
 }
 
 TEST(EntryTerms, OfferedAndPreselected) {

@@ -242,7 +242,7 @@ TEST_F(TestStatusTest, UploadCheckAnalysisAndStatusLines) {
   EXPECT_EQ(lines.join(u'|'), QStringLiteral("S04,补测,|S03,缓测,伤病|S05,免测,伤病"));
 
   // The year grid's last column says the same.
-  const TScoreQuery q = ScoreGridQuery(TScoreTable::Year, kYear, TScoreScope::School, {}, {});
+  const TScoreQuery q = ScoreGridQuery(TScoreTable::Year, kYear, TNodeLevel::Root, {}, {});
   const TQueryResult grid = TQueryResult::Open(db, q.sql, q.params);
   QStringList remarks;
   for (int i = 0; i < grid.recordCount(); ++i)

@@ -7,9 +7,21 @@ TEST(Terms, LabelsAndYears) {
   EXPECT_EQ(TermLabel("2015-2016-2"), QString("2016年度上学期"));
   EXPECT_EQ(TermLabel("2014-2015-2"), QString("2015年度上学期"));
   EXPECT_EQ(TermLabel("garbage"), QString("garbage"));
+  // A third part other than "2" reads as a 下学期 of the first year.
+  EXPECT_EQ(TermLabel("2015-2016-3"), QString("2015年度下学期"));
   const auto [first, second] = TermsOfYear(2016);
   EXPECT_EQ(first, QString("2015-2016-2"));
   EXPECT_EQ(second, QString("2016-2017-1"));
+}
+
+// The test year the way the term windows read a code; a third part other than "1" is the
+// second year's.
+TEST(Terms, TestYearFromTermCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"2024-2025-1", 2024}, {"2023-2024-2", 2024}, {" 2015-2016-2 ", 2016},
+      {"2015-2016-3", 2016}, {"2024", 0},           {"", 0},
+      {"a-b-1", 0}};
+  for (const auto& [code, year] : cases) EXPECT_EQ(TermTestYear(code), year) << code;
 }
 
 TEST(Terms, SetupListBuiltIn2016) {
