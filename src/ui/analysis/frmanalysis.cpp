@@ -86,7 +86,17 @@ TDatabase& TfrmAnalysis::Connection() const { return FDb ? *FDb : ::PubConn(); }
 
 void TfrmAnalysis::BuildControls() {
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BuildConditionBox());
+  pcMain = new QTabWidget(this);
+  pcMain->addTab(BuildGradeTab(), QStringLiteral("成绩等级统计"));
+  pcMain->addTab(BuildClassTab(), QStringLiteral("按班级成绩等级统计"));
+  layout->addWidget(pcMain, 1);
+  BuildMenus();
+  ConnectControls();
+}
 
+// The term or year to analyse and the button that runs it.
+QGroupBox* TfrmAnalysis::BuildConditionBox() {
   gbCondition = new QGroupBox(QStringLiteral("分析条件:"), this);
   auto* condition = new QHBoxLayout(gbCondition);
   rbByTerm = new QRadioButton(QStringLiteral("按学期统计"), gbCondition);
@@ -108,9 +118,11 @@ void TfrmAnalysis::BuildControls() {
   btnGradeAnalysis = new QPushButton(QStringLiteral("统计(&T)"), gbCondition);
   condition->addWidget(btnGradeAnalysis);
   condition->addStretch();
-  layout->addWidget(gbCondition);
+  return gbCondition;
+}
 
-  pcMain = new QTabWidget(this);
+// The whole school: the pie of the four ratings over the list of their counts.
+QWidget* TfrmAnalysis::BuildGradeTab() {
   auto* gradeTab = new QWidget(pcMain);
   auto* gradeLayout = new QVBoxLayout(gradeTab);
   spAnalysisGrade = new QSplitter(Qt::Vertical, gradeTab);
@@ -151,8 +163,11 @@ void TfrmAnalysis::BuildControls() {
   spAnalysisGrade->setStretchFactor(1, 1);
   spAnalysisGrade->hide();
   gradeLayout->addWidget(spAnalysisGrade);
-  pcMain->addTab(gradeTab, QStringLiteral("成绩等级统计"));
+  return gradeTab;
+}
 
+// Per class: the table of each class's ratings.
+QWidget* TfrmAnalysis::BuildClassTab() {
   auto* classTab = new QWidget(pcMain);
   auto* classLayout = new QVBoxLayout(classTab);
   dgClass = new QTableView(classTab);
@@ -164,9 +179,11 @@ void TfrmAnalysis::BuildControls() {
   // A district has thousands of classes: size the columns by a sample of rows.
   dgClass->horizontalHeader()->setResizeContentsPrecision(200);
   classLayout->addWidget(dgClass);
-  pcMain->addTab(classTab, QStringLiteral("按班级成绩等级统计"));
-  layout->addWidget(pcMain, 1);
+  return classTab;
+}
 
+// The window's operations menu and the export pop-up of the chart, the list and the table.
+void TfrmAnalysis::BuildMenus() {
   actDataExport = new QAction(QStringLiteral("数据另存为(&D)..."), this);
   actExportPicture = new QAction(QStringLiteral("图片另存为(&A)..."), this);
   pmExport = new QMenu(this);
@@ -190,7 +207,9 @@ void TfrmAnalysis::BuildControls() {
       pmExport->exec((view ? view->viewport() : control)->mapToGlobal(pos));
     });
   }
+}
 
+void TfrmAnalysis::ConnectControls() {
   connect(rgTermOrYear, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) rgTermOrYearChanging(id == 1);
   });

@@ -61,6 +61,11 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
 
  private:
   void BuildControls();
+  QGroupBox* BuildConditionBox();
+  QWidget* BuildGradeTab();
+  QWidget* BuildClassTab();
+  void BuildMenus();
+  void ConnectControls();
   void rgTermOrYearChanging(bool byYear);
   void FillChoices(const TChoiceList& list);
   void LoadTerms();
