@@ -22,10 +22,9 @@ else
   limits=(-runs="${FUZZ_RUNS:-5000}" -seed="${FUZZ_SEED:-1}")
   mode="${FUZZ_RUNS:-5000} runs, seed ${FUZZ_SEED:-1}"
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRENLOW_FUZZ=ON -DBRENLOW_TESTS=OFF -DBRENLOW_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target fuzz_xls fuzz_xlsx fuzz_xlswriter
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in fuzz_xls fuzz_xlsx fuzz_xlswriter; do
@@ -35,7 +34,7 @@ for target in fuzz_xls fuzz_xlsx fuzz_xlswriter; do
   seeds=tests/fixtures/workbook
   [ "$target" = fuzz_xlswriter ] && seeds=""
   status=0
-  "$build/fuzz/$target" "${limits[@]}" -rss_limit_mb=2048 -timeout=60 \
+  "$build/$target" "${limits[@]}" -rss_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" $seeds >"$work/$target.log" 2>&1 ||
     status=$?
   grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==|SUMMARY|INFO: a leak|artifact)" \

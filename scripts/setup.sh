@@ -3,7 +3,7 @@
 # as arguments too (scripts/package.sh adds what building and checking the package needs).
 set -euo pipefail
 PKGS=(
-  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   qt6-tools-dev qt6-documentation-tools libqt6help6 libqt6sql6-sqlite python3-markdown
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
