@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   int rows = 0;
   {
     TDM dm(homeDir);
-    TfrmStudentManage w;
+    TfrmStudentManage w(PubConn());
     w.resize(1280, 800);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) qWarning("the window was not shown");

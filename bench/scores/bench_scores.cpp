@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     const std::clock_t cpuStart = std::clock();
-    TfrmTermScoreManage w(nullptr, nullptr, QDate(kYear, 10, 10));
+    TfrmTermScoreManage w(PubConn(), nullptr, QDate(kYear, 10, 10));
     w.resize(1280, 800);
     w.show();
     TPaintWatch watch;

@@ -11,6 +11,17 @@ const QString kData = QStringLiteral("Data");
 const QString kColor = QStringLiteral("Color");
 const QString kDisableTip = QStringLiteral("DisableTip");
 
+const QString kYouXiu = QStringLiteral("YouXiu");
+const QString kLiangHao = QStringLiteral("LiangHao");
+const QString kJiGe = QStringLiteral("JiGe");
+const QString kBuJiGe = QStringLiteral("BuJiGe");
+const QString kUnTest = QStringLiteral("UnTest");
+constexpr TColor kYouXiuDefault = 0x85AD49;
+constexpr TColor kLiangHaoDefault = 0x000000;
+constexpr TColor kJiGeDefault = 0x000000;
+constexpr TColor kBuJiGeDefault = 0x0000FF;
+constexpr TColor kUnTestDefault = 0x6D6D6D;
+
 QMutex gImportTermMutex;
 QString gImportTerm;
 }  // namespace
@@ -71,16 +82,22 @@ void TConfig::setRetestOverrides(bool value) {
         value ? QStringLiteral("Retest") : QStringLiteral("Better"));
 }
 
-TColor TConfig::YouXiuColor() const { return readColor(QStringLiteral("YouXiu"), 0x85AD49); }
-void TConfig::setYouXiuColor(TColor v) { writeColor(QStringLiteral("YouXiu"), v); }
-TColor TConfig::LiangHaoColor() const { return readColor(QStringLiteral("LiangHao"), 0x000000); }
-void TConfig::setLiangHaoColor(TColor v) { writeColor(QStringLiteral("LiangHao"), v); }
-TColor TConfig::JiGeColor() const { return readColor(QStringLiteral("JiGe"), 0x000000); }
-void TConfig::setJiGeColor(TColor v) { writeColor(QStringLiteral("JiGe"), v); }
-TColor TConfig::BuJiGeColor() const { return readColor(QStringLiteral("BuJiGe"), 0x0000FF); }
-void TConfig::setBuJiGeColor(TColor v) { writeColor(QStringLiteral("BuJiGe"), v); }
-TColor TConfig::UnTestColor() const { return readColor(QStringLiteral("UnTest"), 0x6D6D6D); }
-void TConfig::setUnTestColor(TColor v) { writeColor(QStringLiteral("UnTest"), v); }
+TColor TConfig::YouXiuColor() const { return readColor(kYouXiu, kYouXiuDefault); }
+void TConfig::setYouXiuColor(TColor v) { writeColor(kYouXiu, v); }
+TColor TConfig::LiangHaoColor() const { return readColor(kLiangHao, kLiangHaoDefault); }
+void TConfig::setLiangHaoColor(TColor v) { writeColor(kLiangHao, v); }
+TColor TConfig::JiGeColor() const { return readColor(kJiGe, kJiGeDefault); }
+void TConfig::setJiGeColor(TColor v) { writeColor(kJiGe, v); }
+TColor TConfig::BuJiGeColor() const { return readColor(kBuJiGe, kBuJiGeDefault); }
+void TConfig::setBuJiGeColor(TColor v) { writeColor(kBuJiGe, v); }
+TColor TConfig::UnTestColor() const { return readColor(kUnTest, kUnTestDefault); }
+void TConfig::setUnTestColor(TColor v) { writeColor(kUnTest, v); }
+
+TConfig::TRatingColors TConfig::RatingColors() const {
+  return {readColorOrDefault(kYouXiu, kYouXiuDefault),
+          readColorOrDefault(kLiangHao, kLiangHaoDefault), readColorOrDefault(kJiGe, kJiGeDefault),
+          readColorOrDefault(kBuJiGe, kBuJiGeDefault), readColorOrDefault(kUnTest, kUnTestDefault)};
+}
 
 bool TConfig::TipDisabled(const QString& tipKey) const {
   return readBool(kDisableTip, tipKey, false);
@@ -102,6 +119,14 @@ void TConfig::writeBool(const QString& section, const QString& key, bool value) 
 TColor TConfig::readColor(const QString& key, TColor def) const {
   const std::optional<QString> text = FIni.value(kColor, key);
   return text ? StringToColor(*text) : def;
+}
+
+TColor TConfig::readColorOrDefault(const QString& key, TColor def) const {
+  try {
+    return readColor(key, def);
+  } catch (const TError&) {
+    return def;
+  }
 }
 
 void TConfig::writeColor(const QString& key, TColor value) {

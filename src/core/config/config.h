@@ -43,6 +43,12 @@ class TConfig {
   void setBuJiGeColor(TColor value);
   TColor UnTestColor() const;
   void setUnTestColor(TColor value);
+  // The five colours above at once; a stored text that is no colour (a hand-edited file), which
+  // the getters refuse, gives that colour's default here.
+  struct TRatingColors {
+    TColor youXiu, liangHao, jiGe, buJiGe, unTest;
+  };
+  TRatingColors RatingColors() const;
 
   bool TipDisabled(const QString& tipKey) const;
   void DisableTip(const QString& tipKey);
@@ -57,6 +63,7 @@ class TConfig {
   bool readBool(const QString& section, const QString& key, bool def) const;
   void writeBool(const QString& section, const QString& key, bool value);
   TColor readColor(const QString& key, TColor def) const;
+  TColor readColorOrDefault(const QString& key, TColor def) const;
   void writeColor(const QString& key, TColor value);
   void write(const QString& section, const QString& key, const QString& value);
   TIniFile FIni;

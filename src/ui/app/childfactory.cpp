@@ -1,5 +1,6 @@
 #include "ui/app/childfactory.h"
 
+#include "core/data/dm.h"
 #include "ui/analysis/frmanalysis.h"
 #include "ui/registry/frmclassmanage.h"
 #include "ui/registry/frmstudentmanage.h"
@@ -8,10 +9,11 @@
 
 namespace {
 
-QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(parent); }
-QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(parent); }
-QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(parent); }
-QWidget* NewYearScoreManage(QWidget* parent) { return new TfrmYearScoreManage(parent); }
+// The windows get the program's database here; they never look it up themselves.
+QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(PubConn(), parent); }
+QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(PubConn(), parent); }
+QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(PubConn(), parent); }
+QWidget* NewYearScoreManage(QWidget* parent) { return new TfrmYearScoreManage(PubConn(), parent); }
 QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(parent); }
 
 QWidget* BuiltInFactory(TChildKind kind, QWidget* parent) {

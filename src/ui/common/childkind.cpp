@@ -3,11 +3,13 @@
 namespace {
 
 constexpr TChildKindInfo kKinds[kChildKindCount] = {
-    {TChildKind::ClassManage, "frmClassManage", "班级管理", "班级操作(&O)"},
-    {TChildKind::StudentManage, "frmStudentManage", "学生资料管理", "学生资料操作(&O)"},
-    {TChildKind::TermScore, "frmTermScoreManage", "学期成绩管理", "学期成绩操作(&O)"},
-    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", nullptr},
-    {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)"},
+    {TChildKind::ClassManage, "frmClassManage", "班级管理", "班级操作(&O)", "查询发生错误:"},
+    {TChildKind::StudentManage, "frmStudentManage", "学生资料管理", "学生资料操作(&O)",
+     "查询发生错误:"},
+    {TChildKind::TermScore, "frmTermScoreManage", "学期成绩管理", "学期成绩操作(&O)",
+     "查询发生异常错误:"},
+    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", nullptr, "查询发生异常错误:"},
+    {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)", ""},
 };
 
 }  // namespace

@@ -10,5 +10,6 @@ struct TChildKindInfo {
   const char* formName;        // object name of the window
   const char* caption;         // window caption
   const char* operationsMenu;  // caption of its operations menu, nullptr when it has none
+  const char* loadError;       // put before the text of a failed load of its tree or grid
 };
 const TChildKindInfo& ChildKindInfo(TChildKind kind);

@@ -19,18 +19,17 @@ namespace {
 struct TColorSetting {
   const char* label;
   const char* name;
-  TColor (TConfig::*get)() const;
+  TColor TConfig::TRatingColors::*stored;
   void (TConfig::*set)(TColor);
-  TColor fallback;  // shown when the stored text is not a colour
 };
 
 // In the order of the pickers returned by pickers().
 constexpr TColorSetting kColors[] = {
-    {"优秀颜色:", "ceYouxiu", &TConfig::YouXiuColor, &TConfig::setYouXiuColor, 0x85AD49},
-    {"良好颜色:", "ceLiangHao", &TConfig::LiangHaoColor, &TConfig::setLiangHaoColor, 0x000000},
-    {"及格颜色:", "ceJige", &TConfig::JiGeColor, &TConfig::setJiGeColor, 0x000000},
-    {"不及格颜色:", "ceBuJige", &TConfig::BuJiGeColor, &TConfig::setBuJiGeColor, 0x0000FF},
-    {"未测试颜色:", "ceUnTest", &TConfig::UnTestColor, &TConfig::setUnTestColor, 0x6D6D6D},
+    {"优秀颜色:", "ceYouxiu", &TConfig::TRatingColors::youXiu, &TConfig::setYouXiuColor},
+    {"良好颜色:", "ceLiangHao", &TConfig::TRatingColors::liangHao, &TConfig::setLiangHaoColor},
+    {"及格颜色:", "ceJige", &TConfig::TRatingColors::jiGe, &TConfig::setJiGeColor},
+    {"不及格颜色:", "ceBuJige", &TConfig::TRatingColors::buJiGe, &TConfig::setBuJiGeColor},
+    {"未测试颜色:", "ceUnTest", &TConfig::TRatingColors::unTest, &TConfig::setUnTestColor},
 };
 
 }  // namespace
@@ -110,16 +109,10 @@ void TfrmSetup::load(const QDate& today) {
   edtSchoolName->setText(config.SchoolName());
   cbRetestRule->setCurrentIndex(config.RetestOverrides() ? 1 : 0);
   cbAutoBackup->setChecked(config.AutoBackup());
+  // A hand-edited value that is no colour shows the default; saving repairs it.
+  const TConfig::TRatingColors colors = config.RatingColors();
   const auto all = pickers();
-  for (int i = 0; i < 5; ++i) {
-    TColor color = kColors[i].fallback;
-    try {
-      color = (config.*kColors[i].get)();
-    } catch (const std::exception&) {
-      // A hand-edited value that is no colour: offer the default, saving repairs it.
-    }
-    all[i]->setColor(color);
-  }
+  for (int i = 0; i < 5; ++i) all[i]->setColor(colors.*kColors[i].stored);
 }
 
 void TfrmSetup::save() {

@@ -23,26 +23,10 @@
 #include "ui/import/spreadsheetactions.h"
 #include "ui/registry/frmeditclass.h"
 
-namespace {
-
-QAction* NewAction(QObject* parent, const char* name, const QString& caption) {
-  auto* a = new QAction(caption, parent);
-  a->setObjectName(QLatin1String(name));
-  return a;
-}
-
-}  // namespace
-
-TfrmClassManage::TfrmClassManage(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frmClassManage"));
-  setWindowTitle(QStringLiteral("班级管理"));
-
+TfrmClassManage::TfrmClassManage(TDatabase& db, QWidget* parent)
+    : TGridWindow(TChildKind::ClassManage, db, parent) {
   tvAcademy = new TGradeClassTree(TGradeTreeForm::ClassWindow);
   tvAcademy->setObjectName(QStringLiteral("tvAcademy"));
-  auto* treeBox = new QGroupBox(QStringLiteral("院系列表:"));
-  auto* treeLayout = new QVBoxLayout(treeBox);
-  treeLayout->setContentsMargins(2, 2, 2, 2);
-  treeLayout->addWidget(tvAcademy);
 
   dbClass = new TQueryGrid;
   dbClass->setObjectName(QStringLiteral("dbClass"));
@@ -52,9 +36,7 @@ TfrmClassManage::TfrmClassManage(QWidget* parent) : QWidget(parent) {
                        {QStringLiteral("ClassName"), QStringLiteral("班级名称"), 160},
                        {QStringLiteral("Grade"), QStringLiteral("年级"), 48}});
 
-  auto* splitter = new QSplitter(Qt::Horizontal);
-  splitter->addWidget(treeBox);
-  splitter->addWidget(dbClass);
+  QSplitter* splitter = makePanes(QStringLiteral("院系列表:"), tvAcademy, dbClass);
   splitter->setStretchFactor(1, 1);
   // Wider than the original 165 pixels, so that "高一(1)班[C101]" is not cut off.
   splitter->setSizes({220, 800});
@@ -82,27 +64,24 @@ TfrmClassManage::TfrmClassManage(QWidget* parent) : QWidget(parent) {
   connect(dbClass, &QAbstractItemView::doubleClicked, this, &TfrmClassManage::actEditClassExecute);
   showRecordCount(0);
 
-  FWatch = new TDataWatch(this, [this] { reloadAfterChangeElsewhere(); });
-  tvAcademy->LoadTree(PubConn());
+  watchData([this] { reloadAfterChangeElsewhere(); });
+  guardLoad([this] { tvAcademy->LoadTree(Connection()); });
 }
 
 void TfrmClassManage::buildActions() {
-  actNewAcademy = NewAction(this, "actNewAcademy", QStringLiteral("新增院系"));
-  actNewClass = NewAction(this, "actNewClass", QStringLiteral("新增班级"));
-  actEditClass = NewAction(this, "actEditClass", QStringLiteral("修改班级"));
-  actDelClass = NewAction(this, "actDelClass", QStringLiteral("删除班级"));
-  actUpgrade = NewAction(this, "actUpgrade", QStringLiteral("班级升级"));
-  actImportTemp = NewAction(this, "actImportTemp", QStringLiteral("下载导入模板(&D)"));
-  actImportClass = NewAction(this, "actImportClass", QStringLiteral("导入本校班级资料"));
-  actExportClass = NewAction(this, "actExportClass", QStringLiteral("导出教育部班级上报资料"));
-  connect(actNewAcademy, &QAction::triggered, this, &TfrmClassManage::actNewAcademyExecute);
-  connect(actNewClass, &QAction::triggered, this, &TfrmClassManage::actNewClassExecute);
-  connect(actEditClass, &QAction::triggered, this, &TfrmClassManage::actEditClassExecute);
-  connect(actDelClass, &QAction::triggered, this, &TfrmClassManage::actDelClassExecute);
-  connect(actUpgrade, &QAction::triggered, this, &TfrmClassManage::actUpgradeExecute);
-  connect(actImportTemp, &QAction::triggered, this, &TfrmClassManage::actImportTempExecute);
-  connect(actImportClass, &QAction::triggered, this, &TfrmClassManage::actImportClassExecute);
-  connect(actExportClass, &QAction::triggered, this, &TfrmClassManage::actExportClassExecute);
+  using W = TfrmClassManage;
+  makeActions(
+      this,
+      {
+          {&actNewAcademy, "actNewAcademy", "新增院系", &W::actNewAcademyExecute},
+          {&actNewClass, "actNewClass", "新增班级", &W::actNewClassExecute},
+          {&actEditClass, "actEditClass", "修改班级", &W::actEditClassExecute},
+          {&actDelClass, "actDelClass", "删除班级", &W::actDelClassExecute},
+          {&actUpgrade, "actUpgrade", "班级升级", &W::actUpgradeExecute},
+          {&actImportTemp, "actImportTemp", "下载导入模板(&D)", &W::actImportTempExecute},
+          {&actImportClass, "actImportClass", "导入本校班级资料", &W::actImportClassExecute},
+          {&actExportClass, "actExportClass", "导出教育部班级上报资料", &W::actExportClassExecute},
+      });
 
   pmIO = new QMenu(this);
   pmIO->setObjectName(QStringLiteral("pmIO"));
@@ -113,13 +92,12 @@ void TfrmClassManage::buildActions() {
 
   // Of the academy actions only "新增院系" is offered: the tree's first level holds grades,
   // so editing or deleting "the selected academy" would act on a grade node.
-  FMenu = new QMenu(QStringLiteral("班级操作(&O)"), this);
-  FMenu->setObjectName(QStringLiteral("mnuClass"));
-  FMenu->addAction(actNewAcademy);
-  FMenu->addSeparator();
-  for (QAction* a : {actNewClass, actEditClass, actDelClass}) FMenu->addAction(a);
-  FMenu->addSeparator();
-  for (QAction* a : {actImportTemp, actImportClass, actExportClass}) FMenu->addAction(a);
+  QMenu* menu = makeOperationsMenu("mnuClass");
+  menu->addAction(actNewAcademy);
+  menu->addSeparator();
+  menu->addActions({actNewClass, actEditClass, actDelClass});
+  menu->addSeparator();
+  menu->addActions({actImportTemp, actImportClass, actExportClass});
 
   for (QAction* a : {actNewClass, actEditClass, actDelClass, actUpgrade}) tbMain->addAction(a);
   auto* io = new QToolButton(tbMain);
@@ -131,9 +109,9 @@ void TfrmClassManage::buildActions() {
 }
 
 void TfrmClassManage::LoadTree() {
-  tvAcademy->ReloadKeepingSelection(PubConn());
+  guardLoad([this] { tvAcademy->ReloadKeepingSelection(Connection()); });
   if (tvAcademy->selectedLevel() == TGradeClassTree::kNone) dbClass->clearRows();
-  FWatch->markSeen();
+  markSeen();
 }
 
 void TfrmClassManage::reloadAfterChangeElsewhere() { LoadTree(); }
@@ -142,8 +120,12 @@ void TfrmClassManage::tvAcademyChange() { queryNode(TQueryGrid::kResetSort); }
 
 void TfrmClassManage::queryNode(TQueryGrid::TSortMode mode) {
   if (tvAcademy->selectedLevel() == TGradeClassTree::kNone) return;  // the grid keeps its rows
-  dbClass->setResult(
-      ClassesOfNode(PubConn(), tvAcademy->selectedNodeLevel(), tvAcademy->selectedCode()), mode);
+  if (!guardLoad([&] {
+        dbClass->setResult(
+            ClassesOfNode(Connection(), tvAcademy->selectedNodeLevel(), tvAcademy->selectedCode()),
+            mode);
+      }))
+    dbClass->clearRows();
 }
 
 void TfrmClassManage::showRecordCount(int records) {
@@ -164,8 +146,7 @@ void TfrmClassManage::actNewClassExecute() {
   if (tvAcademy->selectedLevel() == TGradeClassTree::kGrade)
     dlg.setSelectedGrade(tvAcademy->selectedCode().toInt());
   if (dlg.exec() != QDialog::Accepted) return;
-  NotifyDataChanged();
-  FWatch->markSeen();  // this window's tree shows the class after its next load
+  dataChangedHere();  // this window's tree shows the class after its next load
   queryNode(TQueryGrid::kKeepSort);
 }
 
@@ -179,8 +160,7 @@ void TfrmClassManage::actEditClassExecute() {
   dlg.setShowClassPanel(true);
   dlg.setEditCode(dbClass->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   queryNode(TQueryGrid::kKeepSort);
 }
 
@@ -193,15 +173,14 @@ void TfrmClassManage::actDelClassExecute() {
     return;
   try {
     WithBusyCursor([this] {
-      DeleteClass(PubConn(), dbClass->currentValue(QStringLiteral("Code")).toString());
+      DeleteClass(Connection(), dbClass->currentValue(QStringLiteral("Code")).toString());
     });
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"),
               QStringLiteral("删除班级发生异常错误\n") + ErrorText(e));
     return;
   }
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   queryNode(TQueryGrid::kKeepSort);
 }
 
@@ -219,7 +198,7 @@ void TfrmClassManage::actUpgradeExecute() {
   QString error;
   try {
     WithBusyCursor([&] {
-      TDatabase& db = PubConn();
+      TDatabase& db = Connection();
       WriteUpgradeSafetyCopy(db, AppFile(QStringLiteral("Backup")));
       UpgradeClasses(db);
     });
@@ -232,9 +211,11 @@ void TfrmClassManage::actUpgradeExecute() {
     return;
   }
   NotifyDataChanged();
-  tvAcademy->LoadTree(PubConn());
-  FWatch->markSeen();
-  dbClass->setResult(ClassesOfNode(PubConn(), TNodeLevel::Root, {}), TQueryGrid::kResetSort);
+  guardLoad([this] {
+    tvAcademy->LoadTree(Connection());
+    markSeen();
+    dbClass->setResult(ClassesOfNode(Connection(), TNodeLevel::Root, {}), TQueryGrid::kResetSort);
+  });
   ShowInformation(this, QStringLiteral("升级"), QStringLiteral("升级操作已完成,请查看新数据!"));
 }
 

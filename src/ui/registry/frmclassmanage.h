@@ -1,12 +1,10 @@
 #pragma once
 
-// The class window "班级管理", a child of the main frame (see app/childfactory.cpp).
+// The class window "班级管理", a child of the main frame (see ui/common/gridwindow.h).
 // Its actions live in one list (buildActions) from which the toolbar and the operations
 // menu are made.
 
-#include <QWidget>
-
-#include "ui/common/childwindow.h"
+#include "ui/common/gridwindow.h"
 #include "ui/common/querytablemodel.h"
 
 class QAction;
@@ -14,14 +12,12 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QTreeWidgetItem;
-class TDataWatch;
 class TGradeClassTree;
 
-class TfrmClassManage : public QWidget, public TChildWindow {
+class TfrmClassManage : public TGridWindow {
   Q_OBJECT
  public:
-  explicit TfrmClassManage(QWidget* parent = nullptr);
-  QMenu* operationsMenu() const override { return FMenu; }
+  explicit TfrmClassManage(TDatabase& db, QWidget* parent = nullptr);
 
   TGradeClassTree* tvAcademy;
   TQueryGrid* dbClass;
@@ -58,7 +54,4 @@ class TfrmClassManage : public QWidget, public TChildWindow {
   void actExportClassExecute();
   void actImportTempExecute();
   void reloadAfterChangeElsewhere();
-
-  QMenu* FMenu;
-  TDataWatch* FWatch;
 };

@@ -24,20 +24,8 @@
 #include "ui/registry/frmliuji.h"
 #include "ui/registry/frmteststatus.h"
 
-namespace {
-
-QAction* NewAction(QObject* parent, const char* name, const QString& caption) {
-  auto* a = new QAction(caption, parent);
-  a->setObjectName(QLatin1String(name));
-  return a;
-}
-
-}  // namespace
-
-TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frmStudentManage"));
-  setWindowTitle(QStringLiteral("学生资料管理"));
-
+TfrmStudentManage::TfrmStudentManage(TDatabase& db, QWidget* parent)
+    : TGridWindow(TChildKind::StudentManage, db, parent) {
   tbMain = new QToolBar;
   tbMain->setObjectName(QStringLiteral("tbMain"));
   tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -69,10 +57,6 @@ TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
 
   tvClass = new TGradeClassTree(TGradeTreeForm::StudentWindow);
   tvClass->setObjectName(QStringLiteral("tvClass"));
-  auto* treeBox = new QGroupBox(QStringLiteral("班级列表:"));
-  auto* treeLayout = new QVBoxLayout(treeBox);
-  treeLayout->setContentsMargins(2, 2, 2, 2);
-  treeLayout->addWidget(tvClass);
 
   dbgStudent = new TQueryGrid;
   dbgStudent->setObjectName(QStringLiteral("dbgStudent"));
@@ -92,9 +76,7 @@ TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
       {QStringLiteral("InputTime"), QStringLiteral("修改时间"), 140, TGridFormat::DateTime},
   });
 
-  auto* splitter = new QSplitter(Qt::Horizontal);
-  splitter->addWidget(treeBox);
-  splitter->addWidget(dbgStudent);
+  QSplitter* splitter = makePanes(QStringLiteral("班级列表:"), tvClass, dbgStudent);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 3);
   splitter->setSizes({185, 555});
@@ -113,37 +95,30 @@ TfrmStudentManage::TfrmStudentManage(QWidget* parent) : QWidget(parent) {
           &TfrmStudentManage::actEditStudentExecute);
   connect(edtQueryCode, &QLineEdit::returnPressed, actFastQuery, &QAction::trigger);
   connect(edtQueryName, &QLineEdit::returnPressed, actFastQuery, &QAction::trigger);
-  FWatch = new TDataWatch(this, [this] { reloadAfterChangeElsewhere(); });
+  watchData([this] { reloadAfterChangeElsewhere(); });
 }
 
 void TfrmStudentManage::buildActions() {
-  actNewStudent = NewAction(this, "actNewStudent", QStringLiteral("添加学生资料(&I)"));
-  actEditStudent = NewAction(this, "actEditStudent", QStringLiteral("修改学生资料(&E)"));
-  actDelStudent = NewAction(this, "actDelStudent", QStringLiteral("删除学生资料(&D)"));
-  actFastQuery = NewAction(this, "actFastQuery", QStringLiteral("快速查询(&F)"));
-  actLiuji = NewAction(this, "actLiuji", QStringLiteral("留/升级(&L)"));
-  actImportStudent = NewAction(this, "actImportStudent", QStringLiteral("导入学生基本资料(&U)"));
-  actExportStudent =
-      NewAction(this, "actExportStudent", QStringLiteral("导出教育部上报学生资料(&X)"));
-  actDownloadTemplate = NewAction(this, "actDownloadTemplate", QStringLiteral("下载导入模板(&T)"));
-  actPrintCard = NewAction(this, "actPrintCard", QStringLiteral("打印登记卡(&P)"));
-  connect(actNewStudent, &QAction::triggered, this, &TfrmStudentManage::actNewStudentExecute);
-  connect(actEditStudent, &QAction::triggered, this, &TfrmStudentManage::actEditStudentExecute);
-  connect(actDelStudent, &QAction::triggered, this, &TfrmStudentManage::actDelStudentExecute);
-  connect(actFastQuery, &QAction::triggered, this, &TfrmStudentManage::actFastQueryExecute);
-  connect(actLiuji, &QAction::triggered, this, &TfrmStudentManage::actLiujiExecute);
-  connect(actImportStudent, &QAction::triggered, this, &TfrmStudentManage::actImportStudentExecute);
-  connect(actExportStudent, &QAction::triggered, this, &TfrmStudentManage::actExportStudentExecute);
-  connect(actDownloadTemplate, &QAction::triggered, this,
-          &TfrmStudentManage::actDownloadTemplateExecute);
-  connect(actPrintCard, &QAction::triggered, this, &TfrmStudentManage::actPrintCardExecute);
-  actTestStatus = NewAction(this, "actTestStatus", QStringLiteral("免测/缓测登记(&M)"));
-  actImportExemption = NewAction(this, "actImportExemption", QStringLiteral("导入免测/缓测登记"));
-  actExemptionTemplate =
-      NewAction(this, "actExemptionTemplate", QStringLiteral("下载免测/缓测导入模板"));
-  connect(actTestStatus, &QAction::triggered, this, &TfrmStudentManage::actTestStatusExecute);
-  connect(actImportExemption, &QAction::triggered, this,
-          &TfrmStudentManage::actImportExemptionExecute);
+  using W = TfrmStudentManage;
+  makeActions(
+      this, {
+                {&actNewStudent, "actNewStudent", "添加学生资料(&I)", &W::actNewStudentExecute},
+                {&actEditStudent, "actEditStudent", "修改学生资料(&E)", &W::actEditStudentExecute},
+                {&actDelStudent, "actDelStudent", "删除学生资料(&D)", &W::actDelStudentExecute},
+                {&actFastQuery, "actFastQuery", "快速查询(&F)", &W::actFastQueryExecute},
+                {&actLiuji, "actLiuji", "留/升级(&L)", &W::actLiujiExecute},
+                {&actImportStudent, "actImportStudent", "导入学生基本资料(&U)",
+                 &W::actImportStudentExecute},
+                {&actExportStudent, "actExportStudent", "导出教育部上报学生资料(&X)",
+                 &W::actExportStudentExecute},
+                {&actDownloadTemplate, "actDownloadTemplate", "下载导入模板(&T)",
+                 &W::actDownloadTemplateExecute},
+                {&actPrintCard, "actPrintCard", "打印登记卡(&P)", &W::actPrintCardExecute},
+                {&actTestStatus, "actTestStatus", "免测/缓测登记(&M)", &W::actTestStatusExecute},
+                {&actImportExemption, "actImportExemption", "导入免测/缓测登记",
+                 &W::actImportExemptionExecute},
+                {&actExemptionTemplate, "actExemptionTemplate", "下载免测/缓测导入模板", nullptr},
+            });
   connect(actExemptionTemplate, &QAction::triggered, this,
           [this] { DownloadTemplate(this, QStringLiteral("免测缓测导入模板.xls")); });
   btnQuery->setText(actFastQuery->text());
@@ -159,14 +134,12 @@ void TfrmStudentManage::buildActions() {
   pmIO->addAction(actExemptionTemplate);
   pmIO->addAction(actImportExemption);
 
-  FMenu = new QMenu(QStringLiteral("学生资料操作(&O)"), this);
-  FMenu->setObjectName(QStringLiteral("mnuStudent"));
-  for (QAction* a : {actNewStudent, actEditStudent, actDelStudent}) FMenu->addAction(a);
-  FMenu->addSeparator();
-  for (QAction* a : {actImportStudent, actExportStudent}) FMenu->addAction(a);
-  FMenu->addSeparator();
-  FMenu->addAction(actPrintCard);
-  FMenu->addAction(actTestStatus);
+  QMenu* menu = makeOperationsMenu("mnuStudent");
+  menu->addActions({actNewStudent, actEditStudent, actDelStudent});
+  menu->addSeparator();
+  menu->addActions({actImportStudent, actExportStudent});
+  menu->addSeparator();
+  menu->addActions({actPrintCard, actTestStatus});
 
   for (QAction* a : {actNewStudent, actEditStudent, actDelStudent, actLiuji}) tbMain->addAction(a);
   auto* io = new QToolButton(tbMain);
@@ -186,7 +159,8 @@ void TfrmStudentManage::actTestStatusExecute() {
     return;
   }
   try {
-    TfrmTestStatus dlg(this, PubConn(), dbgStudent->currentValue(QStringLiteral("Code")).toString(),
+    TfrmTestStatus dlg(this, Connection(),
+                       dbgStudent->currentValue(QStringLiteral("Code")).toString(),
                        dbgStudent->currentValue(QStringLiteral("StudentName")).toString());
     dlg.exec();
     if (!dlg.changed()) return;
@@ -194,38 +168,32 @@ void TfrmStudentManage::actTestStatusExecute() {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
     return;
   }
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
 }
 
 void TfrmStudentManage::actImportExemptionExecute() {
   if (ImportFromSpreadsheet(this, TImportKind::Exemptions, QStringLiteral("导入免测/缓测登记")))
-    FWatch->markSeen();
+    markSeen();
 }
 
 void TfrmStudentManage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FTreeLoaded) return;
   FTreeLoaded = true;
-  tvClass->LoadTree(PubConn());
-  FWatch->markSeen();
+  guardLoad([this] { tvClass->LoadTree(Connection()); });
+  markSeen();
 }
 
 void TfrmStudentManage::reloadAfterChangeElsewhere() {
   if (!FTreeLoaded) return;  // the first showing loads everything
-  tvClass->ReloadKeepingSelection(PubConn());
+  guardLoad([this] { tvClass->ReloadKeepingSelection(Connection()); });
   RefreshGrid();
 }
 
 void TfrmStudentManage::openQuery(std::function<TQueryResult()> query, TQueryGrid::TSortMode mode) {
   FQuery = std::move(query);
   if (mode == TQueryGrid::kResetSort) dbgStudent->clearSelection();
-  try {
-    dbgStudent->setResult(FQuery(), mode);
-  } catch (const std::exception& e) {
-    dbgStudent->clearRows();
-    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生错误:") + ErrorText(e));
-  }
+  if (!guardLoad([&] { dbgStudent->setResult(FQuery(), mode); })) dbgStudent->clearRows();
 }
 
 void TfrmStudentManage::RefreshGrid() {
@@ -237,7 +205,8 @@ void TfrmStudentManage::tvClassChange() {
   if (level == TGradeClassTree::kNone) return;
   const TNodeLevel node = tvClass->selectedNodeLevel();
   const QString code = tvClass->selectedCode();
-  openQuery([node, code] { return StudentsOfNode(PubConn(), node, code); }, TQueryGrid::kResetSort);
+  openQuery([this, node, code] { return StudentsOfNode(Connection(), node, code); },
+            TQueryGrid::kResetSort);
 }
 
 void TfrmStudentManage::actFastQueryExecute() {
@@ -247,14 +216,14 @@ void TfrmStudentManage::actFastQueryExecute() {
     tvClassChange();
     return;
   }
-  openQuery([code, name] { return SearchStudents(PubConn(), code, name); }, TQueryGrid::kResetSort);
+  openQuery([this, code, name] { return SearchStudents(Connection(), code, name); },
+            TQueryGrid::kResetSort);
 }
 
 void TfrmStudentManage::actNewStudentExecute() {
   TfrmEditStudent dlg(this);
   if (dlg.exec() != QDialog::Accepted) return;
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   RefreshGrid();
 }
 
@@ -263,8 +232,7 @@ void TfrmStudentManage::actEditStudentExecute() {
   TfrmEditStudent dlg(this);
   dlg.setEditCode(dbgStudent->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   RefreshGrid();
 }
 
@@ -277,13 +245,12 @@ void TfrmStudentManage::actDelStudentExecute() {
                 QStringLiteral("删除学生后学生所有的测试成绩也将一并删除，是否继续删除?"), true))
     return;
   try {
-    WithBusyCursor([&codes] { DeleteStudents(PubConn(), codes); });
+    WithBusyCursor([this, &codes] { DeleteStudents(Connection(), codes); });
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("删除发生异常错误:\n") + ErrorText(e));
     return;
   }
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   dbgStudent->clearSelection();
   RefreshGrid();
 }
@@ -297,15 +264,14 @@ void TfrmStudentManage::actLiujiExecute() {
   TfrmLiuJi dlg(this);
   dlg.setOperateStudent(dbgStudent->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
-  NotifyDataChanged();
-  FWatch->markSeen();
+  dataChangedHere();
   RefreshGrid();
 }
 
 void TfrmStudentManage::actImportStudentExecute() {
   if (!ImportFromSpreadsheet(this, TImportKind::Students, QStringLiteral("导入学生基本资料")))
     return;
-  FWatch->markSeen();
+  markSeen();
   RefreshGrid();
 }
 
@@ -338,5 +304,5 @@ void TfrmStudentManage::actPrintCardExecute() {
         break;
     }
   }
-  PreviewCards(this, PubConn(), selection);
+  PreviewCards(this, Connection(), selection);
 }

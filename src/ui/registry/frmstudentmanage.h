@@ -1,13 +1,12 @@
 #pragma once
 
-// The student window "学生资料管理", a child of the main frame (see app/childfactory.cpp).
+// The student window "学生资料管理", a child of the main frame (see ui/common/gridwindow.h).
 // Every operation is an action made in buildActions(); toolbar and operations menu are built
 // from there, so a further action is one line in each list.
 
-#include <QWidget>
 #include <functional>
 
-#include "ui/common/childwindow.h"
+#include "ui/common/gridwindow.h"
 #include "ui/common/querytablemodel.h"
 
 class QAction;
@@ -15,14 +14,12 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolBar;
-class TDataWatch;
 class TGradeClassTree;
 
-class TfrmStudentManage : public QWidget, public TChildWindow {
+class TfrmStudentManage : public TGridWindow {
   Q_OBJECT
  public:
-  explicit TfrmStudentManage(QWidget* parent = nullptr);
-  QMenu* operationsMenu() const override { return FMenu; }
+  explicit TfrmStudentManage(TDatabase& db, QWidget* parent = nullptr);
 
   TGradeClassTree* tvClass;
   TQueryGrid* dbgStudent;
@@ -69,8 +66,6 @@ class TfrmStudentManage : public QWidget, public TChildWindow {
   void actImportExemptionExecute();
   void reloadAfterChangeElsewhere();
 
-  QMenu* FMenu;
-  TDataWatch* FWatch;
   std::function<TQueryResult()> FQuery;  // the grid's current statement; empty before the first
   bool FTreeLoaded = false;
 };

@@ -70,8 +70,8 @@ const QString kImportTermQuestion = QStringLiteral(
 
 }  // namespace
 
-TfrmTermScoreManage::TfrmTermScoreManage(QWidget* parent, TDatabase* db, const QDate& today)
-    : TScoreManage(kTermWindow, parent, db, today) {
+TfrmTermScoreManage::TfrmTermScoreManage(TDatabase& db, QWidget* parent, const QDate& today)
+    : TScoreManage(kTermWindow, db, parent, today) {
   createActions();
   createMenus();
   spImportTerm = new QToolButton(sbStatus);
@@ -87,30 +87,19 @@ QString TfrmTermScoreManage::FBeginTerm() const { return TermsOfYear(selectedYea
 QString TfrmTermScoreManage::FEndTerm() const { return TermsOfYear(selectedYear()).second; }
 
 void TfrmTermScoreManage::createActions() {
-  struct TActionDef {
-    QAction** action;
-    const char* name;
-    const char* caption;
-    void (TfrmTermScoreManage::*execute)();
-  };
-  const TActionDef defs[] = {
-      {&actAddScore, "actAddScore", "添加成绩(&A)", &TfrmTermScoreManage::actAddScoreExecute},
-      {&actEditScore, "actEditScore", "修改成绩(&E)", &TfrmTermScoreManage::actEditScoreExecute},
-      {&actDelScore, "actDelScore", "删除成绩(&D)", &TfrmTermScoreManage::actDelScoreExecute},
-      {&actImportScore, "actImportScore", "导入学期成绩(&I)",
-       &TfrmTermScoreManage::actImportScoreExecute},
-      {&actMergeScore, "actMergeScore", "合并年度成绩(&U)",
-       &TfrmTermScoreManage::actMergeScoreExecute},
-      {&actRecalc, "actRecalc", "重算分值(&R)", &TfrmTermScoreManage::actRecalcExecute},
-      {&actImportTemp, "actImportTemp", "下载导入模板(&T)",
-       &TfrmTermScoreManage::actImportTempExecute},
-      {&actCopyStudentCode, "actCopyStudentCode", "复制学号(&C)",
-       &TfrmTermScoreManage::actCopyStudentCodeExecute},
-  };
-  for (const TActionDef& d : defs) {
-    *d.action = newAction(d.name, QString::fromUtf8(d.caption));
-    connect(*d.action, &QAction::triggered, this, d.execute);
-  }
+  using W = TfrmTermScoreManage;
+  makeActions(
+      this, {
+                {&actAddScore, "actAddScore", "添加成绩(&A)", &W::actAddScoreExecute},
+                {&actEditScore, "actEditScore", "修改成绩(&E)", &W::actEditScoreExecute},
+                {&actDelScore, "actDelScore", "删除成绩(&D)", &W::actDelScoreExecute},
+                {&actImportScore, "actImportScore", "导入学期成绩(&I)", &W::actImportScoreExecute},
+                {&actMergeScore, "actMergeScore", "合并年度成绩(&U)", &W::actMergeScoreExecute},
+                {&actRecalc, "actRecalc", "重算分值(&R)", &W::actRecalcExecute},
+                {&actImportTemp, "actImportTemp", "下载导入模板(&T)", &W::actImportTempExecute},
+                {&actCopyStudentCode, "actCopyStudentCode", "复制学号(&C)",
+                 &W::actCopyStudentCodeExecute},
+            });
   const std::pair<QAction**, const char*> exports[] = {
       {&actExportAll, "导出全部年度内学期成绩(&X)"},
       {&actExportNoScore, "导出年度内无成绩名单(&N)"},
@@ -152,9 +141,7 @@ void TfrmTermScoreManage::createMenus() {
   tbTools->addSeparator();
   tbTools->addActions({actRecalc, actMergeScore});
 
-  auto* menu =
-      new QMenu(QString::fromUtf8(ChildKindInfo(TChildKind::TermScore).operationsMenu), this);
-  menu->setObjectName(QStringLiteral("mnuTermScore"));
+  QMenu* menu = makeOperationsMenu("mnuTermScore");
   menu->addActions({actAddScore, actEditScore, actDelScore});
   menu->addSeparator();
   menu->addActions({actRecalc, actMergeScore});
@@ -162,7 +149,6 @@ void TfrmTermScoreManage::createMenus() {
   menu->addActions({actImportTemp, actImportScore});
   menu->addSeparator();
   menu->addActions({actExportAll, actExportHasScore, actExportNoScore});
-  setOperationsMenu(menu);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -9,7 +9,7 @@ class QToolButton;
 class TfrmTermScoreManage : public TScoreManage {
   Q_OBJECT
  public:
-  explicit TfrmTermScoreManage(QWidget* parent = nullptr, TDatabase* db = nullptr,
+  explicit TfrmTermScoreManage(TDatabase& db, QWidget* parent = nullptr,
                                const QDate& today = QDate::currentDate());
 
   // The two terms of the selected test year: (Y-1)-Y-2 and Y-(Y+1)-1.

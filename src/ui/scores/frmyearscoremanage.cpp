@@ -50,26 +50,25 @@ const TScoreWindowDef kYearWindow = {TChildKind::YearScore, TScoreTable::Year,  
 
 }  // namespace
 
-TfrmYearScoreManage::TfrmYearScoreManage(QWidget* parent, TDatabase* db, const QDate& today)
-    : TScoreManage(kYearWindow, parent, db, today) {
+TfrmYearScoreManage::TfrmYearScoreManage(TDatabase& db, QWidget* parent, const QDate& today)
+    : TScoreManage(kYearWindow, db, parent, today) {
   createActions();
 }
 
 void TfrmYearScoreManage::createActions() {
-  actExportReport = newAction("actExportReport", QStringLiteral("导出教育部上报成绩(&E)"));
+  using W = TfrmYearScoreManage;
+  makeActions(this, {
+                        {&actExportReport, "actExportReport", "导出教育部上报成绩(&E)", nullptr},
+                        {&actLocalScore, "actLocalScore", "导出本校总分成绩(&L)", nullptr},
+                        {&actGraduation, "actGraduation", "毕业成绩(&G)", &W::showGraduation},
+                        {&actRetest, "actRetest", "补测成绩(&R)", &W::editRetest},
+                        {&actDelRetest, "actDelRetest", "删除补测成绩", &W::deleteRetest},
+                        {&actImportRetest, "actImportRetest", "导入补测成绩", &W::importRetests},
+                        {&actRetestTemplate, "actRetestTemplate", "下载补测成绩导入模板", nullptr},
+                    });
   connect(actExportReport, &QAction::triggered, this,
           [this] { exportReport(TExportType::etReport); });
-  actLocalScore = newAction("actLocalScore", QStringLiteral("导出本校总分成绩(&L)"));
   connect(actLocalScore, &QAction::triggered, this, [this] { exportReport(TExportType::etTotal); });
-  actGraduation = newAction("actGraduation", QStringLiteral("毕业成绩(&G)"));
-  connect(actGraduation, &QAction::triggered, this, &TfrmYearScoreManage::showGraduation);
-  actRetest = newAction("actRetest", QStringLiteral("补测成绩(&R)"));
-  connect(actRetest, &QAction::triggered, this, &TfrmYearScoreManage::editRetest);
-  actDelRetest = newAction("actDelRetest", QStringLiteral("删除补测成绩"));
-  connect(actDelRetest, &QAction::triggered, this, &TfrmYearScoreManage::deleteRetest);
-  actImportRetest = newAction("actImportRetest", QStringLiteral("导入补测成绩"));
-  connect(actImportRetest, &QAction::triggered, this, &TfrmYearScoreManage::importRetests);
-  actRetestTemplate = newAction("actRetestTemplate", QStringLiteral("下载补测成绩导入模板"));
   connect(actRetestTemplate, &QAction::triggered, this,
           [this] { DownloadTemplate(this, QStringLiteral("补测成绩导入模板.xls")); });
   tbTools->addActions({actExportReport, actLocalScore, actGraduation, actRetest, actDelRetest});

@@ -8,7 +8,7 @@
 class TfrmYearScoreManage : public TScoreManage {
   Q_OBJECT
  public:
-  explicit TfrmYearScoreManage(QWidget* parent = nullptr, TDatabase* db = nullptr,
+  explicit TfrmYearScoreManage(TDatabase& db, QWidget* parent = nullptr,
                                const QDate& today = QDate::currentDate());
 
   QAction* actExportReport = nullptr;

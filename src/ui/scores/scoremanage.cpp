@@ -55,12 +55,9 @@ QString FormatMasked(const QVariant& value, const QString& mask) {
   return text;
 }
 
-TScoreManage::TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabase* db,
+TScoreManage::TScoreManage(const TScoreWindowDef& def, TDatabase& db, QWidget* parent,
                            const QDate& today)
-    : QWidget(parent), FDef(def), FDb(db), FToday(today) {
-  const TChildKindInfo& info = ChildKindInfo(def.kind);
-  setObjectName(QString::fromUtf8(info.formName));
-  setWindowTitle(QString::fromUtf8(info.caption));
+    : TGridWindow(def.kind, db, parent), FDef(def), FToday(today) {
   readColors();
 
   tbTools = new QToolBar(this);
@@ -90,7 +87,7 @@ TScoreManage::TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabas
   tmrHelp->setInterval(500);
   connect(tmrHelp, &QTimer::timeout, this, &TScoreManage::showTip);
 
-  FWatch = new TDataWatch(this, [this] { reloadAll(); });
+  watchData([this] { reloadAll(); });
 }
 
 TScoreManage::~TScoreManage() {
@@ -98,15 +95,13 @@ TScoreManage::~TScoreManage() {
   tvClass->ClearTree();
 }
 
-TDatabase& TScoreManage::Connection() const { return FDb ? *FDb : PubConn(); }
-
 void TScoreManage::readColors() {
-  const TConfig config;
-  FYouXiuColor = ColorToQColor(config.YouXiuColor());
-  FLiangHaoColor = ColorToQColor(config.LiangHaoColor());
-  FJiGeColor = ColorToQColor(config.JiGeColor());
-  FBuJiGeColor = ColorToQColor(config.BuJiGeColor());
-  FUnTestColor = ColorToQColor(config.UnTestColor());
+  const TConfig::TRatingColors colors = TConfig().RatingColors();
+  FYouXiuColor = ColorToQColor(colors.youXiu);
+  FLiangHaoColor = ColorToQColor(colors.liangHao);
+  FJiGeColor = ColorToQColor(colors.jiGe);
+  FBuJiGeColor = ColorToQColor(colors.buJiGe);
+  FUnTestColor = ColorToQColor(colors.unTest);
 }
 
 void TScoreManage::createQueryGroup() {
@@ -161,21 +156,15 @@ void TScoreManage::createQueryGroup() {
 }
 
 void TScoreManage::createPanes() {
-  spMain = new QSplitter(Qt::Horizontal, this);
-  spMain->setObjectName(QStringLiteral("spMain"));
-  auto* nav = new QGroupBox(QStringLiteral("内容导航:"), spMain);
-  auto* nl = new QVBoxLayout(nav);
-  nl->setContentsMargins(2, 2, 2, 2);
-  tvClass = new TGradeClassTree(TGradeTreeForm::ScoreWindow, nav);
+  tvClass = new TGradeClassTree(TGradeTreeForm::ScoreWindow);
   tvClass->setObjectName(QStringLiteral("tvClass"));
   tvClass->setAccessibleName(QStringLiteral("内容导航"));
-  nl->addWidget(tvClass);
-  dbgScore = new TQueryGrid(spMain);
+  dbgScore = new TQueryGrid;
   dbgScore->setObjectName(QStringLiteral("dbgScore"));
-  dbgScore->setAccessibleName(QString::fromUtf8(ChildKindInfo(FDef.kind).caption));
+  dbgScore->setAccessibleName(windowTitle());
   dbgScore->setKeyField(QStringLiteral("ID"));
-  spMain->addWidget(nav);
-  spMain->addWidget(dbgScore);
+  spMain = makePanes(QStringLiteral("内容导航:"), tvClass, dbgScore);
+  spMain->setObjectName(QStringLiteral("spMain"));
   spMain->setStretchFactor(0, FDef.treePercent);
   spMain->setStretchFactor(1, 100 - FDef.treePercent);
   spMain->setSizes({FDef.treePercent * 10, (100 - FDef.treePercent) * 10});
@@ -210,12 +199,6 @@ void TScoreManage::createPanes() {
   connect(tvClass, &QTreeWidget::currentItemChanged, this, &TScoreManage::Refresh);
 }
 
-QAction* TScoreManage::newAction(const char* name, const QString& caption) {
-  auto* action = new QAction(caption, this);
-  action->setObjectName(QLatin1String(name));
-  return action;
-}
-
 int TScoreManage::selectedYear() const { return cbYear->currentData().toInt(); }
 
 void TScoreManage::selectYear(int year) {
@@ -233,28 +216,15 @@ void TScoreManage::showEvent(QShowEvent* event) {
 }
 
 void TScoreManage::loadTree() {
-  try {
-    tvClass->LoadTree(Connection());
-  } catch (const std::exception& e) {
-    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
-  }
+  guardLoad([this] { tvClass->LoadTree(Connection()); });
   if (QTreeWidgetItem* root = tvClass->root()) root->setExpanded(true);
-  FWatch->markSeen();
+  markSeen();
 }
 
 void TScoreManage::reloadAll() {
-  try {
-    tvClass->ReloadKeepingSelection(Connection());
-  } catch (const std::exception& e) {
-    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
-  }
+  guardLoad([this] { tvClass->ReloadKeepingSelection(Connection()); });
   Requery();
-  FWatch->markSeen();
-}
-
-void TScoreManage::dataChangedHere() {
-  NotifyDataChanged();
-  FWatch->markSeen();
+  markSeen();
 }
 
 void TScoreManage::clearFindBox() {
@@ -309,15 +279,15 @@ void TScoreManage::openQuery(const TScoreQuery& query) {
   FHasQuery = true;
   FLoader->cancel();
   bool complete = true;
-  try {
+  const bool loaded = guardLoad([&] {
     const TBusyCursor busy;
     dbgScore->setResult(
         TQueryResult::OpenFirst(Connection(), query.sql, query.params, firstScreenRows, &complete));
     if (!complete) FLoader->start(Connection().fileName(), query.sql, query.params);
-  } catch (const std::exception& e) {
+  });
+  if (!loaded) {
     complete = true;
     dbgScore->clearRows();
-    ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
   }
   if (complete)
     showRecordCount();
@@ -332,7 +302,7 @@ void TScoreManage::rowsLoaded(const std::shared_ptr<TQueryResult>& result) {
 
 void TScoreManage::loadFailed(const QString& error) {
   showRecordCount();
-  ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + error);
+  showLoadError(error);
 }
 
 void TScoreManage::showRecordCount() {

@@ -2,13 +2,12 @@
 
 #include <QColor>
 #include <QDate>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "core/scores/scoregrid.h"
 #include "ui/common/childkind.h"
-#include "ui/common/childwindow.h"
+#include "ui/common/gridwindow.h"
 
 class QAction;
 class QComboBox;
@@ -22,7 +21,6 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TBackgroundQuery;
-class TDataWatch;
 class TDatabase;
 class TGradeClassTree;
 class TQueryGrid;
@@ -53,13 +51,12 @@ QString FormatMasked(const QVariant& value, const QString& mask);
 
 // The machinery of both score windows: year list, quick query, grade/class tree, grid with
 // rows coloured by rating, record count and tip. The windows add their own actions.
-class TScoreManage : public QWidget, public TChildWindow {
+class TScoreManage : public TGridWindow {
   Q_OBJECT
  public:
-  TScoreManage(const TScoreWindowDef& def, QWidget* parent, TDatabase* db, const QDate& today);
+  TScoreManage(const TScoreWindowDef& def, TDatabase& db, QWidget* parent, const QDate& today);
   ~TScoreManage() override;
 
-  QMenu* operationsMenu() const override { return FMenu; }
   const TScoreWindowDef& def() const { return FDef; }
   int selectedYear() const;
   void selectYear(int year);
@@ -99,13 +96,7 @@ class TScoreManage : public QWidget, public TChildWindow {
   void showEvent(QShowEvent* event) override;
   // Runs once, when the window is first shown, after the tree is built.
   virtual void opened() {}
-  // An action of this window (kept alive by it); menus and toolbar list them.
-  QAction* newAction(const char* name, const QString& caption);
-  TDatabase& Connection() const;
   QDate today() const { return FToday; }
-  void setOperationsMenu(QMenu* menu) { FMenu = menu; }
-  // Marks the data as changed for the other windows, after this one has shown it.
-  void dataChangedHere();
 
  private:
   void createQueryGroup();
@@ -122,10 +113,7 @@ class TScoreManage : public QWidget, public TChildWindow {
   void showRecordCount();
 
   TScoreWindowDef FDef;
-  TDatabase* FDb;
   QDate FToday;
-  QMenu* FMenu = nullptr;
-  TDataWatch* FWatch = nullptr;
   TBackgroundQuery* FLoader = nullptr;
   TScoreQuery FLastQuery;
   bool FHasQuery = false;

@@ -46,7 +46,7 @@ class TestStudentCards : public QObject {
   }
 
   void printsSelectedStudentsElseTheTreeNode() {
-    TfrmStudentManage w;
+    TfrmStudentManage w(PubConn());
     w.show();
     QAction* action = w.actPrintCard;
     QCOMPARE(action->text(), QStringLiteral("打印登记卡(&P)"));

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "core/data/dm.h"
 #include "registryui.h"
 #include "ui/common/datachanged.h"
 #include "ui/common/gradeclasstree.h"
@@ -42,7 +43,7 @@ class TestClassWindow : public QObject {
  private slots:
   void layoutTreeAndGrid() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     QCOMPARE(frm.windowTitle(), QStringLiteral("班级管理"));
     QCOMPARE(Captions(frm.operationsMenu()->actions()),
              (QStringList{"新增院系", "-", "新增班级", "修改班级", "删除班级", "-",
@@ -66,7 +67,7 @@ class TestClassWindow : public QObject {
 
   void editAndDeleteNeedARow() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     frm.actEditClass->trigger();
     QCOMPARE(s.ui.messages->shown.size(), size_t(1));
     QCOMPARE(s.ui.messages->shown[0].caption, QStringLiteral("操作"));
@@ -91,7 +92,7 @@ class TestClassWindow : public QObject {
     QFETCH(QString, code);
     QFETCH(QString, grade);
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     Select(frm.tvAcademy, TGradeClassTree::TLevel(level), code);
     QString shown;
     WhenModal([&shown](QWidget* w) {
@@ -113,7 +114,7 @@ class TestClassWindow : public QObject {
 
   void deleteAsksAndTakesStudentsAlong() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     Select(frm.tvAcademy, TGradeClassTree::kGrade, QStringLiteral("33"));
     frm.dbClass->setCurrentIndex(frm.dbClass->model()->index(0, 0));
     s.ui.messages->answers = {QMessageBox::No};
@@ -134,7 +135,7 @@ class TestClassWindow : public QObject {
 
   void upgradeWritesASafetyCopyFirst() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     const QDir backup(s.home.file(QStringLiteral("Backup")));
     s.ui.messages->answers = {QMessageBox::No};
     frm.actUpgrade->trigger();
@@ -159,7 +160,7 @@ class TestClassWindow : public QObject {
 
   void failedUpgradeChangesNothing() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     PubConn().exec(
         QStringLiteral("CREATE TRIGGER Fail BEFORE UPDATE OF Grade ON SchoolClass "
                        "BEGIN SELECT RAISE(ABORT, '失败'); END;"));
@@ -173,7 +174,7 @@ class TestClassWindow : public QObject {
 
   void templateIsNeverCopiedOverAFile() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     const QString target = s.home.file(QStringLiteral("mine.xls"));
     {
       QFile f(target);
@@ -195,9 +196,31 @@ class TestClassWindow : public QObject {
     QVERIFY(!QFile::exists(s.home.file(QStringLiteral("new.xls"))));
   }
 
+  // A failed load of the tree or the grid is shown by the window, "查询发生错误:" and the
+  // database's text, instead of escaping to the application; the grid is left empty.
+  void loadErrorsAreShownByTheWindow() {
+    TRegistrySchool s;
+    TfrmClassManage frm(PubConn());
+    Select(frm.tvAcademy, TGradeClassTree::kRoot);
+    QCOMPARE(frm.dbClass->recordCount(), 5);
+    PubConn().execute(QStringLiteral("Alter Table SchoolClass Rename To SchoolClassGone"));
+    Select(frm.tvAcademy, TGradeClassTree::kGrade, QStringLiteral("31"));  // the grid
+    QCOMPARE(frm.dbClass->recordCount(), 0);
+    frm.LoadTree();                      // the tree again
+    TfrmClassManage another(PubConn());  // the first tree
+    QCOMPARE(another.tvAcademy->topLevelItemCount(), 0);
+    QCOMPARE(s.ui.messages->shown.size(), size_t(3));
+    for (const auto& shown : s.ui.messages->shown) {
+      QCOMPARE(shown.caption, QStringLiteral("错误"));
+      QVERIFY2(shown.text.startsWith(QStringLiteral("查询发生错误:")) &&
+                   shown.text.contains(QStringLiteral("SchoolClass")),
+               qPrintable(shown.text));
+    }
+  }
+
   void exportFailureIsShown() {
     TRegistrySchool s;
-    TfrmClassManage frm;
+    TfrmClassManage frm(PubConn());
     QFile::remove(s.home.file(QStringLiteral("exportformat.json")));
     const QString target = s.home.file(QStringLiteral("out.xls"));
     s.files->saveAnswers = {target};

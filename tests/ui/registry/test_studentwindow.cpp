@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "core/data/dm.h"
 #include "registryui.h"
 #include "ui/app/mainwindow.h"
 #include "ui/common/datachanged.h"
@@ -50,7 +51,7 @@ class TestStudentWindow : public QObject {
  private slots:
   void treeGridAndMenu() {
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     QCOMPARE(frm.tvClass->root()->child(0)->child(0)->text(0), QStringLiteral("高一(2)班[C102]"));
     QCOMPARE(frm.dbgStudent->recordCount(), 0);
@@ -85,7 +86,7 @@ class TestStudentWindow : public QObject {
     QFETCH(QString, name);
     QFETCH(QStringList, expected);
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C201"));
     frm.edtQueryCode->setText(code);
@@ -98,7 +99,7 @@ class TestStudentWindow : public QObject {
 
   void deleteSelectedStudents() {
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     frm.actDelStudent->trigger();  // nothing selected: nothing asked
     QVERIFY(s.ui.messages->shown.empty());
@@ -117,7 +118,7 @@ class TestStudentWindow : public QObject {
 
   void gradeRepeatNeedsARow() {
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     frm.actLiuji->trigger();
     QCOMPARE(s.ui.messages->shown.back().caption, QStringLiteral("留级"));
@@ -127,7 +128,7 @@ class TestStudentWindow : public QObject {
 
   void testStatusDialogAddsAndDeletes() {
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     frm.actTestStatus->trigger();
     QCOMPARE(s.ui.messages->shown.back().text,
@@ -163,9 +164,31 @@ class TestStudentWindow : public QObject {
     QCOMPARE(seen, (QStringList{"2024,缓测,残疾,,骨折", "0"}));
   }
 
+  // A failed query of the grid, by the tree or the quick search, is shown by the window as
+  // "查询发生错误:" and the database's text; the grid is left empty.
+  void loadErrorsAreShownByTheWindow() {
+    TRegistrySchool s;
+    TfrmStudentManage frm(PubConn());
+    frm.show();
+    frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C101"));
+    QCOMPARE(GridCodes(frm.dbgStudent), (QStringList{"S101", "S102"}));
+    PubConn().execute(QStringLiteral("Drop View View_Student"));
+    frm.tvClass->setCurrentItem(frm.tvClass->root());
+    QCOMPARE(frm.dbgStudent->recordCount(), 0);
+    frm.edtQueryName->setText(QStringLiteral("张"));
+    frm.actFastQuery->trigger();
+    QCOMPARE(s.ui.messages->shown.size(), size_t(2));
+    for (const auto& shown : s.ui.messages->shown) {
+      QCOMPARE(shown.caption, QStringLiteral("错误"));
+      QVERIFY2(shown.text.startsWith(QStringLiteral("查询发生错误:")) &&
+                   shown.text.contains(QStringLiteral("Student")),
+               qPrintable(shown.text));
+    }
+  }
+
   void editRefreshesAndKeepsTheRow() {
     TRegistrySchool s;
-    TfrmStudentManage frm;
+    TfrmStudentManage frm(PubConn());
     frm.show();
     frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C102"));
     SelectRows(frm.dbgStudent, {"S103"});
@@ -195,8 +218,8 @@ class TestStudentWindow : public QObject {
   void otherWindowReloadsWhenActivated() {
     TRegistrySchool s;
     QMdiArea area;
-    auto* students = new TfrmStudentManage;
-    auto* classes = new TfrmClassManage;
+    auto* students = new TfrmStudentManage(PubConn());
+    auto* classes = new TfrmClassManage(PubConn());
     QMdiSubWindow* subStudents = area.addSubWindow(students);
     QMdiSubWindow* subClasses = area.addSubWindow(classes);
     area.show();

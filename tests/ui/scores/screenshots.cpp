@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     TMergeRun(year, begin, end).Execute(dm.PubConn());
   }
   {
-    TfrmTermScoreManage term;
+    TfrmTermScoreManage term(PubConn());
     term.resize(1280, 720);
     term.show();
     if (!QTest::qWaitForWindowExposed(&term)) qWarning("the term window was not shown");
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     Save(&edit, out, "entry-dialog.png");
     edit.reject();
 
-    TfrmYearScoreManage yearWindow;
+    TfrmYearScoreManage yearWindow(PubConn());
     yearWindow.resize(1280, 720);
     yearWindow.show();
     if (!QTest::qWaitForWindowExposed(&yearWindow)) qWarning("the year window was not shown");

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/data/dm.h"
 #include "core/scoring/mergescore.h"
 #include "core/terms/terms.h"
 #include "scoresui.h"
@@ -116,8 +117,8 @@ class TestScoreWindows : public QObject {
         "VALUES ('S05','2024-2025-1',160,50.5,8,0.8,3.4,1.5);"
         "INSERT INTO YearScore (StudentCode, ScoreYear, Height, Weight, M50, QianQu, M8001K, Jump) "
         "VALUES ('S05',2024,160,50.5,8,-0.3,3.4,1.5);"));
-    TfrmTermScoreManage term(nullptr, nullptr, kToday);
-    TfrmYearScoreManage year(nullptr, nullptr, kToday);
+    TfrmTermScoreManage term(PubConn(), nullptr, kToday);
+    TfrmYearScoreManage year(PubConn(), nullptr, kToday);
     const struct {
       TScoreManage* w;
       const char* period;
@@ -160,7 +161,7 @@ class TestScoreWindows : public QObject {
     config.setJiGeColor(0x070809);
     config.setBuJiGeColor(0x0A0B0C);
     config.setUnTestColor(0x0D0E0F);
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     QCOMPARE(w.dbgScore->recordCount(), 0);  // nothing selected yet
     QCOMPARE(w.FBeginTerm(), QStringLiteral("2023-2024-2"));
@@ -232,6 +233,37 @@ class TestScoreWindows : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("S03"));
   }
 
+  // A hand-edited colour that is no colour gives that rating its default colour, as the
+  // settings dialog shows it; the window opens and the other colours stay as stored.
+  void unparsableColourFallsBackToTheDefault() {
+    TScoresWorld world;
+    QFile ini(world.home.file(QStringLiteral("config.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        "[Color]\r\nYouXiu=$zz\r\nLiangHao=$040506\r\nJiGe=green\r\nBuJiGe=\r\n"
+        "UnTest=$0D0E0F\r\n");
+    ini.close();
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
+    w.show();
+    SelectNode(w, TGradeClassTree::kRoot);
+    const struct {
+      const char* code;
+      const char* term;
+      const char* colour;
+    } colours[] = {{"S01", "2023-2024-2", "#49ad85"},  // 优秀: the default
+                   {"S01", "2024-2025-1", "#060504"},  // 良好: as stored
+                   {"S02", "2024-2025-1", "#000000"},  // 及格: the default
+                   {"S04", "2024-2025-1", "#ff0000"},  // 不及格: the default, empty text
+                   {"S03", "", "#0f0e0d"}};            // 未测试: as stored
+    for (const auto& c : colours) {
+      const int row =
+          RowOf(w, QLatin1String(c.code), QString::fromUtf8(c.term), QStringLiteral("Term"));
+      QVERIFY(row >= 0);
+      QCOMPARE(Cell(w, row, QStringLiteral("学号"), Qt::ForegroundRole), QLatin1String(c.colour));
+    }
+    QVERIFY(world.ui.messages->shown.empty());
+  }
+
   // A long grid paints its first rows at once and loads the rest behind them: no statement
   // stays open on the shared connection meanwhile, the count is right once loading ends,
   // and a header's sort holds for the whole result.
@@ -239,7 +271,7 @@ class TestScoreWindows : public QObject {
     TScoresWorld world;
     const int saved = TScoreManage::firstScreenRows;
     TScoreManage::firstScreenRows = 2;
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     SelectNode(w, TGradeClassTree::kRoot);
     QCOMPARE(w.dbgScore->recordCount(), 2);
@@ -272,7 +304,7 @@ class TestScoreWindows : public QObject {
   // once, like a click.
   void filtersRefreshHoweverChosen() {
     TScoresWorld world;
-    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    TfrmYearScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
@@ -301,7 +333,7 @@ class TestScoreWindows : public QObject {
     TScoresWorld world;
     SetCurrentImportTerm(QString());
     world.ui.messages->answers = {QMessageBox::No};
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     QTRY_COMPARE(world.ui.messages->shown.size(), std::size_t(1));
     QCOMPARE(world.ui.messages->shown[0].icon, QMessageBox::Warning);
@@ -374,7 +406,7 @@ class TestScoreWindows : public QObject {
     TAsk* asked = ask.get();
     auto previous = SetMessages(std::move(ask));
 
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.installEventFilter(&paints);
     w.show();
     QCOMPARE(asked->atQuestion, -1);
@@ -391,7 +423,7 @@ class TestScoreWindows : public QObject {
 
   void deleteRemovesTheYearResultWithTheLastTerm() {
     TScoresWorld world;
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     SelectNode(w, TGradeClassTree::kRoot);
 
@@ -446,7 +478,7 @@ class TestScoreWindows : public QObject {
 
   void editOpensTheRowsTermAndRequeries() {
     TScoresWorld world;
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     SelectNode(w, TGradeClassTree::kRoot);
     const struct {
@@ -504,7 +536,7 @@ wb.save(sys.argv[1])
                                           {file});
     QCOMPARE(made.exitCode, 0);
     world.fileDialogs->openAnswers = {file};
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     SelectNode(w, TGradeClassTree::kClass, QStringLiteral("C32"));
     QCOMPARE(GridRows(w, QStringLiteral("Term")).join(' '), QStringLiteral("S03/- S05/-"));
@@ -537,7 +569,7 @@ wb.save(sys.argv[1])
 
   void templateAndTermExportsCoverTheWholeSchool() {
     TScoresWorld world;
-    TfrmTermScoreManage w(nullptr, nullptr, kToday);
+    TfrmTermScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     SelectNode(w, TGradeClassTree::kClass, QStringLiteral("C32"));  // exports ignore the node
 
@@ -589,7 +621,7 @@ wb.save(sys.argv[1])
   void yearWindowOpensOnTheSchoolAndHandsItsYearToTheReport() {
     TScoresWorld world;
     TConfig().setLiangHaoColor(0x040506);
-    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    TfrmYearScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     QCOMPARE(w.tvClass->selectedLevel(), TGradeClassTree::kRoot);
     QCOMPARE(GridRows(w, QStringLiteral("ScoreYear")).join(' '),
@@ -632,7 +664,7 @@ wb.save(sys.argv[1])
     const auto [begin, end] = TermsOfYear(2024);
     TMergeRun merge(2024, begin, end);
     QVERIFY(merge.Execute(world.db()));
-    TfrmYearScoreManage w(nullptr, nullptr, kToday);
+    TfrmYearScoreManage w(PubConn(), nullptr, kToday);
     w.show();
     const QString year = QStringLiteral("ScoreYear");
     SelectRow(w, RowOf(w, QStringLiteral("S01"), QStringLiteral("2024"), year));

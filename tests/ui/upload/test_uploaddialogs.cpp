@@ -298,7 +298,7 @@ class TestUploadDialogs : public QObject {
 
   void yearWindowShowsGraduationScoresOfItsYear() {
     TConfig().DisableTip(QStringLiteral("2002"));
-    TfrmYearScoreManage w(nullptr, FDb.get(), QDate(2024, 10, 1));
+    TfrmYearScoreManage w(*FDb, nullptr, QDate(2024, 10, 1));
     w.show();
     QCOMPARE(w.actGraduation->text(), QStringLiteral("毕业成绩(&G)"));
     QVERIFY(w.tbTools->actions().contains(w.actGraduation));
