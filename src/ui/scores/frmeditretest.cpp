@@ -1,6 +1,5 @@
 #include "ui/scores/frmeditretest.h"
 
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,31 +12,7 @@
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
 #include "ui/common/dialogs.h"
-
-namespace {
-
-// The boxes in the order of the form (two to a row), with the decimals the columns store.
-struct TBoxDef {
-  const char* name;
-  const char* maleLabel;
-  const char* femaleLabel;
-  const char* unit;
-  int decimals;
-  double minimum;
-  double maximum;
-};
-constexpr TBoxDef kBoxes[] = {
-    {"edtHeight", "身高:", "身高:", "CM", 1, 0, 999.9},
-    {"edtWeight", "体重:", "体重:", "KG", 1, 0, 999.9},
-    {"edtLung", "肺活量:", "肺活量:", "ML", 0, 0, 32767},
-    {"edtM50", "50米跑:", "50米跑:", "秒", 1, 0, 99.9},
-    {"edtM1000", "1000米跑:", "800米跑:", "分", 2, 0, 99.99},
-    {"edtJump", "立定跳远:", "立定跳远:", "M", 2, 0, 99.99},
-    {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", 1, -99.9, 99.9},
-    {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0, 255},
-};
-
-}  // namespace
+#include "ui/scores/measuredboxes.h"
 
 TfrmEditRetest::TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& studentCode, int year)
     : QDialog(parent), FDb(db), FCode(studentCode.trimmed()), FYear(year) {
@@ -57,25 +32,9 @@ TfrmEditRetest::TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& st
   lblStudent->setObjectName(QStringLiteral("lblStudent"));
   auto* group = new QGroupBox(QStringLiteral("补测成绩:"), this);
   auto* grid = new QGridLayout(group);
-  for (int i = 0; i < int(std::size(kBoxes)); ++i) {
-    const TBoxDef& d = kBoxes[i];
-    const QString label = QString::fromUtf8(FSex == 1 ? d.maleLabel : d.femaleLabel);
-    auto* caption = new QLabel(label, group);
-    auto* box = new QDoubleSpinBox(group);
-    box->setObjectName(QLatin1String(d.name));
-    box->setDecimals(d.decimals);
-    box->setRange(d.minimum, d.maximum);
-    box->setAlignment(Qt::AlignRight);
-    box->setAccessibleName(label.chopped(1));
-    caption->setBuddy(box);
-    edtValues[std::size_t(i)] = box;
-    const int row = i / 2;
-    const int column = (i % 2) * 3;
-    grid->addWidget(caption, row, column);
-    grid->addWidget(box, row, column + 1);
-    grid->addWidget(new QLabel(QString::fromUtf8(d.unit), group), row, column + 2);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &TfrmEditRetest::Rescore);
-  }
+  FBoxes = new TMeasuredBoxes(grid, FSex, TMeasuredBoxesLayout{});
+  edtValues = FBoxes->boxes();
+  connect(FBoxes, &TMeasuredBoxes::changed, this, &TfrmEditRetest::Rescore);
   lblScore = new QLabel(group);
   lblScore->setObjectName(QStringLiteral("lblScore"));
   lblGrade = new QLabel(group);
@@ -105,24 +64,9 @@ TfrmEditRetest::TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& st
 
 TfrmEditRetest::~TfrmEditRetest() = default;
 
-TMeasured TfrmEditRetest::values() const {
-  TMeasured v;
-  v.height = float(edtValues[0]->value());
-  v.weight = float(edtValues[1]->value());
-  v.lung = std::int16_t(edtValues[2]->value());
-  v.m50 = float(edtValues[3]->value());
-  v.m8001K = float(edtValues[4]->value());
-  v.jump = float(edtValues[5]->value());
-  v.qianQu = float(edtValues[6]->value());
-  v.oneMinute = std::int16_t(edtValues[7]->value());
-  return v;
-}
+TMeasured TfrmEditRetest::values() const { return FBoxes->values(); }
 
-void TfrmEditRetest::setValues(const TMeasured& v) {
-  const double values[] = {v.height, v.weight, double(v.lung), v.m50,
-                           v.m8001K, v.jump,   v.qianQu,       double(v.oneMinute)};
-  for (std::size_t i = 0; i < edtValues.size(); ++i) edtValues[i]->setValue(values[i]);
-}
+void TfrmEditRetest::setValues(const TMeasured& v) { FBoxes->setValues(v); }
 
 void TfrmEditRetest::Rescore() {
   ScoreTermValues(*FCalc, FGrade, FSex, values());

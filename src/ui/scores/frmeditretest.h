@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class TCalc;
 class TDatabase;
+class TMeasuredBoxes;
 
 // "补测成绩": the retest of one student in one test year, scored while it is typed like a
 // result of the year's second term; saving stores it and merges the student's year again by
@@ -43,6 +44,7 @@ class TfrmEditRetest : public QDialog {
   QString FCode;
   int FYear;
   std::unique_ptr<TCalc> FCalc;
+  TMeasuredBoxes* FBoxes = nullptr;
   std::uint8_t FGrade = 0;
   std::uint8_t FSex = 0;
 };

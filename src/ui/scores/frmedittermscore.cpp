@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
@@ -19,31 +18,17 @@
 #include "core/scoring/calc.h"
 #include "core/terms/terms.h"
 #include "ui/common/dialogs.h"
+#include "ui/scores/measuredboxes.h"
 
 namespace {
 
-// The eight numeric boxes as they are laid out; slot is the place in MeasuredItemNames. The
-// decimals are those the column stores; the bounds only keep the types' limits, the
-// plausible ranges are checked on saving.
-struct TBoxDef {
-  const char* name;
-  const char* label;
-  const char* unit;
-  int slot;
-  int decimals;
-  double minimum;
-  double maximum;
-};
-constexpr TBoxDef kBoxes[] = {
-    {"edtHeight", "身高:", "CM", 0, 1, 0, 999.9},
-    {"edtWeight", "体重:", "KG", 1, 1, 0, 999.9},
-    {"edtLung", "肺活量:", "ML", 2, 0, 0, 32767},
-    {"edtM50", "50米跑:", "秒", 3, 1, 0, 99.9},
-    {"edtJump", "立定跳远:", "M", 5, 2, 0, 99.99},
-    {"edtM1000", "1000米跑:", "分", 4, 2, 0, 99.99},
-    {"edtQianQu", "坐位体前屈:", "CM", 6, 1, -99.9, 99.9},
-    {"edtOne", "1分钟引体向上:", "个", 7, 0, 0, 32767},
-};
+// The jump before the run, digits grouped by thousands, the one-minute box bounded only by its
+// type, and the girls' run caption as the lookup has always set it.
+constexpr TMeasuredBoxesLayout kLayout{.firstRow = 1,
+                                       .jumpBeforeRun = true,
+                                       .groupSeparators = true,
+                                       .oneMinuteMaximum = 32767,
+                                       .femaleRunCaption = " 800米跑"};
 
 }  // namespace
 
@@ -128,40 +113,23 @@ void TfrmEditTermScore::createScoreBox(const QDate& today) {
   gbScore->setEnabled(false);
 }
 
-// Two boxes a row below the term, each with its label and unit.
+// Two boxes a row below the term; the captions read for a boy until a student is looked up.
 void TfrmEditTermScore::createMeasuredBoxes(QGridLayout* grid) {
-  int i = 0;
-  for (const TBoxDef& d : kBoxes) {
-    auto* label = new QLabel(QString::fromUtf8(d.label), gbScore);
-    auto* box = new QDoubleSpinBox(gbScore);
-    box->setObjectName(QLatin1String(d.name));
-    box->setDecimals(d.decimals);
-    box->setRange(d.minimum, d.maximum);
-    box->setGroupSeparatorShown(true);
-    box->setAlignment(Qt::AlignRight);
-    box->setAccessibleName(QString::fromUtf8(d.label).chopped(1));
-    label->setBuddy(box);
-    FBoxes[std::size_t(d.slot)] = box;
-    const int row = 1 + i / 2;
-    const int column = (i % 2) * 3;
-    grid->addWidget(label, row, column);
-    grid->addWidget(box, row, column + 1);
-    grid->addWidget(new QLabel(QString::fromUtf8(d.unit), gbScore), row, column + 2);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &TfrmEditTermScore::Rescore);
-    if (d.slot == 4) lblM1000 = label;
-    if (d.slot == 7) lblOne = label;
-    ++i;
-  }
+  FMeasured = new TMeasuredBoxes(grid, 1, kLayout);
+  connect(FMeasured, &TMeasuredBoxes::changed, this, &TfrmEditTermScore::Rescore);
+  lblM1000 = FMeasured->runCaption();
   lblM1000->setObjectName(QStringLiteral("lblM1000"));
+  lblOne = FMeasured->oneMinuteCaption();
   lblOne->setObjectName(QStringLiteral("lblOne"));
-  edtHeight = FBoxes[0];
-  edtWeight = FBoxes[1];
-  edtLung = FBoxes[2];
-  edtM50 = FBoxes[3];
-  edtM1000 = FBoxes[4];
-  edtJump = FBoxes[5];
-  edtQianQu = FBoxes[6];
-  edtOne = FBoxes[7];
+  const auto& boxes = FMeasured->boxes();
+  edtHeight = boxes[0];
+  edtWeight = boxes[1];
+  edtLung = boxes[2];
+  edtM50 = boxes[3];
+  edtM1000 = boxes[4];
+  edtJump = boxes[5];
+  edtQianQu = boxes[6];
+  edtOne = boxes[7];
 }
 
 QHBoxLayout* TfrmEditTermScore::createButtons() {
@@ -179,29 +147,9 @@ QHBoxLayout* TfrmEditTermScore::createButtons() {
   return buttons;
 }
 
-TMeasured TfrmEditTermScore::values() const {
-  TMeasured v;
-  v.height = float(edtHeight->value());
-  v.weight = float(edtWeight->value());
-  v.lung = std::int16_t(edtLung->value());
-  v.m50 = float(edtM50->value());
-  v.m8001K = float(edtM1000->value());
-  v.jump = float(edtJump->value());
-  v.qianQu = float(edtQianQu->value());
-  v.oneMinute = std::int16_t(edtOne->value());
-  return v;
-}
+TMeasured TfrmEditTermScore::values() const { return FMeasured->values(); }
 
-void TfrmEditTermScore::setValues(const TMeasured& v) {
-  edtHeight->setValue(v.height);
-  edtWeight->setValue(v.weight);
-  edtLung->setValue(v.lung);
-  edtM50->setValue(v.m50);
-  edtM1000->setValue(v.m8001K);
-  edtJump->setValue(v.jump);
-  edtQianQu->setValue(v.qianQu);
-  edtOne->setValue(v.oneMinute);
-}
+void TfrmEditTermScore::setValues(const TMeasured& v) { FMeasured->setValues(v); }
 
 QString TfrmEditTermScore::selectedTerm() const {
   return cbTerm->currentIndex() < 0 ? QString() : cbTerm->currentData().toString();
@@ -250,11 +198,7 @@ void TfrmEditTermScore::btnQueryClick() {
   lblName->setText(QStringLiteral("姓名:%1").arg(s->name));
   lblSex->setText(QStringLiteral("性别:%1").arg(s->sex));
   vSex = SexNumber(s->sex);
-  lblM1000->setText(vSex == 1 ? QStringLiteral("1000米跑:") : QStringLiteral(" 800米跑"));
-  lblOne->setText(vSex == 1 ? QStringLiteral("1分钟引体向上:") : QStringLiteral("1分钟仰卧起坐:"));
-  // A screen reader names the boxes as their labels read for this student.
-  for (QLabel* label : {lblM1000, lblOne})
-    label->buddy()->setAccessibleName(label->text().trimmed().remove(QLatin1Char(':')));
+  FMeasured->setSex(vSex);
   lblClass->setText(QStringLiteral("班级:%1").arg(s->className));
   vGrade = s->grade;
   FFoundCode = s->code;
@@ -270,10 +214,7 @@ void TfrmEditTermScore::cbTermChange() {
 }
 
 void TfrmEditTermScore::loadTerm() {
-  for (QDoubleSpinBox* box : FBoxes) {
-    const QSignalBlocker block(box);
-    box->setValue(0);
-  }
+  FMeasured->clear();
   Rescore();
   const QString code = FFoundCode.isEmpty() ? edtStudentCode->text().trimmed() : FFoundCode;
   FShownCode.clear();
@@ -316,8 +257,8 @@ bool TfrmEditTermScore::readyToSave() {
         refused.join(QStringLiteral("、")) + QStringLiteral("不在有效的范围内,请检查后重新输入!"));
     // Back to the first offending box, to mend it at once.
     const qsizetype first = MeasuredItemNames().indexOf(refused.first());
-    if (first >= 0 && first < qsizetype(FBoxes.size())) {
-      QDoubleSpinBox* box = FBoxes[std::size_t(first)];
+    if (first >= 0 && first < qsizetype(FMeasured->boxes().size())) {
+      QDoubleSpinBox* box = FMeasured->boxes()[std::size_t(first)];
       box->setFocus();
       box->selectAll();
     }

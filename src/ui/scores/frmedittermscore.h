@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class TCalc;
 class TDatabase;
+class TMeasuredBoxes;
 
 // "编辑学期成绩": one student's measured results of one term, scored while they are typed and
 // stored as that student's one row of the term.
@@ -87,7 +87,7 @@ class TfrmEditTermScore : public QDialog {
 
   TDatabase* FDb;
   std::unique_ptr<TCalc> vCalc;
-  std::array<QDoubleSpinBox*, 8> FBoxes{};  // in MeasuredItemNames order
+  TMeasuredBoxes* FMeasured = nullptr;
   QString FEditStudentCode;
   QString FEditTerm;
   int FViewYear = 0;

@@ -5,6 +5,7 @@
 int RunScoreWindowTests(int argc, char** argv);
 int RunEditTermScoreTests(int argc, char** argv);
 int RunExportReportTests(int argc, char** argv);
+int RunMeasuredBoxesTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   failed += RunScoreWindowTests(argc, argv);
   failed += RunEditTermScoreTests(argc, argv);
   failed += RunExportReportTests(argc, argv);
+  failed += RunMeasuredBoxesTests(argc, argv);
   return failed;
 }

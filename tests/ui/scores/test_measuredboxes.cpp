@@ -1,0 +1,179 @@
+// The eight measured boxes of the term entry and the retest dialog: each dialog's order, captions
+// by sex, units, decimals and ranges, and every box read into and from its own item.
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <span>
+
+#include "core/scores/termscores.h"
+#include "core/scoring/calc.h"
+#include "scoresui.h"
+#include "ui/scores/frmeditretest.h"
+#include "ui/scores/frmedittermscore.h"
+
+namespace {
+
+struct TBoxRow {
+  const char* name;
+  const char* male;
+  const char* female;
+  const char* unit;
+  int decimals;
+  double minimum;
+  double maximum;
+};
+
+// In the order Tab visits them. The term dialog has the jump before the run, its female run
+// caption without a colon (as its lookup has always set it) and the one-minute box up to the
+// type's limit; the retest dialog's stops at the column's 255.
+const TBoxRow kTermBoxes[] = {
+    {"edtHeight", "身高:", "身高:", "CM", 1, 0, 999.9},
+    {"edtWeight", "体重:", "体重:", "KG", 1, 0, 999.9},
+    {"edtLung", "肺活量:", "肺活量:", "ML", 0, 0, 32767},
+    {"edtM50", "50米跑:", "50米跑:", "秒", 1, 0, 99.9},
+    {"edtJump", "立定跳远:", "立定跳远:", "M", 2, 0, 99.99},
+    {"edtM1000", "1000米跑:", " 800米跑", "分", 2, 0, 99.99},
+    {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", 1, -99.9, 99.9},
+    {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0, 32767},
+};
+const TBoxRow kRetestBoxes[] = {
+    {"edtHeight", "身高:", "身高:", "CM", 1, 0, 999.9},
+    {"edtWeight", "体重:", "体重:", "KG", 1, 0, 999.9},
+    {"edtLung", "肺活量:", "肺活量:", "ML", 0, 0, 32767},
+    {"edtM50", "50米跑:", "50米跑:", "秒", 1, 0, 99.9},
+    {"edtM1000", "1000米跑:", "800米跑:", "分", 2, 0, 99.99},
+    {"edtJump", "立定跳远:", "立定跳远:", "M", 2, 0, 99.99},
+    {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", 1, -99.9, 99.9},
+    {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0, 255},
+};
+
+QList<QDoubleSpinBox*> TabOrder(QWidget* dialog) {
+  QList<QDoubleSpinBox*> boxes;
+  for (QWidget* w = dialog->nextInFocusChain(); w != dialog; w = w->nextInFocusChain())
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(w)) boxes << box;
+  return boxes;
+}
+
+QString TextAt(QGridLayout* grid, int row, int column) {
+  QLayoutItem* item = grid->itemAtPosition(row, column);
+  auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+  return label ? label->text() : QStringLiteral("<none>");
+}
+
+// The boxes two to a row from firstRow, each between its caption and its unit.
+void CheckBoxes(QWidget* dialog, std::span<const TBoxRow> rows, int firstRow, bool male,
+                bool grouped) {
+  const QList<QDoubleSpinBox*> boxes = TabOrder(dialog);
+  QCOMPARE(boxes.size(), qsizetype(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TBoxRow& r = rows[i];
+    QDoubleSpinBox* box = boxes[qsizetype(i)];
+    const QString caption = QString::fromUtf8(male ? r.male : r.female);
+    QCOMPARE(box->objectName(), QLatin1String(r.name));
+    QCOMPARE(box->decimals(), r.decimals);
+    QCOMPARE(box->minimum(), r.minimum);
+    QCOMPARE(box->maximum(), r.maximum);
+    QCOMPARE(box->isGroupSeparatorShown(), grouped);
+    QCOMPARE(box->accessibleName(), caption.trimmed().remove(QLatin1Char(':')));
+    auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+    QVERIFY(grid);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(row, firstRow + int(i) / 2);
+    QCOMPARE(column, 1 + 3 * (int(i) % 2));
+    QCOMPARE(TextAt(grid, row, column - 1), caption);
+    QCOMPARE(TextAt(grid, row, column + 1), QString::fromUtf8(r.unit));
+    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, column - 1)->widget());
+    QCOMPARE(label->buddy(), box);
+  }
+}
+
+// Every item a value of its own, so that two boxes swapped show.
+TMeasured Distinct() {
+  TMeasured v;
+  v.height = 171.5f;
+  v.weight = 61.2f;
+  v.lung = 3900;
+  v.m50 = 7.6f;
+  v.jump = 2.25f;
+  v.qianQu = -3.5f;
+  v.m8001K = 4.05f;
+  v.oneMinute = 9;
+  return v;
+}
+
+template <class TDialog>
+void CheckValues(TDialog& dialog) {
+  const TMeasured v = Distinct();
+  dialog.setValues(v);
+  const struct {
+    const char* box;
+    double value;
+  } expected[] = {{"edtHeight", v.height},     {"edtWeight", v.weight},
+                  {"edtLung", double(v.lung)}, {"edtM50", v.m50},
+                  {"edtJump", v.jump},         {"edtQianQu", v.qianQu},
+                  {"edtM1000", v.m8001K},      {"edtOne", double(v.oneMinute)}};
+  for (const auto& e : expected) {
+    auto* box = dialog.template findChild<QDoubleSpinBox*>(QLatin1String(e.box));
+    QVERIFY(box);
+    QCOMPARE(box->value(), std::round(e.value * 100) / 100);
+  }
+  const TMeasured read = dialog.values();
+  QCOMPARE(read.height, v.height);
+  QCOMPARE(read.weight, v.weight);
+  QCOMPARE(read.lung, v.lung);
+  QCOMPARE(read.m50, v.m50);
+  QCOMPARE(read.jump, v.jump);
+  QCOMPARE(read.qianQu, v.qianQu);
+  QCOMPARE(read.m8001K, v.m8001K);
+  QCOMPARE(read.oneMinute, v.oneMinute);
+}
+
+}  // namespace
+
+class TestMeasuredBoxes : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void termDialogBoxes() {
+    TScoresWorld world;
+    TfrmEditTermScore dlg(nullptr, nullptr, QDate(2024, 3, 10));
+    // Before any lookup the captions are the boys'; each lookup relabels for the student.
+    CheckBoxes(&dlg, kTermBoxes, 1, true, true);
+    if (QTest::currentTestFailed()) return;
+    for (const auto& [code, male] : {std::pair{"S02", false}, std::pair{"S01", true}}) {
+      dlg.edtStudentCode->setText(QLatin1String(code));
+      dlg.btnQuery->click();
+      CheckBoxes(&dlg, kTermBoxes, 1, male, true);
+      if (QTest::currentTestFailed()) return;
+    }
+    CheckValues(dlg);
+  }
+
+  void retestDialogBoxes() {
+    TScoresWorld world;
+    for (const auto& [code, male] : {std::pair{"S01", true}, std::pair{"S04", false}}) {
+      TfrmEditRetest dlg(nullptr, world.db(), QLatin1String(code), 2024);
+      CheckBoxes(&dlg, kRetestBoxes, 0, male, false);
+      if (QTest::currentTestFailed()) return;
+      CheckValues(dlg);
+      if (QTest::currentTestFailed()) return;
+      // The retest shows the total with its decimal, the term dialog the whole number.
+      TCalc calc(world.db());
+      ScoreTermValues(calc, 31, male ? 1 : 0, dlg.values());
+      QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:") + FormatScore(calc.STotal()));
+      QCOMPARE(dlg.lblGrade->text(), QStringLiteral("等级:") + calc.ScoreGrade());
+    }
+  }
+};
+
+int RunMeasuredBoxesTests(int argc, char** argv) {
+  TestMeasuredBoxes t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_measuredboxes.moc"
