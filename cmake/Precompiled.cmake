@@ -7,7 +7,7 @@
 # A target reuses another's precompiled header when its compile definitions are the same or
 # only add macros these headers never look at (GCC checks and says so through -Winvalid-pch,
 # which CMake turns on). Qt Test's QT_TESTCASE_* macros name each test's folder, so <QTest>
-# stays out: every test program can then share the one built for the windows library.
+# stays out: every Qt Test program can then share one.
 
 set(BRENLOW_PCH_CORE
   <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <utility> <vector>
@@ -21,6 +21,9 @@ set(BRENLOW_PCH_UI ${BRENLOW_PCH_CORE}
   <QTableView> <QTimer> <QToolBar> <QTreeWidget> <QVBoxLayout> <QWidget>)
 
 set(BRENLOW_PCH_GTEST ${BRENLOW_PCH_CORE} <QTemporaryDir> <gtest/gtest.h>)
+
+# The Qt Test programs: the windows' headers, built again with the test programs' own options.
+set(BRENLOW_PCH_QTEST ${BRENLOW_PCH_UI} <QTemporaryDir>)
 
 # brenlow_pch(target core|ui|gtest): the target compiles with the precompiled header of its
 # kind, built by the first target of that kind and reused by the others.

@@ -22,7 +22,8 @@ else
   limits=(-runs="${FUZZ_RUNS:-5000}" -seed="${FUZZ_SEED:-1}")
   mode="${FUZZ_RUNS:-5000} runs, seed ${FUZZ_SEED:-1}"
 fi
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
+# Line tables are all a sanitizer report needs to name file and line.
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j2
 work=$(mktemp -d)

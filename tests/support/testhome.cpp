@@ -59,3 +59,13 @@ TProcessResult RunPython(const QString& code, const QStringList& args) {
 QString CliPath() {
   return QDir(QStringLiteral(BRENLOW_APP_DIR)).filePath(QStringLiteral("brenlow-cli"));
 }
+
+QByteArray FileBytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& file, const QByteArray& bytes) {
+  QFile f(file);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}

@@ -20,6 +20,11 @@ class TTestHome {
   bool FHadHome = false;
 };
 
+// A whole file's bytes (empty when it cannot be read), and a file written whole (false when it
+// cannot be).
+QByteArray FileBytes(const QString& file);
+bool WriteFileBytes(const QString& file, const QByteArray& bytes);
+
 // Runs a program and returns its exit code; collects standard output and error.
 struct TProcessResult {
   int exitCode = -1;

@@ -16,17 +16,6 @@
 
 namespace {
 
-QByteArray Bytes(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& file, const QByteArray& bytes) {
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
 void AddStudents(TDatabase& db, const QString& classCode, int count) {
   db.execute("INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES (:C, :N, 31)",
              {{":C", classCode}, {":N", classCode + "班"}});
@@ -88,7 +77,7 @@ QString Zipped(const QString& dir, const QString& name, const QString& file) {
 TEST(Restore, PutsBackYesterdaysDataAfterASafetyCopyOfTodays) {
   TSchool school;
   // A journal the old file left behind would be played back into the restored one.
-  WriteBytes(school.db + "-journal", QByteArray(512, '\x01'));
+  ASSERT_TRUE(WriteFileBytes(school.db + "-journal", QByteArray(512, '\x01')));
 
   const TRestoreResult r = RestoreDatabase(school.yesterday, school.db, school.backup);
   EXPECT_EQ(r.students, 5);
@@ -125,32 +114,32 @@ TEST(Restore, TakesTheDailyBackupOfTheDataModule) {
 TEST(Restore, RefusesDamagedForeignAndNewerArchivesAndLeavesEverythingAsItWas) {
   TSchool school;
   QTemporaryDir work;
-  const QByteArray good = Bytes(school.yesterday);
+  const QByteArray good = FileBytes(school.yesterday);
 
   // Damaged: cut short, or a flipped byte inside the compressed data (the CRC check finds it).
   const QString truncated = QDir(work.path()).filePath("truncated.bak");
-  WriteBytes(truncated, good.left(good.size() / 2));
+  ASSERT_TRUE(WriteFileBytes(truncated, good.left(good.size() / 2)));
   QByteArray flipped = good;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
   const QString crc = QDir(work.path()).filePath("flipped.bak");
-  WriteBytes(crc, flipped);
+  ASSERT_TRUE(WriteFileBytes(crc, flipped));
 
   // Damaged inside: a database whose pages no longer fit together.
   QTemporaryDir inner;
   const QString broken = QDir(inner.path()).filePath("Brenlow.db");
   QFile::copy(school.db, broken);
   {
-    QByteArray bytes = Bytes(broken);
+    QByteArray bytes = FileBytes(broken);
     const qsizetype pageSize = 4096;
     ASSERT_GT(bytes.size(), 4 * pageSize);
     for (qsizetype i = 2 * pageSize; i < 3 * pageSize; ++i) bytes[i] = char(0xA5);
-    WriteBytes(broken, bytes);
+    ASSERT_TRUE(WriteFileBytes(broken, bytes));
   }
   const QString badPages = Zipped(work.path(), "pages.bak", broken);
 
   // Foreign: not a ZIP, two entries, a text file, somebody else's database.
   const QString text = QDir(work.path()).filePath("notes.bak");
-  WriteBytes(text, "这不是备份");
+  ASSERT_TRUE(WriteFileBytes(text, "这不是备份"));
   const QString twoEntries = QDir(work.path()).filePath("two.zip");
   ASSERT_EQ(
       RunProcess("zip", {"-j", "-q", twoEntries, school.db, school.home.file("tip.txt")}).exitCode,
@@ -187,7 +176,7 @@ TEST(Restore, RefusesDamagedForeignAndNewerArchivesAndLeavesEverythingAsItWas) {
       {"other database", otherDb, "不是本系统的备份文件"},
       {"newer schema", newer, "较新版本"},
   };
-  const QByteArray before = Bytes(school.db);
+  const QByteArray before = FileBytes(school.db);
   const QStringList backupsBefore = QDir(school.backup).entryList(QDir::Files);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +186,7 @@ TEST(Restore, RefusesDamagedForeignAndNewerArchivesAndLeavesEverythingAsItWas) {
     } catch (const TError& e) {
       EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << qPrintable(e.message());
     }
-    EXPECT_EQ(Bytes(school.db), before);
+    EXPECT_EQ(FileBytes(school.db), before);
     EXPECT_EQ(QDir(school.backup).entryList(QDir::Files), backupsBefore);
     EXPECT_TRUE(school.strays().isEmpty()) << qPrintable(school.strays().join(','));
   }
@@ -233,7 +222,7 @@ TEST(Restore, ListsDailyBackupsAndSafetyCopiesNewestFirst) {
   for (const char* name :
        {"20261212.bak", "20261213-080000-upgrade-v3-v4.zip", "20261213.bak",
         "20261214-101500-restore.zip", "20261214-101500-restore-2.zip", "notes.txt"})
-    WriteBytes(QDir(dir.path()).filePath(name), "x");
+    ASSERT_TRUE(WriteFileBytes(QDir(dir.path()).filePath(name), "x"));
   const QList<TBackupEntry> list = ListBackups(dir.path());
   QStringList names;
   for (const TBackupEntry& e : list) names << QFileInfo(e.file).fileName();

@@ -20,12 +20,6 @@ QString ReadText(const QString& name) {
   return QString::fromUtf8(f.readAll());
 }
 
-QByteArray ReadBytes(const QString& name) {
-  QFile f(name);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-
 // The schema of each released version as it was delivered: raising the version adds the next.
 QString SchemaFixture(int version) {
   return QStringLiteral(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v%1.sql").arg(version);
@@ -216,14 +210,14 @@ TEST(SchemaUpgrade, RefusesAndLeavesTheFileAsItWas) {
     QTemporaryDir dir;
     const QString file = dir.filePath("Brenlow.db");
     MakeVersion1(file, c.extra);
-    const QByteArray before = ReadBytes(file);
+    const QByteArray before = FileBytes(file);
     {
       TDatabase db(file);
       const QString message = UpgradeError(db, DeliveredSchema(), dir.filePath("Backup"));
       EXPECT_TRUE(message.contains(c.expected)) << qPrintable(message);
       EXPECT_FALSE(db.inTransaction());
     }
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(FileBytes(file), before);
     EXPECT_EQ(QDir(dir.filePath("Backup")).exists(), c.copyWritten);
   }
   // A newer file names both versions.
@@ -254,7 +248,7 @@ TEST(SchemaUpgrade, ProgramAndCommandLineUpgradeOnOpen) {
   {
     TTestHome home;
     MakeVersion1(home.file("Brenlow.db"), "PRAGMA user_version = 7");
-    const QByteArray before = ReadBytes(home.file("Brenlow.db"));
+    const QByteArray before = FileBytes(home.file("Brenlow.db"));
     const TProcessResult r = RunProcess(CliPath(), {"--home", home.path(), "recalc"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("7")) << qPrintable(r.err);
@@ -264,7 +258,7 @@ TEST(SchemaUpgrade, ProgramAndCommandLineUpgradeOnOpen) {
       EXPECT_FALSE(dm.isOpen());
     }
     EXPECT_EQ(seen.size(), 1);
-    EXPECT_EQ(ReadBytes(home.file("Brenlow.db")), before);
+    EXPECT_EQ(FileBytes(home.file("Brenlow.db")), before);
   }
 }
 

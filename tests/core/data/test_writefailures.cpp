@@ -20,18 +20,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& name) {
-  QFile f(name);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-
-void WriteBytes(const QString& name, const QByteArray& bytes) {
-  QFile f(name);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
 QStringList Entries(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -42,7 +30,7 @@ TEST(WriteFailures, DailyBackupKeepsTheDaysEarlierArchive) {
   TTestHome home;
   QDir().mkpath(home.file("Backup"));
   const QString archive = home.file("Backup/20261214.bak");
-  WriteBytes(archive, "earlier archive");
+  ASSERT_TRUE(WriteFileBytes(archive, "earlier archive"));
   QStringList seen;
   {
     TDM dm(home.path(),
@@ -55,13 +43,13 @@ TEST(WriteFailures, DailyBackupKeepsTheDaysEarlierArchive) {
   ASSERT_EQ(seen.size(), 1);
   EXPECT_TRUE(seen[0].startsWith("备份|自动备份数据失败:")) << qPrintable(seen[0]);
   EXPECT_TRUE(seen[0].contains(DiskFullText())) << qPrintable(seen[0]);
-  EXPECT_EQ(ReadBytes(archive), QByteArray("earlier archive"));
+  EXPECT_EQ(FileBytes(archive), QByteArray("earlier archive"));
   EXPECT_EQ(Entries(home.file("Backup")), QStringList({"20261214.bak"}));
 }
 
 TEST(WriteFailures, ABackupFolderThatCannotBeMadeIsReported) {
   TTestHome home;
-  WriteBytes(home.file("Backup"), "a file where the folder belongs");
+  ASSERT_TRUE(WriteFileBytes(home.file("Backup"), "a file where the folder belongs"));
   QStringList seen;
   {
     TDM dm(home.path(),
@@ -76,7 +64,7 @@ TEST(WriteFailures, ConfigKeepsEverySetting) {
   TTestHome home;
   const QString ini = home.file("config.ini");
   TConfig(ini).setSchoolName("第一中学");
-  const QByteArray before = ReadBytes(ini);
+  const QByteArray before = FileBytes(ini);
 
   TConfig config(ini);
   {
@@ -85,7 +73,7 @@ TEST(WriteFailures, ConfigKeepsEverySetting) {
     config.setAutoBackup(false);
   }
   EXPECT_TRUE(config.writeError().contains(DiskFullText())) << qPrintable(config.writeError());
-  EXPECT_EQ(ReadBytes(ini), before);
+  EXPECT_EQ(FileBytes(ini), before);
   EXPECT_EQ(Entries(home.path()).filter("config"), QStringList({"config.ini"}));
   EXPECT_EQ(TConfig(ini).SchoolName(), "第一中学");
 }
@@ -102,7 +90,7 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
     data.appendRecord(record);
   }
   const QString target = home.file("classes.xls");
-  WriteBytes(target, "an earlier export");
+  ASSERT_TRUE(WriteFileBytes(target, "an earlier export"));
 
   TExportExcel whole(QStringLiteral("Class"));
   whole.setDataSet(&data);
@@ -123,7 +111,7 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
     } catch (const TError& e) {
       EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
     }
-    EXPECT_EQ(ReadBytes(target), QByteArray("an earlier export"));
+    EXPECT_EQ(FileBytes(target), QByteArray("an earlier export"));
     EXPECT_EQ(Entries(home.path()).filter("classes"), QStringList({"classes.xls"}));
   }
   EXPECT_EQ(static_cast<TRecordingShell&>(Shell()).count, 1);  // the whole one only
@@ -146,7 +134,7 @@ TEST(WriteFailures, CsvFilesAreWrittenWholeOrNotAtAll) {
   };
   for (const auto& c : cases) {
     const QString target = home.file(c.name);
-    WriteBytes(target, "an earlier file");
+    ASSERT_TRUE(WriteFileBytes(target, "an earlier file"));
     for (qint64 room : {qint64(0), qint64(10), qint64(40)}) {
       const TDiskFullAfter full(room);
       try {
@@ -155,7 +143,7 @@ TEST(WriteFailures, CsvFilesAreWrittenWholeOrNotAtAll) {
       } catch (const TError& e) {
         EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
       }
-      EXPECT_EQ(ReadBytes(target), QByteArray("an earlier file")) << c.name;
+      EXPECT_EQ(FileBytes(target), QByteArray("an earlier file")) << c.name;
       EXPECT_EQ(Entries(home.path()).filter(".csv"), QStringList{c.name}) << c.name;
     }
     QFile::remove(target);

@@ -11,10 +11,10 @@
 
 namespace {
 
-struct School {
+struct ClassSchool {
   TTestHome home;
   TDatabase db{home.file(QStringLiteral("Brenlow.db"))};
-  School() { MakeFixtureSchool(db); }
+  ClassSchool() { MakeFixtureSchool(db); }
   qint64 count(const char* sql) { return db.scalar(QString::fromUtf8(sql)).toLongLong(); }
   QString gradesByCode() {
     return db
@@ -25,7 +25,7 @@ struct School {
 };
 
 TEST(ClassRegistry, NodeRows) {
-  School s;
+  ClassSchool s;
   EXPECT_EQ(ClassesOfNode(s.db, TNodeLevel::Root, {}).recordCount(), 5);
   EXPECT_EQ(ClassesOfNode(s.db, TNodeLevel::Grade, QStringLiteral("31")).recordCount(), 2);
   const TQueryResult none = ClassesOfNode(s.db, TNodeLevel::Class, QStringLiteral("C101"));
@@ -34,7 +34,7 @@ TEST(ClassRegistry, NodeRows) {
 }
 
 TEST(ClassRegistry, CodeTakenExcludesTheRowItself) {
-  School s;
+  ClassSchool s;
   struct Case {
     const char* code;
     const char* oldCode;
@@ -49,7 +49,7 @@ TEST(ClassRegistry, CodeTakenExcludesTheRowItself) {
 }
 
 TEST(ClassRegistry, SaveInsertsAndRenamesKeepingStudentsAndResults) {
-  School s;
+  ClassSchool s;
   SaveClass(s.db, {QStringLiteral("C103"), QStringLiteral("高一(3)班"), QStringLiteral("00"), 31});
   const auto added = FindClass(s.db, QStringLiteral("C103"));
   ASSERT_TRUE(added);
@@ -72,7 +72,7 @@ TEST(ClassRegistry, SaveInsertsAndRenamesKeepingStudentsAndResults) {
 }
 
 TEST(ClassRegistry, DeleteTakesStudentsAndResults) {
-  School s;
+  ClassSchool s;
   EXPECT_EQ(DeleteClass(s.db, QStringLiteral("C301")), 1);
   EXPECT_EQ(s.count("Select Count(*) From Student Where Code='S301'"), 0);
   EXPECT_EQ(s.count("Select Count(*) From TermScore Where StudentCode='S301'"), 0);
@@ -80,7 +80,7 @@ TEST(ClassRegistry, DeleteTakesStudentsAndResults) {
 }
 
 TEST(ClassRegistry, UpgradeRaisesClassesAndRemovesTheLastGrade) {
-  School s;
+  ClassSchool s;
   UpgradeClasses(s.db);
   EXPECT_EQ(s.gradesByCode(), QStringLiteral("A01=41,C101=32,C102=32,C201=33"));
   EXPECT_EQ(s.count("Select Count(*) From Student Where Code='S301'"), 0);
@@ -90,7 +90,7 @@ TEST(ClassRegistry, UpgradeRaisesClassesAndRemovesTheLastGrade) {
 }
 
 TEST(ClassRegistry, FailingUpgradeLeavesEveryGrade) {
-  School s;
+  ClassSchool s;
   const QString before = s.gradesByCode();
   s.db.exec(
       QStringLiteral("CREATE TEMP TRIGGER Fail BEFORE UPDATE OF Grade ON SchoolClass "
@@ -102,7 +102,7 @@ TEST(ClassRegistry, FailingUpgradeLeavesEveryGrade) {
 }
 
 TEST(ClassRegistry, UpgradeSafetyCopyIsAZipBesideTheDailyBackups) {
-  School s;
+  ClassSchool s;
   const QString dir = s.home.file(QStringLiteral("Backup"));
   const QString zip = WriteUpgradeSafetyCopy(s.db, dir);
   EXPECT_TRUE(QFile::exists(zip));
@@ -112,7 +112,7 @@ TEST(ClassRegistry, UpgradeSafetyCopyIsAZipBesideTheDailyBackups) {
 }
 
 TEST(ClassRegistry, StudentClassListLeavesOutAcademiesAndOneClass) {
-  School s;
+  ClassSchool s;
   const TQueryResult all = StudentClassList(s.db);
   const TQueryResult others = StudentClassList(s.db, QStringLiteral("C102"));
   QStringList codes;
@@ -127,7 +127,7 @@ TEST(ClassRegistry, StudentClassListLeavesOutAcademiesAndOneClass) {
 namespace {
 
 TEST(ClassRegistry, ExportListsClassesWithoutAcademies) {
-  School s;
+  ClassSchool s;
   const QString file = s.home.file(QStringLiteral("班级.xls"));
   ExportClassList(s.db, file);
   const TProcessResult read = RunPython(QStringLiteral(R"(
@@ -141,7 +141,7 @@ print(",".join(str(sh.cell_value(r, c)) for r in range(1, sh.nrows) for c in ran
 }
 
 TEST(ClassRegistry, FailedExportThrowsAndLeavesNoFile) {
-  School s;
+  ClassSchool s;
   QFile::remove(s.home.file(QStringLiteral("exportformat.json")));
   const QString file = s.home.file(QStringLiteral("班级.xls"));
   EXPECT_THROW(ExportClassList(s.db, file), TError);

@@ -8,21 +8,6 @@
 #include "core/workbook/workbook.h"
 #include "wbtest.h"
 
-namespace {
-
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TWorkbookError& e) {
-    return e.message();
-  }
-  return QStringLiteral("<no error>");
-}
-
-QString Msg(const char* m) { return QString::fromUtf8(m); }
-
-}  // namespace
-
 TEST(BadFiles, MissingFileOrAFolder) {
   QTemporaryDir dir;
   QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx"));

@@ -10,17 +10,6 @@
 
 namespace {
 
-QString Msg(const char* m) { return QString::fromUtf8(m); }
-
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TWorkbookError& e) {
-    return e.message();
-  }
-  return QStringLiteral("<no error>");
-}
-
 // A one-sheet package whose sheet part is given as text: sheet.xlsx in the folder.
 void WritePackage(const QString& dir, const QString& sheetXml) {
   QFile f(QDir(dir).filePath(QStringLiteral("sheet.xml")));

@@ -85,7 +85,9 @@ TEST(NumberToText, FifteenSignificantDigitsOfAnyValue) {
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(rounded, nullptr))
         << text << " for " << rounded;
     const std::string mantissa = text.substr(0, text.find('E'));
-    if (mantissa.find('.') != std::string::npos) EXPECT_NE(mantissa.back(), '0') << text;
+    if (mantissa.find('.') != std::string::npos) {
+      EXPECT_NE(mantissa.back(), '0') << text;
+    }
   }
 }
 

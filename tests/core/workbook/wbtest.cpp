@@ -61,3 +61,12 @@ void ExpectRows(const QStringList& actual, const QStringList& expected, const ch
                   << expected[r].mid(std::max<qsizetype>(0, at - 20), 60).toStdString() << "\"";
   }
 }
+
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const TWorkbookError& e) {
+    return e.message();
+  }
+  return QStringLiteral("<no error>");
+}

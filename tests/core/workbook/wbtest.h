@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 #include "core/workbook/workbook.h"
@@ -23,6 +24,10 @@ QStringList SheetTexts(const TSheet& sheet);
 
 // Compares rows of cell texts, reporting only the differing rows (shortened).
 void ExpectRows(const QStringList& actual, const QStringList& expected, const char* what = "");
+
+// The message of the workbook error f throws, or "<no error>".
+QString ErrorOf(const std::function<void()>& f);
+inline QString Msg(const char* m) { return QString::fromUtf8(m); }
 
 // Readable QString in test failure output.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

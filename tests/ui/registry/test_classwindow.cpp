@@ -23,7 +23,7 @@ QStringList Captions(const QList<QAction*>& actions) {
   return out;
 }
 
-QStringList GridCodes(TQueryGrid* grid) {
+QStringList SortedGridCodes(TQueryGrid* grid) {
   QStringList out;
   for (int r = 0; r < grid->model()->rowCount(); ++r)
     out << grid->queryModel()->fieldValue(r, QStringLiteral("Code")).toString();
@@ -56,10 +56,10 @@ class TestClassWindow : public QObject {
     QCOMPARE(frm.tvAcademy->root()->childCount(), 3);
     QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:0"));
     Select(frm.tvAcademy, TGradeClassTree::kRoot);
-    QCOMPARE(GridCodes(frm.dbClass), (QStringList{"A01", "C101", "C102", "C201", "C301"}));
+    QCOMPARE(SortedGridCodes(frm.dbClass), (QStringList{"A01", "C101", "C102", "C201", "C301"}));
     QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:5"));
     Select(frm.tvAcademy, TGradeClassTree::kGrade, QStringLiteral("31"));
-    QCOMPARE(GridCodes(frm.dbClass), (QStringList{"C101", "C102"}));
+    QCOMPARE(SortedGridCodes(frm.dbClass), (QStringList{"C101", "C102"}));
     Select(frm.tvAcademy, TGradeClassTree::kClass, QStringLiteral("C101"));
     QCOMPARE(frm.dbClass->recordCount(), 0);
     QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:0"));
@@ -109,7 +109,7 @@ class TestClassWindow : public QObject {
         QStringLiteral("00|") + (grade == QStringLiteral("高三") ? "33" : "31"));
     // The grid shows it where it belongs; the tree only after its next load.
     QCOMPARE(frm.tvAcademy->findNode(TGradeClassTree::kClass, QStringLiteral("N1")), nullptr);
-    if (level == TGradeClassTree::kRoot) QVERIFY(GridCodes(frm.dbClass).contains("N1"));
+    if (level == TGradeClassTree::kRoot) QVERIFY(SortedGridCodes(frm.dbClass).contains("N1"));
   }
 
   void deleteAsksAndTakesStudentsAlong() {
