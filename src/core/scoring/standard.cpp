@@ -33,57 +33,46 @@ double MinSecToSeconds(double minSec) {
 
 std::uint8_t TLungScore::Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  for (const TIntStandard& row : RowsOf(pSex, pGrade))
-    if (row.Min() <= pResult && pResult < row.Max()) return row.Score();
-  return 0;
+  const TIntStandard* row = RowFor(pResult, pSex, pGrade);
+  return row ? row->Score() : 0;
 }
 
 std::uint8_t TOneMinuteScore::Calc(std::int16_t pResult, std::uint8_t pSex,
                                    std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  const auto& rows = RowsOf(pSex, pGrade);
-  for (const TIntStandard& row : rows) {
-    if (!(row.Min() <= pResult && pResult < row.Max())) continue;
-    if (row.Score() != 100) return row.Score();
-    // Each run opens with its 100-point row: its Min is the 100-point count.
-    const std::int16_t margin = std::int16_t(pResult - rows.front().Min());
-    return AddBonus(FAddition, row.Score(), margin, pSex);
-  }
-  return 0;
+  const TIntStandard* row = RowFor(pResult, pSex, pGrade);
+  if (!row) return 0;
+  if (row->Score() != 100) return row->Score();
+  // Each run opens with its 100-point row: its Min is the 100-point count.
+  const std::int16_t margin = std::int16_t(pResult - RowsOf(pSex, pGrade).front().Min());
+  return AddBonus(FAddition, row->Score(), margin, pSex);
 }
 
 std::uint8_t TJumpScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  for (const TRealStandard& row : RowsOf(pSex, pGrade))
-    if (row.Min() <= pResult && pResult < row.Max()) return row.Score();
-  return 0;
+  const TRealStandard* row = RowFor(pResult, pSex, pGrade);
+  return row ? row->Score() : 0;
 }
 
 std::uint8_t TM50Score::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  const auto& rows = RowsOf(pSex, pGrade);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (it->Max() < pResult && pResult <= it->Min()) return it->Score();
-  return 0;
+  const TRealStandard* row = RowFor(pResult, pSex, pGrade);
+  return row ? row->Score() : 0;
 }
 
 std::uint8_t TM8001KScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  const auto& rows = RowsOf(pSex, pGrade);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (!(it->Max() < pResult && pResult <= it->Min())) continue;
-    if (it->Score() != 100) return it->Score();
-    // The matching row is the 100-point row: its Min is the 100-point limit.
-    const double margin = MinSecToSeconds(it->Min()) - MinSecToSeconds(pResult);
-    // Whole seconds; the small allowance keeps 35 s from reading as 34.999999 s.
-    return AddBonus(FAddition, it->Score(), ToSmallInt(std::trunc(margin + 1e-6)), pSex);
-  }
-  return 0;
+  const TRealStandard* row = RowFor(pResult, pSex, pGrade);
+  if (!row) return 0;
+  if (row->Score() != 100) return row->Score();
+  // The matching row is the 100-point row: its Min is the 100-point limit.
+  const double margin = MinSecToSeconds(row->Min()) - MinSecToSeconds(pResult);
+  // Whole seconds; the small allowance keeps 35 s from reading as 34.999999 s.
+  return AddBonus(FAddition, row->Score(), ToSmallInt(std::trunc(margin + 1e-6)), pSex);
 }
 
 std::uint8_t TBMIScore::Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;
-  for (const TRealStandard& row : RowsOf(pSex, pGrade))
-    if (row.Min() <= pResult && pResult <= row.Max()) return row.Score();
-  return 0;
+  const TRealStandard* row = RowFor(pResult, pSex, pGrade);
+  return row ? row->Score() : 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 // One band of a score table. Max and Min mean different things per scorer (see each Calc).
@@ -28,7 +31,94 @@ class TStandard {
 using TIntStandard = TStandard<std::int16_t>;
 using TRealStandard = TStandard<float>;
 
-// The rows of one item. Rows of another sex or grade never apply, so each lookup scans only
+// Which values a band holds, and so which row applies when bands overlap.
+enum class TBandEnds {
+  FromMin,  // Min <= value < Max; the first row that applies
+  ToMin,    // Max < value <= Min; the last row that applies
+  Closed,   // Min <= value <= Max; the first row that applies
+};
+
+// The bands of one sex and grade sorted by their lower end, when no two of them hold a common
+// value: the row that applies is then the only one, whatever the scan order, and it is found by
+// counting the lower ends at or below the value (no branch per band). Tables with overlapping
+// bands, or more bands than fit, keep the scan in row order.
+template <typename T>
+class TBandIndex {
+ public:
+  template <typename Rows>
+  void Build(const Rows& rows, TBandEnds ends) {
+    FUsable = false;
+    std::array<std::uint16_t, kCapacity> order{};
+    int n = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Key from = FromOf(rows[i], ends), to = ToOf(rows[i], ends);
+      if (from != from || to != to) return;  // NaN: keep the scan
+      const bool empty = ends == TBandEnds::Closed ? to < from : !(from < to);
+      if (empty) continue;  // holds no value, never applies
+      if (n == kCapacity || i > 0xFFFF) return;
+      order[std::size_t(n++)] = std::uint16_t(i);
+    }
+    std::stable_sort(order.begin(), order.begin() + n, [&](std::uint16_t a, std::uint16_t b) {
+      return FromOf(rows[a], ends) < FromOf(rows[b], ends);
+    });
+    for (int k = 0; k + 1 < n; ++k) {
+      const Key to = ToOf(rows[order[std::size_t(k)]], ends);
+      const Key nextFrom = FromOf(rows[order[std::size_t(k + 1)]], ends);
+      if (ends == TBandEnds::Closed ? !(to < nextFrom) : !(to <= nextFrom)) return;
+    }
+    FFrom.fill(kNever);
+    FTo.fill(std::numeric_limits<Key>::lowest());
+    for (int k = 0; k < n; ++k) {
+      FFrom[std::size_t(k)] = FromOf(rows[order[std::size_t(k)]], ends);
+      FTo[std::size_t(k)] = ToOf(rows[order[std::size_t(k)]], ends);
+      FRow[std::size_t(k)] = order[std::size_t(k)];
+    }
+    FUsable = true;
+  }
+
+  bool Usable() const { return FUsable; }
+
+  // The place in the rows of the band holding value, or -1.
+  int Find(T value, TBandEnds ends) const {
+    const Key v = Key(value);
+    int below = 0;
+    if (ends == TBandEnds::ToMin) {
+      for (const Key from : FFrom) below += from < v;
+    } else {
+      for (const Key from : FFrom) below += from <= v;
+    }
+    if (below == 0) return -1;
+    const std::size_t k = std::size_t(below - 1);
+    const bool inside = ends == TBandEnds::FromMin ? v < FTo[k] : v <= FTo[k];
+    return inside ? FRow[k] : -1;
+  }
+
+ private:
+  using Key = std::conditional_t<std::is_integral_v<T>, std::int32_t, float>;
+  // Room for a score table's twenty bands and the band below the lowest score.
+  static constexpr int kCapacity = 24;
+  // A lower end no value reaches (an int16 value never reaches the int32 maximum; an infinite
+  // value finds the unused upper end below it and is outside).
+  static constexpr Key kNever = std::numeric_limits<Key>::has_infinity
+                                    ? std::numeric_limits<Key>::infinity()
+                                    : std::numeric_limits<Key>::max();
+
+  template <typename Row>
+  static Key FromOf(const Row& r, TBandEnds ends) {
+    return Key(ends == TBandEnds::ToMin ? r.Max() : r.Min());
+  }
+  template <typename Row>
+  static Key ToOf(const Row& r, TBandEnds ends) {
+    return Key(ends == TBandEnds::ToMin ? r.Min() : r.Max());
+  }
+
+  bool FUsable = false;
+  std::array<Key, kCapacity> FFrom{};
+  std::array<Key, kCapacity> FTo{};
+  std::array<std::uint16_t, kCapacity> FRow{};
+};
+
+// The rows of one item. Rows of another sex or grade never apply, so each lookup searches only
 // the rows of its own sex and grade; their relative ID order is kept, which keeps the
 // "first row that applies" of the full list.
 template <typename T>
@@ -45,21 +135,24 @@ class TBaseScore {
 
  protected:
   // gradeZeroServesAll: a row of grade 0 applies to every grade (the BMI bands).
-  explicit TBaseScore(bool gradeZeroServesAll = false) : FGradeZeroServesAll(gradeZeroServesAll) {}
+  explicit TBaseScore(TBandEnds ends, bool gradeZeroServesAll = false)
+      : FEnds(ends), FGradeZeroServesAll(gradeZeroServesAll) {}
 
   // The rows of one sex and grade in ID order; empty when there are none.
   const std::vector<TStandard<T>>& RowsOf(std::uint8_t sex, std::uint8_t grade) const {
-    if (sex < FPlace.size()) {
-      const int place = FPlace[sex][grade];
-      if (place >= 0) return FGroups[std::size_t(place)].rows;
-    } else {
-      for (const TGroup& g : FGroups)
-        if (g.sex == sex && g.grade == grade && !g.anyGrade) return g.rows;
+    const TGroup* g = GroupFor(sex, grade);
+    return g ? g->rows : FEmpty;
+  }
+
+  // The row that applies to a value for a sex and grade (see TBandEnds), or nullptr.
+  const TStandard<T>* RowFor(T value, std::uint8_t sex, std::uint8_t grade) const {
+    const TGroup* g = GroupFor(sex, grade);
+    if (!g) return nullptr;
+    if (g->index.Usable()) {
+      const int i = g->index.Find(value, FEnds);
+      return i < 0 ? nullptr : &g->rows[std::size_t(i)];
     }
-    if (FGradeZeroServesAll)
-      for (const TGroup& g : FGroups)
-        if (g.sex == sex && g.anyGrade) return g.rows;
-    return FEmpty;
+    return ScanFor(g->rows, value);
   }
 
  private:
@@ -68,12 +161,45 @@ class TBaseScore {
     std::uint8_t grade;
     bool anyGrade;  // the rows of grade 0, for grades without rows of their own
     std::vector<TStandard<T>> rows;
+    TBandIndex<T> index;
   };
+
+  const TGroup* GroupFor(std::uint8_t sex, std::uint8_t grade) const {
+    if (sex < FPlace.size()) {
+      const int place = FPlace[sex][grade];
+      if (place >= 0) return &FGroups[std::size_t(place)];
+    } else {
+      for (const TGroup& g : FGroups)
+        if (g.sex == sex && g.grade == grade && !g.anyGrade) return &g;
+    }
+    if (FGradeZeroServesAll)
+      for (const TGroup& g : FGroups)
+        if (g.sex == sex && g.anyGrade) return &g;
+    return nullptr;
+  }
+
+  const TStandard<T>* ScanFor(const std::vector<TStandard<T>>& rows, T v) const {
+    switch (FEnds) {
+      case TBandEnds::FromMin:
+        for (const TStandard<T>& row : rows)
+          if (row.Min() <= v && v < row.Max()) return &row;
+        break;
+      case TBandEnds::ToMin:
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+          if (it->Max() < v && v <= it->Min()) return &*it;
+        break;
+      case TBandEnds::Closed:
+        for (const TStandard<T>& row : rows)
+          if (row.Min() <= v && v <= row.Max()) return &row;
+        break;
+    }
+    return nullptr;
+  }
 
   TGroup& GroupOf(std::uint8_t sex, std::uint8_t grade, bool anyGrade) {
     for (TGroup& g : FGroups)
       if (g.sex == sex && g.anyGrade == anyGrade && (anyGrade || g.grade == grade)) return g;
-    TGroup g{sex, grade, anyGrade, {}};
+    TGroup g{sex, grade, anyGrade, {}, {}};
     // A grade's own group starts with the grade-0 rows read so far, in their order.
     if (FGradeZeroServesAll && !anyGrade)
       for (const TGroup& other : FGroups)
@@ -83,14 +209,19 @@ class TBaseScore {
     return FGroups.back();
   }
 
+  void Append(TGroup& g, const TStandard<T>& row) {
+    g.rows.push_back(row);
+    g.index.Build(g.rows, FEnds);
+  }
+
   void AddToGroups(const TStandard<T>& row) {
     if (!FGradeZeroServesAll || row.StudentGrade() != 0) {
-      GroupOf(row.Sex(), row.StudentGrade(), false).rows.push_back(row);
+      Append(GroupOf(row.Sex(), row.StudentGrade(), false), row);
       return;
     }
-    GroupOf(row.Sex(), 0, true).rows.push_back(row);
+    Append(GroupOf(row.Sex(), 0, true), row);
     for (TGroup& g : FGroups)
-      if (g.sex == row.Sex() && !g.anyGrade) g.rows.push_back(row);
+      if (g.sex == row.Sex() && !g.anyGrade) Append(g, row);
   }
 
   std::vector<TStandard<T>> FStandard;
@@ -102,6 +233,7 @@ class TBaseScore {
     for (auto& grades : places) grades.fill(-1);
     return places;
   }();
+  TBandEnds FEnds;
   bool FGradeZeroServesAll;
   const std::vector<TStandard<T>> FEmpty;
 };
@@ -109,12 +241,14 @@ class TBaseScore {
 // Higher is better: Min <= value < Max, first to last.
 class TLungScore final : public TBaseScore<std::int16_t> {
  public:
+  TLungScore() : TBaseScore(TBandEnds::FromMin) {}
   std::uint8_t Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
 };
 
 // Pull-ups / sit-ups: as vital capacity, plus a bonus counted from the 100-point count.
 class TOneMinuteScore final : public TBaseScore<std::int16_t> {
  public:
+  TOneMinuteScore() : TBaseScore(TBandEnds::FromMin) {}
   std::uint8_t Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
   // Bonus rows: Min <= margin < Max, sex compared, grade not.
   void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
@@ -127,12 +261,14 @@ class TOneMinuteScore final : public TBaseScore<std::int16_t> {
 // Standing long jump and sit-and-reach: Min <= value < Max, first to last.
 class TJumpScore final : public TBaseScore<float> {
  public:
+  TJumpScore() : TBaseScore(TBandEnds::FromMin) {}
   std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
 };
 
 // Lower is better: Max < value <= Min, last to first.
 class TM50Score final : public TBaseScore<float> {
  public:
+  TM50Score() : TBaseScore(TBandEnds::ToMin) {}
   std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
 };
 
@@ -140,6 +276,7 @@ class TM50Score final : public TBaseScore<float> {
 // beats the 100-point limit of the student's sex and grade.
 class TM8001KScore final : public TBaseScore<float> {
  public:
+  TM8001KScore() : TBaseScore(TBandEnds::ToMin) {}
   std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
   void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
   const std::vector<TIntStandard>& Additions() const { return FAddition; }
@@ -151,7 +288,7 @@ class TM8001KScore final : public TBaseScore<float> {
 // BMI: Min <= value <= Max, first to last; rows of grade 0 serve every grade.
 class TBMIScore final : public TBaseScore<float> {
  public:
-  TBMIScore() : TBaseScore<float>(true) {}
+  TBMIScore() : TBaseScore<float>(TBandEnds::Closed, true) {}
   std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
 };
 

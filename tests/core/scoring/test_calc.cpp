@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <limits>
 #include <memory>
 
 #include "boundarytotals.h"
@@ -471,6 +472,44 @@ TEST(Scorers, SharedBmiBoundGoesToTheFirstRowAndGradeZeroServesAll) {
   EXPECT_EQ(s.Calc(12.0f, 1, 32), 60);
   EXPECT_EQ(s.Calc(20.0f, 1, 32), 100);  // ID order wins over the grade's own row
   EXPECT_EQ(s.Calc(20.0f, 0, 31), 0);    // no rows for this sex
+}
+
+// Overlapping bands keep the row order's rule (first row, or last for the timed items); gaps,
+// ends and values no band holds give 0 whether or not the bands overlap.
+TEST(Scorers, OverlapsGapsAndEndsOfBands) {
+  TLungScore disjoint, overlapping;
+  for (TLungScore* s : {&disjoint, &overlapping}) {
+    s->AddStandard(TIntStandard(4000, 3000, 80, 31, 1));
+    s->AddStandard(TIntStandard(2000, 1000, 60, 31, 1));
+  }
+  overlapping.AddStandard(TIntStandard(3500, 1500, 70, 31, 1));
+  const struct {
+    std::int16_t value;
+    int disjoint, overlapping;
+  } lung[] = {{999, 0, 0},    {1000, 60, 60}, {1999, 60, 60}, {2000, 0, 70}, {2999, 0, 70},
+              {3000, 80, 80}, {3999, 80, 80}, {4000, 0, 0},   {32767, 0, 0}, {-32768, 0, 0}};
+  for (const auto& c : lung) {
+    EXPECT_EQ(disjoint.Calc(c.value, 1, 31), c.disjoint) << c.value;
+    EXPECT_EQ(overlapping.Calc(c.value, 1, 31), c.overlapping) << c.value;
+  }
+
+  TM50Score run;
+  run.AddStandard(TRealStandard(7.0f, 8.0f, 90, 31, 1));  // 7.0 < value <= 8.0
+  run.AddStandard(TRealStandard(7.5f, 9.0f, 80, 31, 1));  // overlaps: the later row wins
+  EXPECT_EQ(run.Calc(7.2f, 1, 31), 90);
+  EXPECT_EQ(run.Calc(7.8f, 1, 31), 80);
+  EXPECT_EQ(run.Calc(7.0f, 1, 31), 0);
+  EXPECT_EQ(run.Calc(9.0f, 1, 31), 80);
+
+  TJumpScore jump;
+  jump.AddStandard(TRealStandard(3.0f, 2.0f, 100, 31, 1));
+  jump.AddStandard(TRealStandard(2.0f, 2.0f, 95, 31, 1));  // empty: never applies
+  jump.AddStandard(TRealStandard(2.0f, 1.0f, 90, 31, 1));
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const float v : {inf, -inf, nan, 3.0f}) EXPECT_EQ(jump.Calc(v, 1, 31), 0) << v;
+  EXPECT_EQ(jump.Calc(2.0f, 1, 31), 100);
+  EXPECT_EQ(jump.Calc(1.999f, 1, 31), 90);
 }
 
 TEST(Scorers, RowsOfOtherSexesAndGradesNeverApply) {
