@@ -18,17 +18,17 @@
 
 namespace {
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString NativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 TError Foreign(const QString& archive, const QString& why) {
-  return TError(QStringLiteral("%1 不是本系统的备份文件:%2").arg(Native(archive), why));
+  return TError(QStringLiteral("%1 不是本系统的备份文件:%2").arg(NativePath(archive), why));
 }
 
 TError Damaged(const QString& archive, const QString& why) {
-  return TError(QStringLiteral("备份文件 %1 已损坏:%2").arg(Native(archive), why));
+  return TError(QStringLiteral("备份文件 %1 已损坏:%2").arg(NativePath(archive), why));
 }
 
-struct TZipCloser {
+struct TBackupZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
 struct TZipFileCloser {
@@ -43,13 +43,13 @@ bool StartsLikeZip(const QString& file) {
 // The one entry of a backup archive, unpacked into out.
 void Unpack(const QString& archive, QFile& out) {
   if (!QFileInfo(archive).isFile())
-    throw TError(QStringLiteral("找不到备份文件 %1").arg(Native(archive)));
+    throw TError(QStringLiteral("找不到备份文件 %1").arg(NativePath(archive)));
   int code = 0;
-  std::unique_ptr<zip_t, TZipCloser> zip(
+  std::unique_ptr<zip_t, TBackupZipCloser> zip(
       zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!zip) {
     if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
-      throw TError(QStringLiteral("无法读取备份文件 %1").arg(Native(archive)));
+      throw TError(QStringLiteral("无法读取备份文件 %1").arg(NativePath(archive)));
     // A ZIP cut short has lost its directory at the end but still starts like one.
     if (code == ZIP_ER_NOZIP && !StartsLikeZip(archive))
       throw Foreign(archive, QStringLiteral("不是 ZIP 压缩文件"));
@@ -84,11 +84,13 @@ void Unpack(const QString& archive, QFile& out) {
     if (n == 0) break;
     total += zip_uint64_t(n);
     if (out.write(buffer.constData(), n) != n)
-      throw TError(QStringLiteral("无法写入%1:%2").arg(Native(out.fileName()), out.errorString()));
+      throw TError(
+          QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), out.errorString()));
   }
   if (total != stat.size) throw Damaged(archive, QStringLiteral("文件长度不符"));
   if (!out.flush())
-    throw TError(QStringLiteral("无法写入%1:%2").arg(Native(out.fileName()), out.errorString()));
+    throw TError(
+        QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), out.errorString()));
 }
 
 const char* const kTables[] = {"SchoolClass", "Student", "TermScore", "YearScore"};
@@ -134,7 +136,7 @@ TRestoreCandidate::TRestoreCandidate(const QString& archive, const QString& work
           QDir(workDir).filePath(QStringLiteral("Brenlow-restore-XXXXXX.tmp")))) {
   if (!FFile->open())
     throw TError(
-        QStringLiteral("无法在 %1 写入临时文件:%2").arg(Native(workDir), FFile->errorString()));
+        QStringLiteral("无法在 %1 写入临时文件:%2").arg(NativePath(workDir), FFile->errorString()));
   Unpack(archive, *FFile);
   FFile->close();
 
@@ -161,7 +163,7 @@ TRestoreCandidate::TRestoreCandidate(const QString& archive, const QString& work
     if (FVersion > newest)
       throw TError(QStringLiteral("备份文件 %1 由较新版本的程序写入(数据库版本 %2),"
                                   "本程序只能打开版本 %3 及以前的数据库")
-                       .arg(Native(archive))
+                       .arg(NativePath(archive))
                        .arg(FVersion)
                        .arg(newest));
     FStudents = Count(db, "Student");
@@ -178,12 +180,12 @@ void TRestoreCandidate::putInPlace(const QString& databaseFile) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const QString leftover = databaseFile + QLatin1String(suffix);
     if (QFileInfo::exists(leftover) && !QFile::remove(leftover))
-      throw TError(QStringLiteral("无法删除%1").arg(Native(leftover)));
+      throw TError(QStringLiteral("无法删除%1").arg(NativePath(leftover)));
   }
   // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
   if (std::rename(QFile::encodeName(FFile->fileName()).constData(),
                   QFile::encodeName(databaseFile).constData()) != 0)
-    throw TError(QStringLiteral("无法用恢复的数据库替换%1").arg(Native(databaseFile)));
+    throw TError(QStringLiteral("无法用恢复的数据库替换%1").arg(NativePath(databaseFile)));
   FFile->setAutoRemove(false);
   QFile(databaseFile)
       .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

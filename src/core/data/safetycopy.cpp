@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kFailure = QStringLiteral("写安全副本失败:");
+const QString kCopyFailure = QStringLiteral("写安全副本失败:");
 const QString kSnapshotSuffix = QStringLiteral(".zip.db.tmp");
 const QString kLockSuffix = QStringLiteral(".lock");
 
@@ -41,10 +41,10 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
 
 QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
                         const QDateTime& when) {
-  if (db.inTransaction()) throw TError(kFailure + QStringLiteral("事务尚未结束"));
+  if (db.inTransaction()) throw TError(kCopyFailure + QStringLiteral("事务尚未结束"));
   QDir dir(backupDir);
   if (!dir.mkpath(QStringLiteral(".")))
-    throw TError(kFailure +
+    throw TError(kCopyFailure +
                  QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(backupDir)));
 
   QString base = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -56,7 +56,7 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
   // Held while the snapshot exists, so that another process's start-up leaves it alone.
   QLockFile lock(snapshot + kLockSuffix);
   lock.setStaleLockTime(0);  // a long copy of a district stays held
-  if (!lock.tryLock(0)) throw TError(kFailure + QStringLiteral("另一个程序正在写这个安全副本"));
+  if (!lock.tryLock(0)) throw TError(kCopyFailure + QStringLiteral("另一个程序正在写这个安全副本"));
   // A copy of the live file could catch a half-written page; VACUUM INTO reads one snapshot.
   QFile::remove(snapshot);
   try {
@@ -64,7 +64,7 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
     WriteZipFile(archive, snapshot, QFileInfo(db.fileName()).fileName());
   } catch (const std::exception& e) {
     QFile::remove(snapshot);
-    throw TError(kFailure + ErrorText(e));
+    throw TError(kCopyFailure + ErrorText(e));
   }
   QFile::remove(snapshot);
   return archive;
@@ -79,7 +79,7 @@ QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDi
   }
   QDir dir(backupDir);
   if (!dir.mkpath(QStringLiteral(".")))
-    throw TError(kFailure +
+    throw TError(kCopyFailure +
                  QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(backupDir)));
   QString base = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const QString safeTag = SafeTag(tag);
@@ -88,7 +88,7 @@ QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDi
   try {
     WriteZipFile(archive, databaseFile, QFileInfo(databaseFile).fileName());
   } catch (const std::exception& e) {
-    throw TError(kFailure + ErrorText(e));
+    throw TError(kCopyFailure + ErrorText(e));
   }
   return archive;
 }

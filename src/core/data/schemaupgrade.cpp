@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kFailure = QStringLiteral("数据库升级失败:");
+const QString kUpgradeFailure = QStringLiteral("数据库升级失败:");
 
 struct TSchemaObject {
   QString type;
@@ -49,7 +49,7 @@ const TSchemaObject* Find(const std::vector<TSchemaObject>& objects, const QStri
   return nullptr;
 }
 
-QStringList Columns(TDatabase& db, const QString& table) {
+QStringList TableColumns(TDatabase& db, const QString& table) {
   QStringList names;
   TStatement st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:Table)"));
   st.bind(QStringLiteral(":Table"), table);
@@ -57,7 +57,7 @@ QStringList Columns(TDatabase& db, const QString& table) {
   return names;
 }
 
-// Columns of numeric affinity (SQLite's rules for a declared type).
+// TableColumns of numeric affinity (SQLite's rules for a declared type).
 QSet<QString> NumericColumns(TDatabase& db, const QString& table) {
   QSet<QString> names;
   TStatement st = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(:Table)"));
@@ -79,7 +79,7 @@ QString RenamedTableSql(const QString& sql, const QString& name, const QString& 
           .arg(QRegularExpression::escape(name)),
       QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = head.match(sql);
-  if (!m.hasMatch()) throw TError(kFailure + QStringLiteral("无法识别表%1的定义").arg(name));
+  if (!m.hasMatch()) throw TError(kUpgradeFailure + QStringLiteral("无法识别表%1的定义").arg(name));
   return QStringLiteral("CREATE TABLE ") + Quoted(newName) + sql.mid(m.capturedEnd());
 }
 
@@ -135,10 +135,10 @@ class TUpgrade {
   void rebuild(const TSchemaObject& old, const TSchemaObject& table) {
     const QString temp = table.name + QStringLiteral("__upgrade");
     FDb.exec(RenamedTableSql(table.sql, table.name, temp));
-    const QStringList oldColumns = Columns(FDb, old.name);
+    const QStringList oldColumns = TableColumns(FDb, old.name);
     const QSet<QString> numeric = NumericColumns(FReference, table.name);
     QStringList into, from;
-    for (const QString& c : Columns(FReference, table.name)) {
+    for (const QString& c : TableColumns(FReference, table.name)) {
       for (const QString& o : oldColumns) {
         if (o.compare(c, Qt::CaseInsensitive) != 0) continue;
         into << Quoted(c);
@@ -162,7 +162,7 @@ class TUpgrade {
       FDb.exec(copy);
     } catch (const std::exception& e) {
       throw TSchemaError(
-          kFailure +
+          kUpgradeFailure +
           QStringLiteral("表%1中有不符合新版数据库要求的记录(%2),数据库未作改动。")
               .arg(table.name, firstRefusedRow(copy, old.name, oldColumns, ErrorText(e))));
     }
@@ -258,7 +258,7 @@ class TUpgrade {
     TStatement st =
         FDb.prepare(QStringLiteral("SELECT \"table\", \"parent\" FROM pragma_foreign_key_check"));
     if (st.step())
-      throw TSchemaError(kFailure +
+      throw TSchemaError(kUpgradeFailure +
                          QStringLiteral("表%1中有记录在表%2中找不到对应的记录,数据库未作改动。")
                              .arg(st.text(0), st.text(1)));
   }
@@ -334,7 +334,7 @@ QString UpgradeDatabase(TDatabase& db, const TSchemaDefinition& target, const QS
   } catch (const TSchemaError&) {
     throw;
   } catch (const TError& e) {
-    throw TError(kFailure + e.message() + QStringLiteral(",数据库未作改动。"));
+    throw TError(kUpgradeFailure + e.message() + QStringLiteral(",数据库未作改动。"));
   }
   tx.commit();
   if (progress) progress(1, 1, QStringLiteral("数据库升级完成"));

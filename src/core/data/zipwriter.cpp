@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr qint64 kChunk = 1 << 20;
+constexpr qint64 kCopyChunk = 1 << 20;
 constexpr quint16 kFlags = 0x0008 | 0x0800;  // sizes in a trailing descriptor; UTF-8 name
 constexpr quint16 kVersion = 20;
 constexpr quint16 kMadeBy = (3 << 8) | 20;  // Unix, so the file mode below is honoured
-constexpr quint32 kFileMode = 0100644u << 16;
+constexpr quint32 kZipFileMode = 0100644u << 16;
 constexpr quint16 kDeflate = 8;
 
 class TLittleEndian {
@@ -107,14 +107,14 @@ void WriteZipEntry(QIODevice& out, const QString& file, const QString& entryName
   WriteAll(out, local.data());
 
   TDeflater z(level);
-  std::vector<char> inBuf(kChunk);
-  std::vector<char> outBuf(kChunk + kChunk / 8 + 64);
+  std::vector<char> inBuf(kCopyChunk);
+  std::vector<char> outBuf(kCopyChunk + kCopyChunk / 8 + 64);
   uLong crc = crc32(0L, Z_NULL, 0);
   qint64 done = 0;
   quint64 packed = 0;
   int flush = Z_NO_FLUSH;
   do {
-    const qint64 n = in.read(inBuf.data(), kChunk);
+    const qint64 n = in.read(inBuf.data(), kCopyChunk);
     if (n < 0) throw TError(QStringLiteral("无法读取文件 %1:%2").arg(file, DeviceErrorText(in)));
     done += n;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(inBuf.data()), uInt(n));
@@ -142,7 +142,14 @@ void WriteZipEntry(QIODevice& out, const QString& file, const QString& entryName
   TLittleEndian central;
   central.u32(0x02014b50).u16(kMadeBy).u16(kVersion).u16(kFlags).u16(kDeflate);
   central.u16(stamp.time).u16(stamp.date).u32(quint32(crc)).u32(quint32(packed)).u32(quint32(done));
-  central.u16(quint16(name.size())).u16(0).u16(0).u16(0).u16(0).u32(kFileMode).u32(0).bytes(name);
+  central.u16(quint16(name.size()))
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u32(kZipFileMode)
+      .u32(0)
+      .bytes(name);
   TLittleEndian end;
   end.u32(0x06054b50).u16(0).u16(0).u16(1).u16(1);
   end.u32(quint32(central.data().size())).u32(centralOffset).u16(0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kCode = QStringLiteral(":Code");
+const QString kClassCode = QStringLiteral(":Code");
 
 // A new file that the export could not finish is removed; an existing one stays as it was.
 void ExportTo(TDatabase& db, const QString& key, const QString& sql, const QString& fileName) {
@@ -43,7 +43,7 @@ TQueryResult ClassesOfNode(TDatabase& db, TNodeLevel level, const QString& code)
 std::optional<TClassRow> FindClass(TDatabase& db, const QString& code) {
   TStatement st = db.prepare(
       QStringLiteral("Select Code,ClassName,ParentCode,Grade From SchoolClass Where Code=:Code"));
-  st.bind(kCode, code);
+  st.bind(kClassCode, code);
   if (!st.step()) return std::nullopt;
   return TClassRow{st.text(0), st.text(1), st.text(2), int(st.integer(3))};
 }
@@ -51,17 +51,17 @@ std::optional<TClassRow> FindClass(TDatabase& db, const QString& code) {
 bool ClassCodeTaken(TDatabase& db, const QString& code, const QString& oldCode) {
   if (oldCode.isEmpty())
     return db.scalar(QStringLiteral("Select Count(*) From SchoolClass Where Code=:Code"),
-                     {{kCode, code}})
+                     {{kClassCode, code}})
                .toLongLong() > 0;
   // The row itself is left out, also when only the letter case of its code changes.
   return db.scalar(QStringLiteral("Select Count(*) From SchoolClass Where Code=:Code And "
                                   "Code<>:OldCode"),
-                   {{kCode, code}, {QStringLiteral(":OldCode"), oldCode}})
+                   {{kClassCode, code}, {QStringLiteral(":OldCode"), oldCode}})
              .toLongLong() > 0;
 }
 
 void SaveClass(TDatabase& db, const TClassRow& row, const QString& oldCode) {
-  const TParams params = {{kCode, row.code},
+  const TParams params = {{kClassCode, row.code},
                           {QStringLiteral(":Name"), row.name},
                           {QStringLiteral(":Parent"), row.parentCode},
                           {QStringLiteral(":Grade"), row.grade},
@@ -82,19 +82,20 @@ void SaveAcademy(TDatabase& db, const QString& code, const QString& name, const 
   if (oldCode.isEmpty()) {
     db.execute(QStringLiteral("Insert Into SchoolClass(Code,ClassName,ParentCode,Grade) "
                               "Values(:Code,:Name,'00',41)"),
-               {{kCode, code}, {QStringLiteral(":Name"), name}});
+               {{kClassCode, code}, {QStringLiteral(":Name"), name}});
     return;
   }
   if (db.execute(QStringLiteral("Update SchoolClass Set Code=:Code,ClassName=:Name "
                                 "Where Code=:OldCode"),
-                 {{kCode, code},
+                 {{kClassCode, code},
                   {QStringLiteral(":Name"), name},
                   {QStringLiteral(":OldCode"), oldCode}}) == 0)
     throw TError(QStringLiteral("需要修改的记录不存在或已被删除!"));
 }
 
 int DeleteClass(TDatabase& db, const QString& code) {
-  return db.execute(QStringLiteral("Delete From SchoolClass Where Code=:Code"), {{kCode, code}});
+  return db.execute(QStringLiteral("Delete From SchoolClass Where Code=:Code"),
+                    {{kClassCode, code}});
 }
 
 void UpgradeClasses(TDatabase& db) {
@@ -116,7 +117,7 @@ TQueryResult StudentClassList(TDatabase& db, const QString& excludeCode) {
       db,
       QStringLiteral("Select Code,ClassName From SchoolClass Where Code<>:Code And "
                      "Grade In (Select Code From Grade) Order By DisplayOrder DESC,Code"),
-      {{kCode, excludeCode}});
+      {{kClassCode, excludeCode}});
 }
 
 void ExportClassList(TDatabase& db, const QString& fileName) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCode = QStringLiteral(":Code");
+const QString kStudentCodeParam = QStringLiteral(":Code");
 
 // LIKE pattern for "contains text", with the wildcards of the text taken literally.
 QString ContainsPattern(const QString& text) {
@@ -37,7 +37,7 @@ TQueryResult StudentsOfNode(TDatabase& db, TNodeLevel level, const QString& code
   }
   return TQueryResult::Open(
       db, QStringLiteral("Select * From View_Student Where ClassCode=:Code Order By Code"),
-      {{kCode, code.trimmed()}});
+      {{kStudentCodeParam, code.trimmed()}});
 }
 
 TQueryResult SearchStudents(TDatabase& db, const QString& code, const QString& name) {
@@ -45,7 +45,7 @@ TQueryResult SearchStudents(TDatabase& db, const QString& code, const QString& n
   TParams params;
   if (!code.isEmpty()) {
     conditions << QStringLiteral("Code=:Code COLLATE NOCASE");
-    params.push_back({kCode, code});
+    params.push_back({kStudentCodeParam, code});
   }
   if (!name.isEmpty()) {
     conditions << QStringLiteral("StudentName like :Name ESCAPE '\\'");
@@ -71,7 +71,7 @@ std::optional<TStudentRow> FindStudent(TDatabase& db, const QString& code) {
   TStatement st = db.prepare(
       QStringLiteral("Select Code,StudentName,Sex,Nation,ClassCode,IDCode,Birthday,Hometown,"
                      "StudentSource From Student Where Code=:Code"));
-  st.bind(kCode, code);
+  st.bind(kStudentCodeParam, code);
   if (!st.step()) return std::nullopt;
   TStudentRow row;
   row.code = st.text(0);
@@ -89,18 +89,18 @@ std::optional<TStudentRow> FindStudent(TDatabase& db, const QString& code) {
 bool StudentCodeTaken(TDatabase& db, const QString& code, const QString& oldCode) {
   if (oldCode.isEmpty())
     return db.scalar(QStringLiteral("Select Count(Code) From Student Where Code=:Code"),
-                     {{kCode, code}})
+                     {{kStudentCodeParam, code}})
                .toLongLong() > 0;
   return db.scalar(QStringLiteral("Select Count(Code) From Student Where Code=:Code And "
                                   "Code<>:OldCode"),
-                   {{kCode, code}, {QStringLiteral(":OldCode"), oldCode}})
+                   {{kStudentCodeParam, code}, {QStringLiteral(":OldCode"), oldCode}})
              .toLongLong() > 0;
 }
 
 void SaveStudent(TDatabase& db, const TStudentRow& row, const QString& oldCode,
                  const QDateTime& now) {
   const TParams params = {
-      {kCode, row.code},
+      {kStudentCodeParam, row.code},
       {QStringLiteral(":Name"), row.name},
       {QStringLiteral(":Sex"), row.sex},
       {QStringLiteral(":IDCode"), IdStoredForm(row.idCode)},
@@ -132,7 +132,7 @@ void SaveStudent(TDatabase& db, const TStudentRow& row, const QString& oldCode,
 
 void MoveStudent(TDatabase& db, const QString& code, const QString& classCode) {
   if (db.execute(QStringLiteral("Update Student Set ClassCode=:Class Where Code=:Code"),
-                 {{QStringLiteral(":Class"), classCode}, {kCode, code}}) == 0)
+                 {{QStringLiteral(":Class"), classCode}, {kStudentCodeParam, code}}) == 0)
     throw TError(QStringLiteral("需要修改的记录不存在或已被删除!"));
 }
 
@@ -144,8 +144,9 @@ QStringList NationNames(TDatabase& db) {
 }
 
 std::optional<TQueryResult> StudentInfo(TDatabase& db, const QString& code) {
-  TQueryResult r = TQueryResult::Open(
-      db, QStringLiteral("Select * From View_Student Where Code=:Code"), {{kCode, code}});
+  TQueryResult r =
+      TQueryResult::Open(db, QStringLiteral("Select * From View_Student Where Code=:Code"),
+                         {{kStudentCodeParam, code}});
   if (r.recordCount() == 0) return std::nullopt;
   return r;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kCode = QStringLiteral(":Code");
+const QString kStudentCode = QStringLiteral(":Code");
 const QString kTerm = QStringLiteral(":Term");
 
 // Rounded as "%.1f" or "%.2f" writes it, so the stored real reads back as what was shown.
@@ -22,7 +22,7 @@ float Rounded(float value, int decimals) {
 std::optional<TScoreStudent> LookupScoreStudent(TDatabase& db, const QString& code) {
   TStatement q = db.prepare(QStringLiteral(
       "Select Code,StudentName,Sex,ClassName,Grade From View_Student Where Code=:Code"));
-  q.bind(kCode, code.trimmed());
+  q.bind(kStudentCode, code.trimmed());
   if (!q.step()) return std::nullopt;
   TScoreStudent s;
   s.code = q.text(0);
@@ -38,7 +38,7 @@ std::optional<TMeasured> LoadTermValues(TDatabase& db, const QString& code, cons
   TStatement q =
       db.prepare(QStringLiteral("Select ") + ResultColumnList(TResultPart::Measured) +
                  QStringLiteral(" From TermScore Where StudentCode=:Code And Term=:Term"));
-  q.bind(kCode, code.trimmed());
+  q.bind(kStudentCode, code.trimmed());
   q.bind(kTerm, term);
   if (!q.step()) return std::nullopt;
   const TMeasured v = ReadMeasured(q, 0);
@@ -49,7 +49,7 @@ std::optional<TMeasured> LoadTermValues(TDatabase& db, const QString& code, cons
 std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term) {
   TStatement q = db.prepare(
       QStringLiteral("Select ID,AWard From TermScore Where StudentCode=:Code And Term=:Term"));
-  q.bind(kCode, code.trimmed());
+  q.bind(kStudentCode, code.trimmed());
   q.bind(kTerm, term);
   if (!q.step()) return std::nullopt;
   TTermRow row{q.integer(0), std::uint8_t(std::clamp<qint64>(q.integer(1), 0, 255))};
@@ -93,7 +93,7 @@ void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QStri
   if (row) {
     st.bind(QStringLiteral(":ID"), row->id);
   } else {
-    st.bind(kCode, code.trimmed());
+    st.bind(kStudentCode, code.trimmed());
     st.bind(kTerm, term);
   }
   st.execute();
@@ -106,10 +106,10 @@ TDeleteOutcome DeleteTermScore(TDatabase& db, const QString& code, const QString
   TTransaction tx(db);
   out.deleted =
       db.execute(QStringLiteral("Delete From TermScore Where StudentCode=:Code And Term=:Term"),
-                 {{kCode, student}, {kTerm, term}});
+                 {{kStudentCode, student}, {kTerm, term}});
   if (out.deleted > 0 && out.year > 0) {
     const auto [begin, end] = TermsOfYear(out.year);
-    const TParams year = {{kCode, student}, {QStringLiteral(":ScoreYear"), out.year}};
+    const TParams year = {{kStudentCode, student}, {QStringLiteral(":ScoreYear"), out.year}};
     const bool hasYearResult =
         db.scalar(QStringLiteral("Select 1 From YearScore Where StudentCode=:Code And "
                                  "ScoreYear=:ScoreYear"),
@@ -118,7 +118,7 @@ TDeleteOutcome DeleteTermScore(TDatabase& db, const QString& code, const QString
     const bool termRemains =
         db.scalar(QStringLiteral("Select 1 From TermScore Where StudentCode=:Code And Term In "
                                  "(:BeginTerm,:EndTerm)"),
-                  {{kCode, student},
+                  {{kStudentCode, student},
                    {QStringLiteral(":BeginTerm"), begin},
                    {QStringLiteral(":EndTerm"), end}})
             .isValid();

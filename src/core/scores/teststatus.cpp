@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kCode = QStringLiteral(":Code");
+const QString kStatusCode = QStringLiteral(":Code");
 const QString kYear = QStringLiteral(":Year");
 
 QString Now() {
@@ -59,7 +59,7 @@ std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& stude
   TStatement q = db.prepare(
       QStringLiteral("Select StudentCode,ScoreYear,Status,Reason,ApprovedDate,Note From TestStatus "
                      "Where StudentCode=:Code Order By ScoreYear"));
-  q.bind(kCode, studentCode.trimmed());
+  q.bind(kStatusCode, studentCode.trimmed());
   std::vector<TTestStatus> records;
   while (q.step())
     records.push_back(
@@ -81,7 +81,7 @@ QString TestStatusOf(TDatabase& db, const QString& studentCode, int year) {
   return db
       .scalar(QStringLiteral(
                   "Select Status From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
-              {{kCode, studentCode.trimmed()}, {kYear, year}})
+              {{kStatusCode, studentCode.trimmed()}, {kYear, year}})
       .toString();
 }
 
@@ -101,14 +101,14 @@ void SaveTestStatus(TDatabase& db, const TTestStatus& r, int replacingYear) {
   const QString fault = TestStatusFault(r);
   if (!fault.isEmpty()) throw TError(fault);
   const QString code = r.studentCode.trimmed();
-  if (!db.scalar(QStringLiteral("Select 1 From Student Where Code=:Code"), {{kCode, code}})
+  if (!db.scalar(QStringLiteral("Select 1 From Student Where Code=:Code"), {{kStatusCode, code}})
            .isValid())
     throw TError(QStringLiteral("学号不存在"));
   TTransaction tx(db);
   if (replacingYear != 0 && replacingYear != r.year) {
     if (db.scalar(QStringLiteral(
                       "Select 1 From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
-                  {{kCode, code}, {kYear, r.year}})
+                  {{kStatusCode, code}, {kYear, r.year}})
             .isValid())
       throw TError(QStringLiteral("%1年度已有登记").arg(r.year));
     DeleteTestStatus(db, code, replacingYear);
@@ -119,7 +119,7 @@ void SaveTestStatus(TDatabase& db, const TTestStatus& r, int replacingYear) {
   db.execute(QStringLiteral("Insert Or Replace Into TestStatus(StudentCode,ScoreYear,Status,Reason,"
                             "ApprovedDate,Note,InputTime) Values((Select Code From Student Where "
                             "Code=:Code),:Year,:Status,:Reason,:Date,:Note,:Now)"),
-             {{kCode, code},
+             {{kStatusCode, code},
               {kYear, r.year},
               {QStringLiteral(":Status"), r.status},
               {QStringLiteral(":Reason"), r.reason},
@@ -132,7 +132,7 @@ void SaveTestStatus(TDatabase& db, const TTestStatus& r, int replacingYear) {
 int DeleteTestStatus(TDatabase& db, const QString& studentCode, int year) {
   return db.execute(
       QStringLiteral("Delete From TestStatus Where StudentCode=:Code And ScoreYear=:Year"),
-      {{kCode, studentCode.trimmed()}, {kYear, year}});
+      {{kStatusCode, studentCode.trimmed()}, {kYear, year}});
 }
 
 const QString& RetestRefusedText() {
@@ -144,7 +144,7 @@ bool RetestAllowed(TDatabase& db, const QString& studentCode, int year) {
   return db
       .scalar(QStringLiteral("Select 1 From YearScore Where StudentCode=:Code And ScoreYear=:Year "
                              "And (Retest=1 Or ScoreGrade=:Failed)"),
-              {{kCode, studentCode.trimmed()},
+              {{kStatusCode, studentCode.trimmed()},
                {kYear, year},
                {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}})
       .isValid();
@@ -154,7 +154,7 @@ std::optional<TMeasured> LoadRetestValues(TDatabase& db, const QString& studentC
   TStatement q = db.prepare(QStringLiteral("Select ") + ResultColumnList(TResultPart::Measured) +
                             QStringLiteral(" From RetestScore Where StudentCode=:Code And "
                                            "ScoreYear=:Year"));
-  q.bind(kCode, studentCode.trimmed());
+  q.bind(kStatusCode, studentCode.trimmed());
   q.bind(kYear, year);
   if (!q.step()) return std::nullopt;
   return ReadMeasured(q, 0);
@@ -191,7 +191,7 @@ void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int yea
       QStringLiteral(",StudentCode,ScoreYear,LastModifyTime) Values(") +
       ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Year,:Now)"));
   BindResult(st, 1, TResultPart::All, calc.Result());
-  st.bind(kCode, student->code);
+  st.bind(kStatusCode, student->code);
   st.bind(kYear, year);
   st.bind(QStringLiteral(":Now"), Now());
   st.execute();
@@ -202,7 +202,7 @@ bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRu
   TTransaction tx(db);
   const int removed = db.execute(
       QStringLiteral("Delete From RetestScore Where StudentCode=:Code And ScoreYear=:Year"),
-      {{kCode, code}, {kYear, year}});
+      {{kStatusCode, code}, {kYear, year}});
   if (removed == 0) return false;
   MergeStudentYear(db, code, year, rule);
   tx.commit();

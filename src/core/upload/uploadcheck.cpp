@@ -112,7 +112,7 @@ class TByteStore {
 };
 
 // The code key of bytes to look up with: `bytes` itself, or a lower-case copy in `scratch`.
-QByteArrayView LookupKey(QByteArrayView bytes, QByteArray& scratch) {
+QByteArrayView LookupKeyBytes(QByteArrayView bytes, QByteArray& scratch) {
   if (std::none_of(bytes.begin(), bytes.end(), TByteStore::IsCapital)) return bytes;
   scratch = bytes.toByteArray();
   for (char& c : scratch) c = TByteStore::Small(c);
@@ -163,7 +163,7 @@ struct TReference {
 };
 
 // The value of a text of decimal digits only, else -1.
-int Digits(QStringView s) {
+int DigitsValue(QStringView s) {
   int v = 0;
   for (const QChar c : s) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
@@ -183,14 +183,14 @@ TReference LoadReference(TDatabase& db, TByteStore& store) {
   while (r.step()) {
     // Only six digits can match the start of a number.
     const QString code = r.text(0);
-    if (code.size() == 6 && Digits(code) >= 0) ref.regions.insert(Digits(code));
+    if (code.size() == 6 && DigitsValue(code) >= 0) ref.regions.insert(DigitsValue(code));
   }
   // Taiwan residents' residence permits, missing from the lists of databases made before.
   ref.regions.insert(830000);
   TStatement c = db.prepare(QStringLiteral("SELECT Code, ClassName, Grade FROM SchoolClass"));
   QByteArray scratch;
   while (c.step()) {
-    const QByteArrayView key = store.add(LookupKey(c.utf8(0), scratch));
+    const QByteArrayView key = store.add(LookupKeyBytes(c.utf8(0), scratch));
     ref.classes[key] = {c.text(1), !c.isNull(2) && grades.contains(c.integer(2))};
   }
   std::vector<QByteArrayView> keys;
@@ -388,7 +388,7 @@ TYearResults LoadYear(TDatabase& db, int year, TByteStore& store) {
       v.outOfRange[i] = rule ? rule->outOfRange(value, [&st] { return st.integer(1 + 2 * n); })
                              : st.integer(1 + n + i) != 0;
     }
-    results.add(store.add(LookupKey(st.utf8(0), scratch)), v);
+    results.add(store.add(LookupKeyBytes(st.utf8(0), scratch)), v);
   }
   results.finish();
   return results;
@@ -401,7 +401,7 @@ QHash<QByteArrayView, QString> LoadStatuses(TDatabase& db, int year, TByteStore&
       QStringLiteral("SELECT StudentCode, Status FROM TestStatus WHERE ScoreYear = :Year"));
   st.bind(QStringLiteral(":Year"), year);
   QByteArray scratch;
-  while (st.step()) statuses.insert(store.add(LookupKey(st.utf8(0), scratch)), st.text(1));
+  while (st.step()) statuses.insert(store.add(LookupKeyBytes(st.utf8(0), scratch)), st.text(1));
   return statuses;
 }
 
@@ -418,9 +418,9 @@ QDate StoredDate(QStringView text) {
   // The form the program writes, read without the general parser.
   if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
       (text.size() == 10 || text.at(10) == QLatin1Char(' '))) {
-    const int y = Digits(text.left(4));
-    const int m = Digits(text.mid(5, 2));
-    const int d = Digits(text.mid(8, 2));
+    const int y = DigitsValue(text.left(4));
+    const int m = DigitsValue(text.mid(5, 2));
+    const int d = DigitsValue(text.mid(8, 2));
     if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
   }
   const QVariant d = JetCDate(text.toString());
@@ -475,7 +475,7 @@ class TChecker {
       if ((idSex == TIdSex::Male && sex == kFemale) || (idSex == TIdSex::Female && sex == kMale))
         add(QStringLiteral("性别与身份证号不符"));
       // The region code is the first six characters when they are digits (see IdRegionCode).
-      const int region = Digits(QStringView(id).left(6));
+      const int region = DigitsValue(QStringView(id).left(6));
       if (region < 0 || !FRef.regions.contains(region)) add(QStringLiteral("身份证号地区码不存在"));
     }
     if (!id.isEmpty() && FDuplicates.contains(FStudent->idKey)) add(QStringLiteral("身份证号重复"));
@@ -563,12 +563,12 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
       idKey = store.addKey(idCode, idStored);
       ids.emplace_back(qHash(idKey), idKey);
     }
-    const auto cls = ref.classes.constFind(LookupKey(st.utf8(2), scratch));
+    const auto cls = ref.classes.constFind(LookupKeyBytes(st.utf8(2), scratch));
     if (cls == ref.classes.cend()) continue;  // the report lists only students of a class
     TStudentRow s;
     s.cls = &cls.value();
     const QByteArrayView code = st.utf8(0);
-    const QByteArrayView codeKey = LookupKey(code, scratch);
+    const QByteArrayView codeKey = LookupKeyBytes(code, scratch);
     const auto status = statuses.constFind(codeKey);
     if (status != statuses.cend()) s.status = &status.value();
     s.year = results.find(codeKey);

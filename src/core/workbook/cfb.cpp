@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <cstring>
 
+#include "core/workbook/bytes.h"
 #include "core/workbook/messages.h"
 #include "core/workbook/workbook.h"
 
@@ -17,11 +18,6 @@ constexpr std::uint64_t kMiniCutoff = 4096;
 constexpr int kMiniShift = 6;
 const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-[[noreturn]] void Damaged() { throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged)); }
-
-std::uint32_t U32(const char* p) { return qFromLittleEndian<std::uint32_t>(p); }
-std::uint16_t U16(const char* p) { return qFromLittleEndian<std::uint16_t>(p); }
-
 }  // namespace
 
 bool TCfbReader::isCompoundFile(const QByteArray& data) {
@@ -30,74 +26,74 @@ bool TCfbReader::isCompoundFile(const QByteArray& data) {
 
 TCfbReader::TCfbReader(const QByteArray& data) : FData(data) {
   if (!isCompoundFile(data)) throw TWorkbookError(QString::fromUtf8(WorkbookText::NotWorkbook));
-  if (data.size() < 512) Damaged();
+  if (data.size() < 512) ThrowDamaged();
   const char* h = data.constData();
-  FShift = U16(h + 30);
-  if ((FShift != 9 && FShift != 12) || U16(h + 32) != kMiniShift) Damaged();
+  FShift = LittleU16(h + 30);
+  if ((FShift != 9 && FShift != 12) || LittleU16(h + 32) != kMiniShift) ThrowDamaged();
   const qint64 sectorSize = qint64(1) << FShift;
   FSectorCount = std::size_t((data.size() - 1) / sectorSize);  // the header takes one sector
-  if (FSectorCount == 0) Damaged();
+  if (FSectorCount == 0) ThrowDamaged();
 
   // FAT sector numbers: 109 in the header, the rest in the DIFAT chain.
-  const std::uint32_t fatCount = U32(h + 44);
-  if (fatCount == 0 || fatCount > FSectorCount) Damaged();
+  const std::uint32_t fatCount = LittleU32(h + 44);
+  if (fatCount == 0 || fatCount > FSectorCount) ThrowDamaged();
   std::vector<std::uint32_t> fatSectors;
   fatSectors.reserve(fatCount);
   for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
-    fatSectors.push_back(U32(h + 76 + 4 * i));
-  std::uint32_t difat = U32(h + 68);
+    fatSectors.push_back(LittleU32(h + 76 + 4 * i));
+  std::uint32_t difat = LittleU32(h + 68);
   const std::size_t perDifat = std::size_t(sectorSize / 4) - 1;
   std::size_t difatSeen = 0;
   while (fatSectors.size() < fatCount) {
-    if (difat >= FSectorCount || ++difatSeen > FSectorCount) Damaged();
+    if (difat >= FSectorCount || ++difatSeen > FSectorCount) ThrowDamaged();
     const char* s = h + (qint64(difat) + 1) * sectorSize;
-    if ((qint64(difat) + 2) * sectorSize > data.size()) Damaged();
+    if ((qint64(difat) + 2) * sectorSize > data.size()) ThrowDamaged();
     for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
-      fatSectors.push_back(U32(s + 4 * i));
-    difat = U32(s + 4 * perDifat);
+      fatSectors.push_back(LittleU32(s + 4 * i));
+    difat = LittleU32(s + 4 * perDifat);
   }
   FFat.resize(fatSectors.size() * std::size_t(sectorSize / 4));
   for (std::size_t i = 0; i < fatSectors.size(); ++i) {
     const std::uint32_t sec = fatSectors[i];
-    if (sec >= FSectorCount || (qint64(sec) + 2) * sectorSize > data.size()) Damaged();
+    if (sec >= FSectorCount || (qint64(sec) + 2) * sectorSize > data.size()) ThrowDamaged();
     std::memcpy(FFat.data() + i * std::size_t(sectorSize / 4), h + (qint64(sec) + 1) * sectorSize,
                 std::size_t(sectorSize));
   }
   for (auto& v : FFat) v = qFromLittleEndian(v);
 
   // Directory: 128-byte entries in its own chain.
-  const auto dirChain = chain(FFat, U32(h + 48), FSectorCount);
+  const auto dirChain = chain(FFat, LittleU32(h + 48), FSectorCount);
   const std::size_t perSector = std::size_t(sectorSize / 128);
   FEntries.reserve(dirChain.size() * perSector);
   for (std::uint32_t sec : dirChain) {
     const qint64 base = (qint64(sec) + 1) * sectorSize;
-    if (base + sectorSize > data.size()) Damaged();
+    if (base + sectorSize > data.size()) ThrowDamaged();
     for (std::size_t i = 0; i < perSector; ++i) {
       const char* e = h + base + qint64(i) * 128;
       TEntry entry;
-      const int nameBytes = std::min<int>(U16(e + 64), 64);
+      const int nameBytes = std::min<int>(LittleU16(e + 64), 64);
       entry.name =
           QString::fromUtf16(reinterpret_cast<const char16_t*>(e), std::max(0, nameBytes / 2 - 1));
       entry.type = std::uint8_t(e[66]);
-      entry.left = U32(e + 68);
-      entry.right = U32(e + 72);
-      entry.child = U32(e + 76);
-      entry.start = U32(e + 116);
-      entry.size = U32(e + 120);
-      if (FShift == 12) entry.size |= std::uint64_t(U32(e + 124)) << 32;
+      entry.left = LittleU32(e + 68);
+      entry.right = LittleU32(e + 72);
+      entry.child = LittleU32(e + 76);
+      entry.start = LittleU32(e + 116);
+      entry.size = LittleU32(e + 120);
+      if (FShift == 12) entry.size |= std::uint64_t(LittleU32(e + 124)) << 32;
       FEntries.push_back(entry);
     }
   }
-  if (FEntries.empty() || FEntries[0].type != 5) Damaged();
+  if (FEntries.empty() || FEntries[0].type != 5) ThrowDamaged();
 
   // The mini stream (small streams) lives in the root entry's chain.
-  const std::uint32_t miniFatStart = U32(h + 60);
+  const std::uint32_t miniFatStart = LittleU32(h + 60);
   if (miniFatStart != kEndOfChain && miniFatStart != kFreeSect) {
     const QByteArray miniFat =
-        readSectors(miniFatStart, std::uint64_t(U32(h + 64)) * std::uint64_t(sectorSize));
+        readSectors(miniFatStart, std::uint64_t(LittleU32(h + 64)) * std::uint64_t(sectorSize));
     FMiniFat.resize(std::size_t(miniFat.size() / 4));
     for (std::size_t i = 0; i < FMiniFat.size(); ++i)
-      FMiniFat[i] = U32(miniFat.constData() + 4 * i);
+      FMiniFat[i] = LittleU32(miniFat.constData() + 4 * i);
     FMiniStream = readSectors(FEntries[0].start, FEntries[0].size);
   }
 }
@@ -107,7 +103,7 @@ std::vector<std::uint32_t> TCfbReader::chain(const std::vector<std::uint32_t>& f
   std::vector<std::uint32_t> out;
   std::uint32_t sec = start;
   while (sec != kEndOfChain) {
-    if (sec >= fat.size() || out.size() >= limit) Damaged();  // out of range, or a loop
+    if (sec >= fat.size() || out.size() >= limit) ThrowDamaged();  // out of range, or a loop
     out.push_back(sec);
     sec = fat[sec];
   }
@@ -116,7 +112,7 @@ std::vector<std::uint32_t> TCfbReader::chain(const std::vector<std::uint32_t>& f
 
 QByteArray TCfbReader::readSectors(std::uint32_t start, std::uint64_t size) const {
   const qint64 sectorSize = qint64(1) << FShift;
-  if (size > std::uint64_t(FSectorCount) * std::uint64_t(sectorSize)) Damaged();
+  if (size > std::uint64_t(FSectorCount) * std::uint64_t(sectorSize)) ThrowDamaged();
   const std::size_t needed = std::size_t((size + std::uint64_t(sectorSize) - 1) >> FShift);
   if (needed == 0) return {};
   std::vector<std::uint32_t> sectors;
@@ -124,7 +120,8 @@ QByteArray TCfbReader::readSectors(std::uint32_t start, std::uint64_t size) cons
   std::vector<bool> seen(FSectorCount, false);
   std::uint32_t sec = start;
   for (std::size_t i = 0; i < needed; ++i) {
-    if (sec >= FSectorCount || sec >= FFat.size() || seen[sec]) Damaged();  // out of range, loop
+    if (sec >= FSectorCount || sec >= FFat.size() || seen[sec])
+      ThrowDamaged();  // out of range, loop
     seen[sec] = true;
     sectors.push_back(sec);
     sec = FFat[sec];
@@ -144,7 +141,7 @@ QByteArray TCfbReader::readSectors(std::uint32_t start, std::uint64_t size) cons
     const qint64 off = (qint64(s) + 1) * sectorSize;
     const qint64 n = qint64(std::min<std::uint64_t>(left, std::uint64_t(sectorSize)));
     const qint64 avail = std::min<qint64>(n, FData.size() - off);
-    if (avail <= 0) Damaged();
+    if (avail <= 0) ThrowDamaged();
     std::memcpy(dst, FData.constData() + off, std::size_t(avail));
     if (avail < n) std::memset(dst + avail, 0, std::size_t(n - avail));
     dst += n;
@@ -179,17 +176,17 @@ QByteArray TCfbReader::stream(const QString& name) const {
 
   // Small stream: 64-byte sectors of the mini stream, chained by the mini FAT.
   const qint64 miniSize = qint64(1) << kMiniShift;
-  if (e.size > std::uint64_t(FMiniStream.size())) Damaged();
+  if (e.size > std::uint64_t(FMiniStream.size())) ThrowDamaged();
   QByteArray out(qsizetype(e.size), Qt::Uninitialized);
   std::uint32_t sec = e.start;
   qint64 done = 0;
   std::vector<bool> seen(FMiniFat.size(), false);
   while (done < out.size()) {
-    if (sec >= FMiniFat.size() || seen[sec]) Damaged();
+    if (sec >= FMiniFat.size() || seen[sec]) ThrowDamaged();
     seen[sec] = true;
     const qint64 off = qint64(sec) * miniSize;
     const qint64 n = std::min(miniSize, out.size() - done);
-    if (off + n > FMiniStream.size()) Damaged();
+    if (off + n > FMiniStream.size()) ThrowDamaged();
     std::memcpy(out.data() + done, FMiniStream.constData() + off, std::size_t(n));
     done += n;
     sec = FMiniFat[sec];

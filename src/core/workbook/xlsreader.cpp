@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/common/textcodec.h"
+#include "core/workbook/bytes.h"
 #include "core/workbook/cfb.h"
 #include "core/workbook/messages.h"
 #include "core/workbook/readfile.h"
@@ -37,15 +38,11 @@ enum : std::uint16_t {
   kBof = 0x0809,
 };
 
-[[noreturn]] void Damaged() { throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged)); }
-
 [[noreturn]] void NoFormulaResult(int row, int col) {
   throw TWorkbookError(
       QString::fromUtf8(WorkbookText::FormulaWithoutResult).arg(CellName(row, col)));
 }
 
-std::uint16_t U16(const char* p) { return qFromLittleEndian<std::uint16_t>(p); }
-std::uint32_t U32(const char* p) { return qFromLittleEndian<std::uint32_t>(p); }
 double F64(const char* p) {
   const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(p);
   double v;
@@ -96,17 +93,17 @@ class TRecords {
  public:
   explicit TRecords(const QByteArray& s) : FBegin(s.constData()), FSize(s.size()) {}
   void seek(qint64 pos) {
-    if (pos < 0 || pos > FSize) Damaged();
+    if (pos < 0 || pos > FSize) ThrowDamaged();
     FPos = pos;
   }
   bool atEnd() const { return FPos + 4 > FSize; }
-  std::uint16_t peekId() const { return atEnd() ? 0 : U16(FBegin + FPos); }
+  std::uint16_t peekId() const { return atEnd() ? 0 : LittleU16(FBegin + FPos); }
   TRecord next() {
-    if (atEnd()) Damaged();  // the stream ended before its EOF record
+    if (atEnd()) ThrowDamaged();  // the stream ended before its EOF record
     TRecord r;
-    r.id = U16(FBegin + FPos);
-    r.size = U16(FBegin + FPos + 2);
-    if (FPos + 4 + r.size > FSize) Damaged();
+    r.id = LittleU16(FBegin + FPos);
+    r.size = LittleU16(FBegin + FPos + 2);
+    if (FPos + 4 + r.size > FSize) ThrowDamaged();
     r.data = FBegin + FPos + 4;
     FPos += 4 + r.size;
     return r;
@@ -135,7 +132,7 @@ class TSegments {
     return FSeg >= FSegs.size();
   }
   std::uint8_t u8() {
-    if (atEnd()) Damaged();
+    if (atEnd()) ThrowDamaged();
     return std::uint8_t(FSegs[FSeg].data[FPos++]);
   }
   std::uint16_t u16() {
@@ -148,7 +145,7 @@ class TSegments {
   }
   void skip(std::uint64_t n) {
     while (n > 0) {
-      if (atEnd()) Damaged();
+      if (atEnd()) ThrowDamaged();
       const std::uint64_t here = std::min<std::uint64_t>(n, std::uint64_t(FSegs[FSeg].size - FPos));
       FPos += int(here);
       n -= here;
@@ -168,7 +165,7 @@ class TSegments {
     while (got < count) {
       if (FSeg >= FSegs.size() || FPos >= FSegs[FSeg].size) {
         nextSegment();
-        if (FSeg >= FSegs.size()) Damaged();
+        if (FSeg >= FSegs.size()) ThrowDamaged();
         options = u8();  // the option byte is repeated in the continuation
         continue;
       }
@@ -178,7 +175,7 @@ class TSegments {
       const int take = std::min(avail, count - got);
       const char* p = seg.data + FPos;
       if (wide) {
-        for (int i = 0; i < take; ++i) out[got + i] = char16_t(U16(p + 2 * i));
+        for (int i = 0; i < take; ++i) out[got + i] = char16_t(LittleU16(p + 2 * i));
       } else {
         for (int i = 0; i < take; ++i) out[got + i] = char16_t(std::uint8_t(p[i]));
       }
@@ -237,16 +234,16 @@ class TXlsParser {
     qint64 sheetPos = readGlobals();
     FRecs.seek(sheetPos);
     const TRecord bof = FRecs.next();
-    if (bof.id != kBof || bof.size < 4) Damaged();
+    if (bof.id != kBof || bof.size < 4) ThrowDamaged();
     readSheet();
     return std::move(FSheet);
   }
 
  private:
   QString byteString(const char* p, int size, int lengthBytes) {
-    if (size < lengthBytes) Damaged();
-    const int n = lengthBytes == 1 ? std::uint8_t(p[0]) : U16(p);
-    if (lengthBytes + n > size) Damaged();
+    if (size < lengthBytes) ThrowDamaged();
+    const int n = lengthBytes == 1 ? std::uint8_t(p[0]) : LittleU16(p);
+    if (lengthBytes + n > size) ThrowDamaged();
     return DecodeCodePage(p + lengthBytes, n, FCodePage);
   }
 
@@ -258,7 +255,7 @@ class TXlsParser {
 
   qint64 readGlobals() {
     const TRecord bof = FRecs.next();
-    if (bof.id != kBof || bof.size < 4 || U16(bof.data + 2) != 0x0005)
+    if (bof.id != kBof || bof.size < 4 || LittleU16(bof.data + 2) != 0x0005)
       throw TWorkbookError(QString::fromUtf8(WorkbookText::NotWorkbook));
     qint64 firstSheet = -1;
     for (;;) {
@@ -270,12 +267,12 @@ class TXlsParser {
         case kFilePass:
           throw TWorkbookError(QString::fromUtf8(WorkbookText::Encrypted));
         case kCodePage:
-          if (r.size >= 2) FCodePage = U16(r.data);
+          if (r.size >= 2) FCodePage = LittleU16(r.data);
           break;
         case kBoundSheet:
           // Only worksheets count; charts and macro sheets are skipped.
           if (r.size >= 6 && firstSheet < 0 && std::uint8_t(r.data[5]) == 0)
-            firstSheet = U32(r.data);
+            firstSheet = LittleU32(r.data);
           break;
         case kSst:
           if (FBiff8) readSst(r);
@@ -313,7 +310,7 @@ class TXlsParser {
   QString recordString(const TRecord& r, int offset) {
     if (!FBiff8) return byteString(r.data + offset, r.size - offset, 2);
     TRecord rest{r.id, r.data + offset, r.size - offset};
-    if (rest.size < 0) Damaged();
+    if (rest.size < 0) ThrowDamaged();
     gather(rest);
     return FSegs.unicodeString(false);
   }
@@ -340,43 +337,44 @@ class TXlsParser {
       const char* d = r.data;
       switch (r.id) {
         case kNumber:
-          if (r.size < 14) Damaged();
-          putNumber(U16(d), U16(d + 2), F64(d + 6));
+          if (r.size < 14) ThrowDamaged();
+          putNumber(LittleU16(d), LittleU16(d + 2), F64(d + 6));
           break;
         case kRk:
-          if (r.size < 10) Damaged();
-          putNumber(U16(d), U16(d + 2), RkValue(U32(d + 6)));
+          if (r.size < 10) ThrowDamaged();
+          putNumber(LittleU16(d), LittleU16(d + 2), RkValue(LittleU32(d + 6)));
           break;
         case kMulRk: {
-          if (r.size < 6) Damaged();
-          const int row = U16(d), first = U16(d + 2);
+          if (r.size < 6) ThrowDamaged();
+          const int row = LittleU16(d), first = LittleU16(d + 2);
           const int n = (r.size - 6) / 6;
-          for (int i = 0; i < n; ++i) putNumber(row, first + i, RkValue(U32(d + 4 + 6 * i + 2)));
+          for (int i = 0; i < n; ++i)
+            putNumber(row, first + i, RkValue(LittleU32(d + 4 + 6 * i + 2)));
           break;
         }
         case kLabelSst: {
-          if (r.size < 10) Damaged();
-          const std::uint32_t index = U32(d + 6);
-          if (index >= FSstCount) Damaged();
-          FSheet.setString(U16(d), U16(d + 2), int(index));
+          if (r.size < 10) ThrowDamaged();
+          const std::uint32_t index = LittleU32(d + 6);
+          if (index >= FSstCount) ThrowDamaged();
+          FSheet.setString(LittleU16(d), LittleU16(d + 2), int(index));
           break;
         }
         case kLabel:
         case kRString:
-          if (r.size < 8) Damaged();
-          putText(U16(d), U16(d + 2), recordString(r, 6));
+          if (r.size < 8) ThrowDamaged();
+          putText(LittleU16(d), LittleU16(d + 2), recordString(r, 6));
           break;
         case kBoolErr:
-          if (r.size < 8) Damaged();
-          putBoolErr(U16(d), U16(d + 2), std::uint8_t(d[6]), d[7] != 0);
+          if (r.size < 8) ThrowDamaged();
+          putBoolErr(LittleU16(d), LittleU16(d + 2), std::uint8_t(d[6]), d[7] != 0);
           break;
         case kFormula:
         case kFormula3:
         case kFormula4: {
-          if (r.size < 14) Damaged();
-          const int row = U16(d), col = U16(d + 2);
+          if (r.size < 14) ThrowDamaged();
+          const int row = LittleU16(d), col = LittleU16(d + 2);
           pendingRow = -1;
-          if (U16(d + 12) != 0xFFFF) {
+          if (LittleU16(d + 12) != 0xFFFF) {
             putNumber(row, col, F64(d + 6));
           } else if (d[6] == 0) {
             pendingRow = row;
@@ -410,7 +408,7 @@ class TXlsParser {
 // Excel 2.x to 4.0 worksheets are a bare record stream starting with their BOF.
 const char* OldBiffVersion(const QByteArray& b) {
   if (b.size() < 4) return nullptr;
-  switch (U16(b.constData())) {
+  switch (LittleU16(b.constData())) {
     case 0x0009:
       return "BIFF2";
     case 0x0209:
@@ -441,9 +439,9 @@ TSheet ReadXlsBytes(const QByteArray& bytes) {
     throw TWorkbookError(QString::fromUtf8(WorkbookText::NotWorkbook));
   const QByteArray stream =
       cfb.stream(workbook ? QStringLiteral("Workbook") : QStringLiteral("Book"));
-  if (stream.size() < 8 || U16(stream.constData()) != kBof)
+  if (stream.size() < 8 || LittleU16(stream.constData()) != kBof)
     throw TWorkbookError(QString::fromUtf8(WorkbookText::NotWorkbook));
-  const int version = U16(stream.constData() + 4);
+  const int version = LittleU16(stream.constData() + 4);
   if (version == 0x0600 || (version == 0 && workbook)) return TXlsParser(stream, true).parse();
   if (version == 0x0500) return TXlsParser(stream, false).parse();
   throw TWorkbookError(QString::fromUtf8(WorkbookText::UnsupportedVersion)

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMaxRows = 65536;
-constexpr int kMaxColumns = 256;
+constexpr int kSheetMaxColumns = 256;
 constexpr int kMaxTextLength = 32767;
 constexpr int kMaxRecordData = 8224;
 constexpr std::uint16_t kXfDefault = 15;
@@ -26,7 +26,7 @@ constexpr std::uint16_t kDateFormat = 164;
 constexpr std::uint16_t kTextFormat = 49;  // built-in "@"
 constexpr int kDefaultColumnWidth = 2340;
 
-[[noreturn]] void Fail(const char* text) { throw TWorkbookError(QString::fromUtf8(text)); }
+[[noreturn]] void FailWrite(const char* text) { throw TWorkbookError(QString::fromUtf8(text)); }
 
 // A growing little-endian byte buffer; records are written straight into it.
 class TBuffer {
@@ -116,7 +116,7 @@ struct TEntry {
   };
 };
 
-struct TColumn {
+struct TSheetColumn {
   int width = -1;  // 1/256 of a character; -1 = default
   bool text = false;
 };
@@ -133,13 +133,13 @@ QString CleanSheetName(const QString& name) {
 struct TXlsWriter::TImpl {
   QString sheetName = QStringLiteral("Sheet1");
   std::vector<std::vector<TEntry>> rows;
-  std::map<int, TColumn> columns;
+  std::map<int, TSheetColumn> columns;
   std::vector<QString> strings;
   QHash<QString, std::uint32_t> stringIndex;
 
   std::vector<TEntry>& rowFor(int row, int column) {
-    if (row < 0 || row >= kMaxRows) Fail(WorkbookText::TooManyRows);
-    if (column < 0 || column >= kMaxColumns) Fail(WorkbookText::TooManyColumns);
+    if (row < 0 || row >= kMaxRows) FailWrite(WorkbookText::TooManyRows);
+    if (column < 0 || column >= kSheetMaxColumns) FailWrite(WorkbookText::TooManyColumns);
     if (row >= int(rows.size())) rows.resize(size_t(row) + 1);
     return rows[size_t(row)];
   }
@@ -159,18 +159,18 @@ TXlsWriter::~TXlsWriter() { delete FImpl; }
 void TXlsWriter::setSheetName(const QString& name) { FImpl->sheetName = CleanSheetName(name); }
 
 void TXlsWriter::setColumnWidth(int column, double characters) {
-  if (column < 0 || column >= kMaxColumns) Fail(WorkbookText::TooManyColumns);
+  if (column < 0 || column >= kSheetMaxColumns) FailWrite(WorkbookText::TooManyColumns);
   FImpl->columns[column].width = int(std::clamp(std::lround(characters * 256), 0L, 65535L));
 }
 
 void TXlsWriter::setColumnTextFormat(int column) {
-  if (column < 0 || column >= kMaxColumns) Fail(WorkbookText::TooManyColumns);
+  if (column < 0 || column >= kSheetMaxColumns) FailWrite(WorkbookText::TooManyColumns);
   FImpl->columns[column].text = true;
 }
 
 void TXlsWriter::writeText(int row, int column, const QString& text) {
   auto& cells = FImpl->rowFor(row, column);
-  if (text.size() > kMaxTextLength) Fail(WorkbookText::TextTooLong);
+  if (text.size() > kMaxTextLength) FailWrite(WorkbookText::TextTooLong);
   auto it = FImpl->stringIndex.constFind(text);
   if (it == FImpl->stringIndex.cend()) {
     it = FImpl->stringIndex.insert(text, std::uint32_t(FImpl->strings.size()));
@@ -194,11 +194,11 @@ bool TXlsWriter::holdsDate(const QDate& date) {
 
 void TXlsWriter::writeDate(int row, int column, const QDate& date) {
   auto& cells = FImpl->rowFor(row, column);
-  if (!date.isValid()) Fail(WorkbookText::InvalidDate);
+  if (!date.isValid()) FailWrite(WorkbookText::InvalidDate);
   // Serial numbers of the 1900 date system, which counts 1900-02-29 as a day.
   qint64 serial = QDate(1899, 12, 30).daysTo(date);
   if (serial < 61) serial -= 1;
-  if (serial < 1) Fail(WorkbookText::InvalidDate);
+  if (serial < 1) FailWrite(WorkbookText::InvalidDate);
   TEntry e{std::uint16_t(column), kXfDate, false, {}};
   e.number = double(serial);
   cells.push_back(e);
@@ -314,7 +314,7 @@ void TXlsWriter::TImpl::sheet(TBuffer& b) {
     b.end(r);
   }
 
-  int firstRow = -1, lastRow = -1, firstCol = kMaxColumns, lastCol = -1;
+  int firstRow = -1, lastRow = -1, firstCol = kSheetMaxColumns, lastCol = -1;
   for (size_t row = 0; row < rows.size(); ++row) {
     if (rows[row].empty()) continue;
     if (firstRow < 0) firstRow = int(row);

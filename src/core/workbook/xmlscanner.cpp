@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/workbook/bytes.h"
 #include "core/workbook/messages.h"
 #include "core/workbook/workbook.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxToken = std::size_t(64) << 20;  // one tag or one run of text
-
-[[noreturn]] void Damaged() { throw TWorkbookError(QString::fromUtf8(WorkbookText::Damaged)); }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -48,11 +47,11 @@ bool TXmlScanner::fill() {
     FBuf.erase(0, FPos);
     FPos = 0;
   }
-  if (FBuf.size() - FPos > kMaxToken) Damaged();
+  if (FBuf.size() - FPos > kMaxToken) ThrowDamaged();
   const std::size_t old = FBuf.size();
   FBuf.resize(old + kChunk);
   const qint64 n = FRead(FBuf.data() + old, qint64(kChunk));
-  if (n < 0) Damaged();
+  if (n < 0) ThrowDamaged();
   FBuf.resize(old + std::size_t(n));
   if (n == 0) FEof = true;
   return n > 0;
@@ -90,7 +89,7 @@ void TXmlScanner::decode(std::string_view raw, std::string& out) const {
     }
     out.append(raw.substr(i, amp - i));
     const std::size_t semi = raw.find(';', amp);
-    if (semi == std::string_view::npos || semi - amp > 12) Damaged();
+    if (semi == std::string_view::npos || semi - amp > 12) ThrowDamaged();
     const std::string_view ent = raw.substr(amp + 1, semi - amp - 1);
     if (ent == "lt") {
       out += '<';
@@ -106,7 +105,7 @@ void TXmlScanner::decode(std::string_view raw, std::string& out) const {
       const bool hex = ent[1] == 'x' || ent[1] == 'X';
       char32_t code = 0;
       std::size_t k = hex ? 2 : 1;
-      if (k >= ent.size()) Damaged();
+      if (k >= ent.size()) ThrowDamaged();
       for (; k < ent.size(); ++k) {
         const char c = ent[k];
         int digit;
@@ -117,13 +116,13 @@ void TXmlScanner::decode(std::string_view raw, std::string& out) const {
         else if (hex && c >= 'A' && c <= 'F')
           digit = c - 'A' + 10;
         else
-          Damaged();
+          ThrowDamaged();
         code = code * (hex ? 16 : 10) + char32_t(digit);
-        if (code > 0x10FFFF) Damaged();
+        if (code > 0x10FFFF) ThrowDamaged();
       }
       AppendUtf8(out, code);
     } else {
-      Damaged();  // no DTD, so no other entity exists
+      ThrowDamaged();  // no DTD, so no other entity exists
     }
     i = semi + 1;
   }
@@ -145,7 +144,7 @@ bool TXmlScanner::parseTag(std::size_t start, std::size_t& end) {
   while ((c = at(i)) >= 0 && !IsSpace(char(c)) && c != '>' && c != '/') ++i;
   if (c < 0) return false;
   std::size_t nameEnd = i;
-  if (nameEnd == nameStart) Damaged();
+  if (nameEnd == nameStart) ThrowDamaged();
   std::vector<TOffsets>& attrs = FOffsets;
   attrs.clear();
   bool selfClosing = false;
@@ -158,7 +157,7 @@ bool TXmlScanner::parseTag(std::size_t start, std::size_t& end) {
     }
     if (c == '/') {
       if ((c = at(i + 1)) < 0) return false;
-      if (c != '>') Damaged();
+      if (c != '>') ThrowDamaged();
       selfClosing = true;
       i += 2;
       break;
@@ -169,15 +168,15 @@ bool TXmlScanner::parseTag(std::size_t start, std::size_t& end) {
     const std::size_t anEnd = i;
     while ((c = at(i)) >= 0 && IsSpace(char(c))) ++i;
     if (c < 0) return false;
-    if (c != '=' || anEnd == an) Damaged();
+    if (c != '=' || anEnd == an) ThrowDamaged();
     ++i;
     while ((c = at(i)) >= 0 && IsSpace(char(c))) ++i;
     if (c < 0) return false;
-    if (c != '"' && c != '\'') Damaged();
+    if (c != '"' && c != '\'') ThrowDamaged();
     const char quote = char(c);
     const std::size_t vs = ++i;
     while ((c = at(i)) >= 0 && c != quote) {
-      if (c == '<') Damaged();
+      if (c == '<') ThrowDamaged();
       ++i;
     }
     if (c < 0) return false;
@@ -204,7 +203,7 @@ TXmlScanner::TToken TXmlScanner::next() {
     if (FPos >= FBuf.size() && !fill()) {
       // A part cut short inside a valid package (closing tags missing) is damaged, never a
       // shorter table.
-      if (FDepth != 0 || !FSeenElement) Damaged();
+      if (FDepth != 0 || !FSeenElement) ThrowDamaged();
       return TToken::Done;
     }
     if (FBuf[FPos] != '<') {
@@ -224,40 +223,40 @@ TXmlScanner::TToken TXmlScanner::next() {
     while (FBuf.size() - FPos < 9 && fill()) {
     }
     const std::string_view head = std::string_view(FBuf).substr(FPos, 9);
-    if (head.size() < 2) Damaged();
+    if (head.size() < 2) ThrowDamaged();
     if (head[1] == '/') {
       const std::size_t gt = find('>', 2);
-      if (gt == std::string::npos) Damaged();
+      if (gt == std::string::npos) ThrowDamaged();
       std::string_view name(FBuf.data() + FPos + 2, gt - 2);
       while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
       FName = LocalName(name);
       FPos += gt + 1;
-      if (FDepth == 0) Damaged();
+      if (FDepth == 0) ThrowDamaged();
       --FDepth;
       return TToken::End;
     }
     if (head[1] == '?') {
       const std::size_t endPi = findSeq("?>", 2);
-      if (endPi == std::string::npos) Damaged();
+      if (endPi == std::string::npos) ThrowDamaged();
       FPos += endPi + 2;
       continue;
     }
     if (head.substr(0, 4) == "<!--") {
       const std::size_t endComment = findSeq("-->", 4);
-      if (endComment == std::string::npos) Damaged();
+      if (endComment == std::string::npos) ThrowDamaged();
       FPos += endComment + 3;
       continue;
     }
     if (head.substr(0, 9) == "<![CDATA[") {
       const std::size_t endData = findSeq("]]>", 9);
-      if (endData == std::string::npos) Damaged();
+      if (endData == std::string::npos) ThrowDamaged();
       FText = std::string_view(FBuf.data() + FPos + 9, endData - 9);
       FPos += endData + 3;
       return TToken::Text;
     }
-    if (head[1] == '!') Damaged();  // DOCTYPE and the like have no place in a package part
+    if (head[1] == '!') ThrowDamaged();  // DOCTYPE and the like have no place in a package part
     std::size_t end = 0;
-    if (!parseTag(0, end)) Damaged();
+    if (!parseTag(0, end)) ThrowDamaged();
     FPos += end;
     FSeenElement = true;
     // A self-closing element ends at once (the pending End).

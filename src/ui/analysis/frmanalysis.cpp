@@ -66,7 +66,7 @@ class TClassTableModel : public QAbstractTableModel {
 
 namespace {
 
-const QString kCaption = QStringLiteral("统计");
+const QString kAnalysisCaption = QStringLiteral("统计");
 
 }  // namespace
 
@@ -250,7 +250,7 @@ std::optional<TAnalysisSubject> TfrmAnalysis::ChosenSubject() {
   const bool byYear = rbByYear->isChecked();
   if (cbTermOrYear->currentIndex() < 0) {
     ShowWarning(
-        this, kCaption,
+        this, kAnalysisCaption,
         NoAnalysisDataText(byYear ? TAnalysisSubject::TBy::Year : TAnalysisSubject::TBy::Term));
     return std::nullopt;
   }

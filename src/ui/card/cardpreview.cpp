@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("打印");
+const QString kPrintCaption = QStringLiteral("打印");
 constexpr int kManyCards = 20;
 
 }  // namespace
@@ -56,12 +56,12 @@ void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selectio
     return;
   }
   if (cards.empty()) {
-    ShowWarning(parent, kCaption, QStringLiteral("请先选择需要打印登记卡的学生或班级。"));
+    ShowWarning(parent, kPrintCaption, QStringLiteral("请先选择需要打印登记卡的学生或班级。"));
     return;
   }
   // The cards still print, with "本校" where the name belongs.
   if (!TConfig().SchoolNameSet())
-    ShowWarning(parent, kCaption, QStringLiteral("请先在系统设置中填写学校名称"));
+    ShowWarning(parent, kPrintCaption, QStringLiteral("请先在系统设置中填写学校名称"));
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("《国家学生体质健康标准》登记卡"));
   printer.setPageSize(QPageSize(QPageSize::A4));

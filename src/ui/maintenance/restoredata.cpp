@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("恢复数据");
+const QString kRestoreCaption = QStringLiteral("恢复数据");
 enum TColumn { ColDate, ColKind, ColSize, ColStudents, ColFile };
 
 QString SizeText(qint64 bytes) {
@@ -48,7 +48,7 @@ QString TfrmRestoreData::DateText(const TBackupEntry& entry) {
 
 TfrmRestoreData::TfrmRestoreData(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmRestoreData"));
-  setWindowTitle(kCaption);
+  setWindowTitle(kRestoreCaption);
 
   auto* hint = new QLabel(
       QStringLiteral("选择要恢复的备份。恢复前，当前数据先保存为安全副本；恢复后需重新启动程序。"),
@@ -152,7 +152,7 @@ void TfrmRestoreData::restoreOtherFile() {
 
 void TfrmRestoreData::restore(const QString& archive, const QString& label) {
   if (!AskYesNo(
-          this, kCaption,
+          this, kRestoreCaption,
           QStringLiteral("将用%1的数据替换当前数据,当前数据先保存为安全副本。是否继续?").arg(label),
           true))
     return;
@@ -165,7 +165,7 @@ void TfrmRestoreData::restore(const QString& archive, const QString& label) {
     WriteSafetyCopy(dm->PubConn(), dm->backupDir(), QStringLiteral("restore"));
     dm->replaceDatabase(candidate);
   } catch (const std::exception& e) {
-    ShowError(this, kCaption, QStringLiteral("恢复数据失败:") + ErrorText(e));
+    ShowError(this, kRestoreCaption, QStringLiteral("恢复数据失败:") + ErrorText(e));
     if (!countsRead()) FCountTimer.start();
     return;
   }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("保存");
+const QString kClassSaveCaption = QStringLiteral("保存");
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
   auto* e = new QLineEdit(parent);
@@ -121,7 +121,7 @@ void TfrmEditClass::FormShow() {
 }
 
 void TfrmEditClass::refuse(const QString& text, QWidget* focus) {
-  ShowError(this, kSaveCaption, text);
+  ShowError(this, kClassSaveCaption, text);
   focus->setFocus();
 }
 

@@ -21,9 +21,9 @@
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("保存");
+const QString kStudentSaveCaption = QStringLiteral("保存");
 
-QLineEdit* NewEdit(const char* name, int maxLength) {
+QLineEdit* NewStudentEdit(const char* name, int maxLength) {
   auto* e = new QLineEdit;
   e->setObjectName(QLatin1String(name));
   e->setMaxLength(maxLength);
@@ -43,22 +43,22 @@ TfrmEditStudent::TfrmEditStudent(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmEditStudent"));
   setWindowTitle(QStringLiteral("编辑学生资料"));
 
-  edtStudentCode = NewEdit("edtStudentCode", 24);
-  edtName = NewEdit("edtName", 24);
+  edtStudentCode = NewStudentEdit("edtStudentCode", 24);
+  edtName = NewStudentEdit("edtName", 24);
   cbSex = NewList("cbSex");
   cbSex->addItem(QStringLiteral("男"), QStringLiteral("男"));
   cbSex->addItem(QStringLiteral("女"), QStringLiteral("女"));
   cbNation = NewList("cbNation");
   cbClass = NewList("cbClass");
-  edtIDCode = NewEdit("edtIDCode", 18);
+  edtIDCode = NewStudentEdit("edtIDCode", 18);
   edtIDCode->setAttribute(Qt::WA_InputMethodEnabled, false);
   edtIDCode->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
   dtBirthday = new QDateEdit;
   dtBirthday->setObjectName(QStringLiteral("dtBirthday"));
   dtBirthday->setDisplayFormat(QStringLiteral("yyyy'年'MM'月'dd'日'"));
   dtBirthday->setCalendarPopup(true);
-  edtHometown = NewEdit("edtHometown", 255);
-  edtStudentSource = NewEdit("edtStudentSource", 24);
+  edtHometown = NewStudentEdit("edtHometown", 255);
+  edtStudentSource = NewStudentEdit("edtStudentSource", 24);
 
   auto* grid = new QGridLayout;
   auto add = [grid](int row, int col, const QString& label, QWidget* field, int span = 1) {
@@ -162,7 +162,7 @@ void TfrmEditStudent::FillFromIDCode() {
 }
 
 bool TfrmEditStudent::refuse(const QString& text, QWidget* focus) {
-  ShowError(this, kSaveCaption, text);
+  ShowError(this, kStudentSaveCaption, text);
   focus->setFocus();
   return false;
 }

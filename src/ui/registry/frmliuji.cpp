@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("留/升级");
-constexpr int kCodeRole = Qt::UserRole;
+const QString kLiujiCaption = QStringLiteral("留/升级");
+constexpr int kClassCodeRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
 }  // namespace
@@ -77,7 +77,7 @@ void TfrmLiuJi::FormShow() {
   const std::optional<TQueryResult> student = StudentInfo(db, FOperateStudent);
   if (!student) {
     QTimer::singleShot(0, this, [this] {
-      ShowError(this, kCaption, QStringLiteral("需要修改的记录不存在或已被删除!"));
+      ShowError(this, kLiujiCaption, QStringLiteral("需要修改的记录不存在或已被删除!"));
       reject();
     });
     return;
@@ -94,7 +94,7 @@ void TfrmLiuJi::FormShow() {
     const QString name = classes.value(r, QStringLiteral("ClassName")).toString();
     // Name and code, so that two classes of the same name can be told apart.
     auto* item = new QTreeWidgetItem(lvClass, {QStringLiteral("%1[%2]").arg(name, code)});
-    item->setData(0, kCodeRole, code);
+    item->setData(0, kClassCodeRole, code);
     item->setData(0, kNameRole, name);
   }
 }
@@ -102,16 +102,16 @@ void TfrmLiuJi::FormShow() {
 void TfrmLiuJi::btnOKClick() {
   QTreeWidgetItem* item = lvClass->currentItem();
   if (!item || !item->isSelected()) {
-    ShowError(this, kCaption, QStringLiteral("请选择学生留/升级的目标班级"));
+    ShowError(this, kLiujiCaption, QStringLiteral("请选择学生留/升级的目标班级"));
     return;
   }
-  if (!AskYesNo(this, kCaption,
+  if (!AskYesNo(this, kLiujiCaption,
                 QStringLiteral("确定将学生留/升级到[") + item->data(0, kNameRole).toString() +
                     QStringLiteral("]?"),
                 false))
     return;
   try {
-    MoveStudent(PubConn(), FOperateStudent, item->data(0, kCodeRole).toString());
+    MoveStudent(PubConn(), FOperateStudent, item->data(0, kClassCodeRole).toString());
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("处理发生异常错误:") + ErrorText(e));
     return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TProcessResult Card(const QStringList& args) {
+TProcessResult RunCardCommand(const QStringList& args) {
   return RunProcess(CliPath(), QStringList{QStringLiteral("card")} + args);
 }
 
@@ -25,7 +25,7 @@ TEST(CliCard, WritesOnePagePerStudent) {
       {{"--student", "2022001"}, 1},
   };
   for (const auto& c : cases) {
-    const TProcessResult r = Card(c.selection + QStringList{"--pdf", pdf});
+    const TProcessResult r = RunCardCommand(c.selection + QStringList{"--pdf", pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("wrote %1 cards to %2\n").arg(c.cards).arg(pdf));
     EXPECT_EQ(PdfPages(pdf), c.cards) << c.selection.join(' ').toStdString();
@@ -39,12 +39,12 @@ TEST(CliCard, WarnsOnceWhileTheSchoolHasNoName) {
   TCardSchool school;
   const QString pdf = school.file(QStringLiteral("grade.pdf"));
   const QString warning = QStringLiteral("请先在系统设置中填写学校名称");
-  TProcessResult r = Card({"--grade", "33", "--pdf", pdf});
+  TProcessResult r = RunCardCommand({"--grade", "33", "--pdf", pdf});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
   EXPECT_EQ(PdfPages(pdf), 3);
   TConfig().setSchoolName(QStringLiteral("实验中学"));
-  r = Card({"--grade", "33", "--pdf", pdf});
+  r = RunCardCommand({"--grade", "33", "--pdf", pdf});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(r.err.contains(warning)) << r.err.toStdString();
 }
@@ -68,13 +68,13 @@ TEST(CliCard, RefusesBadOptionsAndUnknownStudents) {
       {{"--grade", "35", "--pdf", pdf}, 1},
   };
   for (const auto& c : cases) {
-    const TProcessResult r = Card(c.args);
+    const TProcessResult r = RunCardCommand(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("error: "))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists(pdf));
-  EXPECT_TRUE(Card({"--student", "nobody", "--pdf", pdf})
+  EXPECT_TRUE(RunCardCommand({"--student", "nobody", "--pdf", pdf})
                   .err.contains(QStringLiteral("没有符合条件的学生")));
 }
 
@@ -86,7 +86,7 @@ TEST(CliCard, NeverWritesOverTheDatabase) {
     f.open(QIODevice::ReadOnly);
     return f.readAll();
   }();
-  const TProcessResult r = Card({"--grade", "33", "--pdf", db});
+  const TProcessResult r = RunCardCommand({"--grade", "33", "--pdf", db});
   EXPECT_EQ(r.exitCode, 1);
   QFile f(db);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

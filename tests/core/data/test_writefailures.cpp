@@ -20,7 +20,7 @@
 
 namespace {
 
-QStringList Entries(const QString& dir) {
+QStringList FolderEntries(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
@@ -44,7 +44,7 @@ TEST(WriteFailures, DailyBackupKeepsTheDaysEarlierArchive) {
   EXPECT_TRUE(seen[0].startsWith("备份|自动备份数据失败:")) << qPrintable(seen[0]);
   EXPECT_TRUE(seen[0].contains(DiskFullText())) << qPrintable(seen[0]);
   EXPECT_EQ(FileBytes(archive), QByteArray("earlier archive"));
-  EXPECT_EQ(Entries(home.file("Backup")), QStringList({"20261214.bak"}));
+  EXPECT_EQ(FolderEntries(home.file("Backup")), QStringList({"20261214.bak"}));
 }
 
 TEST(WriteFailures, ABackupFolderThatCannotBeMadeIsReported) {
@@ -74,7 +74,7 @@ TEST(WriteFailures, ConfigKeepsEverySetting) {
   }
   EXPECT_TRUE(config.writeError().contains(DiskFullText())) << qPrintable(config.writeError());
   EXPECT_EQ(FileBytes(ini), before);
-  EXPECT_EQ(Entries(home.path()).filter("config"), QStringList({"config.ini"}));
+  EXPECT_EQ(FolderEntries(home.path()).filter("config"), QStringList({"config.ini"}));
   EXPECT_EQ(TConfig(ini).SchoolName(), "第一中学");
 }
 
@@ -112,7 +112,7 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
       EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
     }
     EXPECT_EQ(FileBytes(target), QByteArray("an earlier export"));
-    EXPECT_EQ(Entries(home.path()).filter("classes"), QStringList({"classes.xls"}));
+    EXPECT_EQ(FolderEntries(home.path()).filter("classes"), QStringList({"classes.xls"}));
   }
   EXPECT_EQ(static_cast<TRecordingShell&>(Shell()).count, 1);  // the whole one only
   SetShell(std::move(previous));
@@ -144,7 +144,7 @@ TEST(WriteFailures, CsvFilesAreWrittenWholeOrNotAtAll) {
         EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
       }
       EXPECT_EQ(FileBytes(target), QByteArray("an earlier file")) << c.name;
-      EXPECT_EQ(Entries(home.path()).filter(".csv"), QStringList{c.name}) << c.name;
+      EXPECT_EQ(FolderEntries(home.path()).filter(".csv"), QStringList{c.name}) << c.name;
     }
     QFile::remove(target);
   }

@@ -11,11 +11,11 @@
 // No accepted row is stored differently from how it was checked.
 namespace {
 
-const QString kTerm = QStringLiteral("2024-2025-1");
-const QStringList kGood = {"170.5", "60", "3500", "7.5", "2.3", "12.5", "3.45", "12"};
+const QString kIntegrityTerm = QStringLiteral("2024-2025-1");
+const QStringList kIntegrityGood = {"170.5", "60", "3500", "7.5", "2.3", "12.5", "3.45", "12"};
 
-QStringList ScoreRow(const QString& code, int item, const QString& value) {
-  QStringList items = kGood;
+QStringList IntegrityScoreRow(const QString& code, int item, const QString& value) {
+  QStringList items = kIntegrityGood;
   items[item] = value;
   return QStringList{code, QStringLiteral("名")} + items;
 }
@@ -32,7 +32,7 @@ struct TSchool : TImportHome {
 };
 
 template <class TChecker>
-std::unique_ptr<TChecker> NewChecker(TImportHome& h, TImportTable* table) {
+std::unique_ptr<TChecker> NewIntegrityChecker(TImportHome& h, TImportTable* table) {
   auto checker = std::make_unique<TChecker>();
   checker->setConnection(h.db.get());
   checker->setDataSet(table);
@@ -43,7 +43,7 @@ std::unique_ptr<TChecker> NewChecker(TImportHome& h, TImportTable* table) {
 template <class TChecker>
 QString OneRowErrors(TImportHome& h, const TImportLayout& layout, const QStringList& cells) {
   auto table = MakeTable(layout, {cells});
-  auto checker = NewChecker<TChecker>(h, table.get());
+  auto checker = NewIntegrityChecker<TChecker>(h, table.get());
   if (!checker->Check()) return QStringLiteral("Check failed: ") + checker->LastError();
   return checker->HasError() ? checker->ErrorData()->at(1) : QString();
 }
@@ -93,9 +93,10 @@ TEST(ScoreIntegrity, AcceptedValuesAreStoredAsTheNumbersTheyWereCheckedAs) {
       {7, "12", "OneMinute", 12},
   };
   for (const auto& c : cases) {
-    auto table = MakeTable(ScoreLayout(), {ScoreRow("s01", c.item, QString::fromUtf8(c.text))});
-    auto checker = NewChecker<TScoreChecker>(h, table.get());
-    checker->setImportTerm(kTerm);
+    auto table =
+        MakeTable(ScoreLayout(), {IntegrityScoreRow("s01", c.item, QString::fromUtf8(c.text))});
+    auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
+    checker->setImportTerm(kIntegrityTerm);
     ASSERT_TRUE(checker->Check()) << c.text;
     ASSERT_FALSE(checker->HasError())
         << c.text << ": " << checker->ErrorData()->at(1).toStdString();
@@ -104,7 +105,7 @@ TEST(ScoreIntegrity, AcceptedValuesAreStoredAsTheNumbersTheyWereCheckedAs) {
         QStringLiteral(
             "SELECT %1,typeof(%1),StudentCode FROM TermScore WHERE Term=:T AND StudentCode='S01'")
             .arg(c.column));
-    q.bind(":T", kTerm);
+    q.bind(":T", kIntegrityTerm);
     ASSERT_TRUE(q.step()) << c.text;
     EXPECT_DOUBLE_EQ(q.real(0), c.stored) << c.text;
     EXPECT_NE(q.text(1), QStringLiteral("text")) << c.text;
@@ -119,15 +120,15 @@ TEST(ScoreIntegrity, RowRules) {
     QStringList cells;
     const char* errors;
   } cases[] = {
-      {ScoreRow("S01", 2, "3000.7"), "肺活量必须是整数;"},
-      {ScoreRow("S01", 7, "12.5"), "仰卧起坐/引体向上必须是整数;"},
-      {ScoreRow("S01", 7, "1.2D1"), ""},
+      {IntegrityScoreRow("S01", 2, "3000.7"), "肺活量必须是整数;"},
+      {IntegrityScoreRow("S01", 7, "12.5"), "仰卧起坐/引体向上必须是整数;"},
+      {IntegrityScoreRow("S01", 7, "1.2D1"), ""},
       // Too large for a number; the range rule runs on it as on any text.
-      {ScoreRow("S01", 0, "1.7E400"), "身高不是有效的数字;身高不在有效的范围内;"},
+      {IntegrityScoreRow("S01", 0, "1.7E400"), "身高不是有效的数字;身高不在有效的范围内;"},
       // The range rules see the number the store would get: 1.7D2 is 170, 9D2 is 900.
-      {ScoreRow("S01", 0, "1.7D2"), ""},
-      {ScoreRow("S01", 0, "9D2"), "身高不在有效的范围内;"},
-      {ScoreRow(QString(25, QChar('S')), 0, "170"), "学号不存在;学号超过最大长度;"},
+      {IntegrityScoreRow("S01", 0, "1.7D2"), ""},
+      {IntegrityScoreRow("S01", 0, "9D2"), "身高不在有效的范围内;"},
+      {IntegrityScoreRow(QString(25, QChar('S')), 0, "170"), "学号不存在;学号超过最大长度;"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(OneRowErrors<TScoreChecker>(h, ScoreLayout(), c.cells), QString::fromUtf8(c.errors))
@@ -136,8 +137,9 @@ TEST(ScoreIntegrity, RowRules) {
 
 TEST(ScoreIntegrity, DuplicatesDifferingOnlyInLetterCase) {
   TSchool h;
-  auto table = MakeTable(ScoreLayout(), {ScoreRow("S01", 0, "170"), ScoreRow("s01", 0, "171")});
-  auto checker = NewChecker<TScoreChecker>(h, table.get());
+  auto table = MakeTable(ScoreLayout(),
+                         {IntegrityScoreRow("S01", 0, "170"), IntegrityScoreRow("s01", 0, "171")});
+  auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
   ASSERT_TRUE(checker->Check());
   ASSERT_TRUE(checker->HasError());
   EXPECT_EQ(checker->ErrorData()->at(1), QStringLiteral("本批名单中学号重复;"));
@@ -146,9 +148,10 @@ TEST(ScoreIntegrity, DuplicatesDifferingOnlyInLetterCase) {
 
 TEST(ScoreIntegrity, ReplacedResultsAreCountedBeforeAndAfterStoring) {
   TSchool h;
-  auto table = MakeTable(ScoreLayout(), {ScoreRow("S01", 0, "170"), ScoreRow("s02", 0, "160")});
-  auto checker = NewChecker<TScoreChecker>(h, table.get());
-  checker->setImportTerm(kTerm);
+  auto table = MakeTable(ScoreLayout(),
+                         {IntegrityScoreRow("S01", 0, "170"), IntegrityScoreRow("s02", 0, "160")});
+  auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
+  checker->setImportTerm(kIntegrityTerm);
   ASSERT_TRUE(checker->Check());
   ASSERT_FALSE(checker->HasError());
   EXPECT_EQ(checker->ResultsToReplace(), 1);
@@ -185,7 +188,7 @@ TEST(StudentIntegrity, ClassNamedInAnotherCaseIsStoredAsRegistered) {
   TSchool h;
   auto table =
       MakeTable(StudentLayout(), {{"S10", "张三", "男", "c01", "110101200501011234", "1"}});
-  auto checker = NewChecker<TStudentChecker>(h, table.get());
+  auto checker = NewIntegrityChecker<TStudentChecker>(h, table.get());
   ASSERT_TRUE(checker->Check());
   ASSERT_FALSE(checker->HasError()) << checker->ErrorData()->at(1).toStdString();
   ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
@@ -209,7 +212,7 @@ TEST(ClassIntegrity, RowRules) {
         << c.cells.join(u',').toStdString();
 
   auto table = MakeTable(ClassLayout(), {{"C10", "a", "31"}, {"c10", "b", "32"}});
-  auto checker = NewChecker<TClassChecker>(h, table.get());
+  auto checker = NewIntegrityChecker<TClassChecker>(h, table.get());
   ASSERT_TRUE(checker->Check());
   ASSERT_TRUE(checker->HasError());
   EXPECT_EQ(checker->ErrorData()->size(), 2u);
