@@ -5,6 +5,7 @@
 #include "core/common/error.h"
 #include "core/export/exportexcel.h"
 #include "core/scores/scoregrid.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 #include "core/workbook/workbook.h"
 
@@ -22,10 +23,9 @@ QString StudentExportSql() {
 }
 
 QString TermExportSql(TTermExport kind, int year) {
-  QString sql = QStringLiteral(
-                    "SELECT A.Code, A.StudentName,A.Sex,  B.ClassName,C.Term, C.Height, C.Weight,  "
-                    "C.Lung, C.M50,  C.Jump,  C.QianQu, C.M8001K,  C.OneMinute,  "
-                    "C.Score,C.ScoreGrade") +
+  QString sql = QStringLiteral("SELECT A.Code, A.StudentName,A.Sex,  B.ClassName,C.Term, ") +
+                ResultColumnList(TResultPart::Measured, QStringLiteral("C")) +
+                QStringLiteral(",C.Score,C.ScoreGrade") +
                 ScoreSource(TScoreTable::Term, year, kind == TTermExport::HasScore);
   if (kind == TTermExport::NoScore) sql += QStringLiteral(" WHERE ") + ScoreNoResultCondition();
   return sql + ScoreOrder(TScoreTable::Term);
