@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "core/common/apppaths.h"
+#include "core/common/error.h"
 #include "core/common/shell.h"
-#include "core/data/dm.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/datachanged.h"
 #include "ui/common/dialogs.h"
@@ -22,22 +22,23 @@ void WithBusyCursor(const std::function<void()>& work) {
   work();
 }
 
-bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title, int year) {
+bool ImportFromSpreadsheet(QWidget* parent, TDatabase& db, TImportKind kind, const QString& title,
+                           int year) {
   const QString file = FileDialogs().openFile(
       parent, title, QStringLiteral("Microsoft Excel(2003-2010)格式 (*.xls *.xlsx)"));
   if (file.isEmpty()) return false;
-  if (!RunSpreadsheetImport(parent, kind, file, PubConn(), year)) return false;
+  if (!RunSpreadsheetImport(parent, kind, file, db, year)) return false;
   NotifyDataChanged();
   return true;
 }
 
-void ExportForAuthority(QWidget* parent, const QString& title,
+void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
                         const std::function<void(TDatabase&, const QString&)>& write) {
   const QString file = FileDialogs().saveFile(
       parent, title, QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)"), QStringLiteral("xls"));
   if (file.isEmpty()) return;
   try {
-    WithBusyCursor([&] { write(PubConn(), file); });
+    WithBusyCursor([&] { write(db, file); });
   } catch (const std::exception& e) {
     ShowError(parent, kErrorCaption, QStringLiteral("输出数据时发生错误:") + ErrorText(e));
   }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The import, export and template actions that the child windows share:
-//   if (ImportFromSpreadsheet(this, TImportKind::Classes, QStringLiteral("导入班级信息")))
-//   reload(); ExportForAuthority(this, QStringLiteral("导出教育部上报班级资料"), ExportClassList);
-//   DownloadTemplate(this, QStringLiteral("班级资料导入模板.xls"));
+//   if (ImportFromSpreadsheet(this, db, TImportKind::Classes, QStringLiteral("导入班级信息")))
+//   reload(); ExportForAuthority(this, db, QStringLiteral("导出教育部上报班级资料"),
+//   ExportClassList); DownloadTemplate(this, QStringLiteral("班级资料导入模板.xls"));
 
 #include <QString>
 #include <functional>
@@ -16,10 +16,11 @@ class QWidget;
 // Asks for a workbook and runs the shared import road; true when rows were stored (the other
 // windows are then told that the data changed).
 // year: the test year of a retest import.
-bool ImportFromSpreadsheet(QWidget* parent, TImportKind kind, const QString& title, int year = 0);
+bool ImportFromSpreadsheet(QWidget* parent, TDatabase& db, TImportKind kind, const QString& title,
+                           int year = 0);
 
 // Asks for the target and writes the export; a failure shows "输出数据时发生错误:" + reason.
-void ExportForAuthority(QWidget* parent, const QString& title,
+void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
                         const std::function<void(TDatabase&, const QString&)>& write);
 
 // Asks for a target and copies the template there unless a file of that name exists; then

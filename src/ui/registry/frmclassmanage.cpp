@@ -133,7 +133,7 @@ void TfrmClassManage::showRecordCount(int records) {
 }
 
 void TfrmClassManage::actNewAcademyExecute() {
-  TfrmEditClass dlg(this);
+  TfrmEditClass dlg(this, Connection());
   dlg.setShowClassPanel(false);
   if (dlg.exec() != QDialog::Accepted) return;
   NotifyDataChanged();
@@ -141,7 +141,7 @@ void TfrmClassManage::actNewAcademyExecute() {
 }
 
 void TfrmClassManage::actNewClassExecute() {
-  TfrmEditClass dlg(this);
+  TfrmEditClass dlg(this, Connection());
   dlg.setShowClassPanel(true);
   if (tvAcademy->selectedLevel() == TGradeClassTree::kGrade)
     dlg.setSelectedGrade(tvAcademy->selectedCode().toInt());
@@ -156,7 +156,7 @@ void TfrmClassManage::actEditClassExecute() {
               QStringLiteral("请在表格中选择需要修改的班级信息后进行操作"));
     return;
   }
-  TfrmEditClass dlg(this);
+  TfrmEditClass dlg(this, Connection());
   dlg.setShowClassPanel(true);
   dlg.setEditCode(dbClass->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
@@ -220,11 +220,13 @@ void TfrmClassManage::actUpgradeExecute() {
 }
 
 void TfrmClassManage::actImportClassExecute() {
-  if (ImportFromSpreadsheet(this, TImportKind::Classes, QStringLiteral("导入班级信息"))) LoadTree();
+  if (ImportFromSpreadsheet(this, Connection(), TImportKind::Classes,
+                            QStringLiteral("导入班级信息")))
+    LoadTree();
 }
 
 void TfrmClassManage::actExportClassExecute() {
-  ExportForAuthority(this, QStringLiteral("导出教育部上报班级资料"), ExportClassList);
+  ExportForAuthority(this, Connection(), QStringLiteral("导出教育部上报班级资料"), ExportClassList);
 }
 
 void TfrmClassManage::actImportTempExecute() {

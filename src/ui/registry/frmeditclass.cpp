@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "core/common/controlchars.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/registry/classes.h"
 #include "ui/common/dialogs.h"
 
@@ -30,7 +30,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
 
 }  // namespace
 
-TfrmEditClass::TfrmEditClass(QWidget* parent) : QDialog(parent) {
+TfrmEditClass::TfrmEditClass(QWidget* parent, TDatabase& db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmEditClass"));
   setWindowTitle(QStringLiteral("编辑"));
 
@@ -89,7 +89,7 @@ void TfrmEditClass::showEvent(QShowEvent* event) {
 
 void TfrmEditClass::FormShow() {
   if (!FEditCode.isEmpty()) {
-    const std::optional<TClassRow> row = FindClass(PubConn(), FEditCode);
+    const std::optional<TClassRow> row = FindClass(FDb, FEditCode);
     if (!row) {
       // Closed once the dialog's own loop runs, so that exec() returns Cancel.
       QTimer::singleShot(0, this, [this] {
@@ -147,7 +147,7 @@ bool TfrmEditClass::SaveAcademy() {
     refuse(QStringLiteral("请输入学员名称!"), edtAcademyName);
     return false;
   }
-  TDatabase& db = PubConn();
+  TDatabase& db = FDb;
   if (ClassCodeTaken(db, code, FEditCode)) {
     refuse(QStringLiteral("输入的学院代码已经存在,请重新输入!"), edtAcademyCode);
     return false;
@@ -181,7 +181,7 @@ bool TfrmEditClass::SaveClass() {
     return false;
   }
   FSelectedGrade = cbGrade->currentData().toInt();
-  TDatabase& db = PubConn();
+  TDatabase& db = FDb;
   if (ClassCodeTaken(db, code, FEditCode)) {
     refuse(QStringLiteral("输入的班级编号已经存在,请重新输入!"), edtClassCode);
     return false;

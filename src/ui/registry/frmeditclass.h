@@ -1,7 +1,7 @@
 #pragma once
 
 // The class editor, made by the class window for one action:
-//   TfrmEditClass dlg(this);
+//   TfrmEditClass dlg(this, Connection());
 //   dlg.setShowClassPanel(true); dlg.setEditCode(code); dlg.setSelectedGrade(31);
 //   if (dlg.exec() == QDialog::Accepted) ...   // saved
 
@@ -10,11 +10,12 @@
 class QComboBox;
 class QLineEdit;
 class QStackedWidget;
+class TDatabase;
 
 class TfrmEditClass : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmEditClass(QWidget* parent = nullptr);
+  TfrmEditClass(QWidget* parent, TDatabase& db);
 
   bool ShowClassPanel() const { return FShowClassPanel; }
   void setShowClassPanel(bool value);
@@ -45,5 +46,6 @@ class TfrmEditClass : public QDialog {
   QString FEditCode;
   int FSelectedGrade = 0;
   QString FSelectedAcademy;
+  TDatabase& FDb;
   bool FShown = false;
 };

@@ -13,7 +13,7 @@
 
 #include "core/common/controlchars.h"
 #include "core/common/idnumber.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/registry/classes.h"
 #include "core/registry/idfill.h"
 #include "core/registry/students.h"
@@ -39,7 +39,7 @@ QComboBox* NewList(const char* name) {
 
 }  // namespace
 
-TfrmEditStudent::TfrmEditStudent(QWidget* parent) : QDialog(parent) {
+TfrmEditStudent::TfrmEditStudent(QWidget* parent, TDatabase& db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmEditStudent"));
   setWindowTitle(QStringLiteral("编辑学生资料"));
 
@@ -106,7 +106,7 @@ void TfrmEditStudent::showEvent(QShowEvent* event) {
 }
 
 void TfrmEditStudent::LoadLists() {
-  TDatabase& db = PubConn();
+  TDatabase& db = FDb;
   try {
     for (const QString& nation : NationNames(db)) cbNation->addItem(nation, nation);
     if (cbNation->count() > 0) cbNation->setCurrentIndex(0);
@@ -127,7 +127,7 @@ void TfrmEditStudent::FormShow() {
     edtStudentCode->setFocus();
     return;
   }
-  const std::optional<TStudentRow> row = FindStudent(PubConn(), FEditCode);
+  const std::optional<TStudentRow> row = FindStudent(FDb, FEditCode);
   if (!row) {
     // Closed once the dialog's own loop runs, so that exec() returns Cancel.
     QTimer::singleShot(0, this, [this] {
@@ -153,7 +153,7 @@ void TfrmEditStudent::FillFromIDCode() {
   const QString id = edtIDCode->text();
   // Tabbing through an unchanged number keeps what the user typed into the other fields.
   if (id == FFilledIDCode) return;
-  const TIdFill fill = ::FillFromIDCode(PubConn(), id);
+  const TIdFill fill = ::FillFromIDCode(FDb, id);
   if (!fill.applies) return;
   FFilledIDCode = id;
   if (fill.birthday.isValid()) dtBirthday->setDate(fill.birthday);
@@ -196,7 +196,7 @@ void TfrmEditStudent::btnOKClick() {
   if (row.source.isEmpty())
     return void(refuse(QStringLiteral("请输入学生生源代码!"), edtStudentSource));
   try {
-    TDatabase& db = PubConn();
+    TDatabase& db = FDb;
     if (StudentCodeTaken(db, row.code, FEditCode))
       return void(refuse(QStringLiteral("您输入的学号已存在,请重新输入!"), edtStudentCode));
     SaveStudent(db, row, FEditCode);

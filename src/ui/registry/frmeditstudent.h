@@ -1,7 +1,7 @@
 #pragma once
 
 // The student editor, made by the student window for one action:
-//   TfrmEditStudent dlg(this);
+//   TfrmEditStudent dlg(this, Connection());
 //   dlg.setEditCode(code);                 // empty for a new student
 //   if (dlg.exec() == QDialog::Accepted) ...   // saved
 
@@ -10,11 +10,12 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class TDatabase;
 
 class TfrmEditStudent : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmEditStudent(QWidget* parent = nullptr);
+  TfrmEditStudent(QWidget* parent, TDatabase& db);
 
   const QString& EditCode() const { return FEditCode; }
   void setEditCode(const QString& value) { FEditCode = value; }
@@ -44,5 +45,6 @@ class TfrmEditStudent : public QDialog {
 
   QString FEditCode;
   QString FFilledIDCode;  // the number whose fill the fields hold
+  TDatabase& FDb;
   bool FShown = false;
 };

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/registry/classes.h"
 #include "core/registry/students.h"
 #include "ui/common/dialogs.h"
@@ -23,7 +23,7 @@ constexpr int kNameRole = Qt::UserRole + 1;
 
 }  // namespace
 
-TfrmLiuJi::TfrmLiuJi(QWidget* parent) : QDialog(parent) {
+TfrmLiuJi::TfrmLiuJi(QWidget* parent, TDatabase& db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmLiuJi"));
   setWindowTitle(QStringLiteral("留/升级操作"));
 
@@ -73,7 +73,7 @@ void TfrmLiuJi::showEvent(QShowEvent* event) {
 }
 
 void TfrmLiuJi::FormShow() {
-  TDatabase& db = PubConn();
+  TDatabase& db = FDb;
   const std::optional<TQueryResult> student = StudentInfo(db, FOperateStudent);
   if (!student) {
     QTimer::singleShot(0, this, [this] {
@@ -111,7 +111,7 @@ void TfrmLiuJi::btnOKClick() {
                 false))
     return;
   try {
-    MoveStudent(PubConn(), FOperateStudent, item->data(0, kClassCodeRole).toString());
+    MoveStudent(FDb, FOperateStudent, item->data(0, kClassCodeRole).toString());
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("处理发生异常错误:") + ErrorText(e));
     return;

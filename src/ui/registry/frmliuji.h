@@ -1,7 +1,7 @@
 #pragma once
 
 // The grade repeat dialog: moves one student into another class.
-//   TfrmLiuJi dlg(this);
+//   TfrmLiuJi dlg(this, Connection());
 //   dlg.setOperateStudent(code);
 //   if (dlg.exec() == QDialog::Accepted) ...   // moved
 
@@ -9,11 +9,12 @@
 
 class QPlainTextEdit;
 class QTreeWidget;
+class TDatabase;
 
 class TfrmLiuJi : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmLiuJi(QWidget* parent = nullptr);
+  TfrmLiuJi(QWidget* parent, TDatabase& db);
 
   const QString& OperateStudent() const { return FOperateStudent; }
   void setOperateStudent(const QString& value) { FOperateStudent = value; }
@@ -29,5 +30,6 @@ class TfrmLiuJi : public QDialog {
   void btnOKClick();
 
   QString FOperateStudent;
+  TDatabase& FDb;
   bool FShown = false;
 };

@@ -172,7 +172,8 @@ void TfrmStudentManage::actTestStatusExecute() {
 }
 
 void TfrmStudentManage::actImportExemptionExecute() {
-  if (ImportFromSpreadsheet(this, TImportKind::Exemptions, QStringLiteral("导入免测/缓测登记")))
+  if (ImportFromSpreadsheet(this, Connection(), TImportKind::Exemptions,
+                            QStringLiteral("导入免测/缓测登记")))
     markSeen();
 }
 
@@ -221,7 +222,7 @@ void TfrmStudentManage::actFastQueryExecute() {
 }
 
 void TfrmStudentManage::actNewStudentExecute() {
-  TfrmEditStudent dlg(this);
+  TfrmEditStudent dlg(this, Connection());
   if (dlg.exec() != QDialog::Accepted) return;
   dataChangedHere();
   RefreshGrid();
@@ -229,7 +230,7 @@ void TfrmStudentManage::actNewStudentExecute() {
 
 void TfrmStudentManage::actEditStudentExecute() {
   if (dbgStudent->currentRow() < 0) return;
-  TfrmEditStudent dlg(this);
+  TfrmEditStudent dlg(this, Connection());
   dlg.setEditCode(dbgStudent->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
   dataChangedHere();
@@ -261,7 +262,7 @@ void TfrmStudentManage::actLiujiExecute() {
               QStringLiteral("请在表格中选择需要留级的学生后进行操作!"));
     return;
   }
-  TfrmLiuJi dlg(this);
+  TfrmLiuJi dlg(this, Connection());
   dlg.setOperateStudent(dbgStudent->currentValue(QStringLiteral("Code")).toString());
   if (dlg.exec() != QDialog::Accepted) return;
   dataChangedHere();
@@ -269,14 +270,16 @@ void TfrmStudentManage::actLiujiExecute() {
 }
 
 void TfrmStudentManage::actImportStudentExecute() {
-  if (!ImportFromSpreadsheet(this, TImportKind::Students, QStringLiteral("导入学生基本资料")))
+  if (!ImportFromSpreadsheet(this, Connection(), TImportKind::Students,
+                             QStringLiteral("导入学生基本资料")))
     return;
   markSeen();
   RefreshGrid();
 }
 
 void TfrmStudentManage::actExportStudentExecute() {
-  ExportForAuthority(this, QStringLiteral("导出教育部上报学生资料"), ExportStudentList);
+  ExportForAuthority(this, Connection(), QStringLiteral("导出教育部上报学生资料"),
+                     ExportStudentList);
 }
 
 void TfrmStudentManage::actDownloadTemplateExecute() {

@@ -12,7 +12,7 @@
 
 #include "core/common/error.h"
 #include "core/config/config.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/scores/entryterms.h"
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
@@ -32,11 +32,11 @@ constexpr TMeasuredBoxesLayout kLayout{.firstRow = 1,
 
 }  // namespace
 
-TfrmEditTermScore::TfrmEditTermScore(QWidget* parent, TDatabase* db, const QDate& today)
+TfrmEditTermScore::TfrmEditTermScore(QWidget* parent, TDatabase& db, const QDate& today)
     : QDialog(parent), FDb(db), FToday(today) {
   setObjectName(QStringLiteral("frmEditTermScore"));
   setWindowTitle(QStringLiteral("编辑学期成绩"));
-  vCalc = std::make_unique<TCalc>(Connection());
+  vCalc = std::make_unique<TCalc>(FDb);
   createControls(today);
   Rescore();
   lblScore->setText(QStringLiteral("得分:0"));
@@ -44,8 +44,6 @@ TfrmEditTermScore::TfrmEditTermScore(QWidget* parent, TDatabase* db, const QDate
 }
 
 TfrmEditTermScore::~TfrmEditTermScore() = default;
-
-TDatabase& TfrmEditTermScore::Connection() const { return FDb ? *FDb : PubConn(); }
 
 void TfrmEditTermScore::createControls(const QDate& today) {
   QGroupBox* student = createStudentBox();
@@ -183,7 +181,7 @@ void TfrmEditTermScore::btnQueryClick() {
   FFoundCode.clear();
   std::optional<TScoreStudent> s;
   try {
-    s = LookupScoreStudent(Connection(), typed);
+    s = LookupScoreStudent(FDb, typed);
   } catch (const std::exception& e) {
     gbScore->setEnabled(false);
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询信息发生错误:") + ErrorText(e));
@@ -221,7 +219,7 @@ void TfrmEditTermScore::loadTerm() {
   FShownTerm.clear();
   FShownStored = false;
   try {
-    const auto v = LoadTermValues(Connection(), code, selectedTerm());
+    const auto v = LoadTermValues(FDb, code, selectedTerm());
     if (v) setValues(*v);
     FShownCode = code;
     FShownTerm = selectedTerm();
@@ -250,7 +248,7 @@ bool TfrmEditTermScore::readyToSave() {
     edtStudentCode->setFocus();
     return false;
   }
-  const QStringList refused = OutOfRangeItems(Connection(), values());
+  const QStringList refused = OutOfRangeItems(FDb, values());
   if (!refused.isEmpty()) {
     ShowError(
         this, QStringLiteral("保存"),
@@ -277,7 +275,7 @@ void TfrmEditTermScore::btnOKClick() {
   const QString term = selectedTerm();
   std::optional<TTermRow> row;
   try {
-    row = FindTermRow(Connection(), FFoundCode, term);
+    row = FindTermRow(FDb, FFoundCode, term);
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询原始记录发生错误:") + ErrorText(e));
     return;
@@ -288,7 +286,7 @@ void TfrmEditTermScore::btnOKClick() {
                 QStringLiteral("%1在%2已有成绩,是否覆盖?").arg(FFoundName, TermLabel(term)), true))
     return;
   try {
-    WriteTermScore(Connection(), *vCalc, FFoundCode, term, vGrade, vSex, values(), row);
+    WriteTermScore(FDb, *vCalc, FFoundCode, term, vGrade, vSex, values(), row);
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"),
               QStringLiteral("保存数据发生异常错误,请重新尝试!\r\n") + ErrorText(e));

@@ -25,9 +25,8 @@ class TMeasuredBoxes;
 class TfrmEditTermScore : public QDialog {
   Q_OBJECT
  public:
-  // db: the connection (the shared one when null). Loads the standards (TError on failure).
-  explicit TfrmEditTermScore(QWidget* parent = nullptr, TDatabase* db = nullptr,
-                             const QDate& today = QDate::currentDate());
+  // Loads the standards (TError on failure).
+  TfrmEditTermScore(QWidget* parent, TDatabase& db, const QDate& today = QDate::currentDate());
   ~TfrmEditTermScore() override;
 
   // Set before showing: the student to look up and the term to load.
@@ -83,9 +82,8 @@ class TfrmEditTermScore : public QDialog {
   void selectTerm(const QString& term);
   void loadTerm();
   bool readyToSave();
-  TDatabase& Connection() const;
 
-  TDatabase* FDb;
+  TDatabase& FDb;
   std::unique_ptr<TCalc> vCalc;
   TMeasuredBoxes* FMeasured = nullptr;
   QString FEditStudentCode;

@@ -12,14 +12,14 @@
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
 #include "core/scores/termscores.h"
 #include "ui/common/dialogs.h"
 #include "ui/upload/uploadcheckflow.h"
 
-TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase* db) : QDialog(parent), FDb(db) {
+TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase& db) : QDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmExportReport"));
   setExportType(TExportType::etReport);
 
@@ -74,8 +74,6 @@ TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase* db) : QDialog(par
   connect(btnBrowse, &QPushButton::clicked, this, &TfrmExportReport::btnBrowseClick);
 }
 
-TDatabase& TfrmExportReport::Connection() const { return FDb ? *FDb : PubConn(); }
-
 QPushButton* TfrmExportReport::addButton(const QString& caption, const char* name) {
   auto* button = new QPushButton(caption, this);
   button->setObjectName(QLatin1String(name));
@@ -126,7 +124,7 @@ void TfrmExportReport::showEvent(QShowEvent* event) {
 void TfrmExportReport::loadYears() {
   cbYear->clear();
   try {
-    for (int year : StoredScoreYears(Connection()))
+    for (int year : StoredScoreYears(FDb))
       cbYear->addItem(QStringLiteral("%1年度").arg(year), QString::number(year));
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
@@ -167,7 +165,7 @@ void TfrmExportReport::btnExportClick() {
   if (FExportType == TExportType::etReport) {
     const QString scope = QStringLiteral("%1/%2").arg(selectedYear()).arg(rbAll->isChecked());
     if (scope != FExportAnyway) {
-      if (!ConfirmUploadExport(this, Connection(), selectedYear(), rbAll->isChecked())) return;
+      if (!ConfirmUploadExport(this, FDb, selectedYear(), rbAll->isChecked())) return;
       FExportAnyway = scope;
     }
   }
@@ -188,7 +186,7 @@ void TfrmExportReport::btnCheckClick() {
     warnNoYears();
     return;
   }
-  ShowUploadCheck(this, Connection(), selectedYear(), rbAll->isChecked());
+  ShowUploadCheck(this, FDb, selectedYear(), rbAll->isChecked());
 }
 
 void TfrmExportReport::setWriting(bool writing) {
@@ -205,8 +203,8 @@ void TfrmExportReport::setWriting(bool writing) {
 void TfrmExportReport::writeReport(const QString& fileName) {
   const TReportLayout layout =
       FExportType == TExportType::etReport ? TReportLayout::Report : TReportLayout::Total;
-  const TQueryResult data = OpenStoredQuery(
-      Connection(), ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear());
+  const TQueryResult data =
+      OpenStoredQuery(FDb, ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear());
   TExportExcel excel(ReportExportKey(layout));
   excel.setFileName(fileName);
   excel.setDataSet(&data);

@@ -17,8 +17,7 @@ enum class TExportType { etReport, etTotal };
 class TfrmExportReport : public QDialog {
   Q_OBJECT
  public:
-  // db: the connection (the shared one when null).
-  explicit TfrmExportReport(QWidget* parent = nullptr, TDatabase* db = nullptr);
+  TfrmExportReport(QWidget* parent, TDatabase& db);
 
   TExportType ExportType() const { return FExportType; }
   void setExportType(TExportType type);
@@ -57,9 +56,8 @@ class TfrmExportReport : public QDialog {
   void warnNoYears();
   void setWriting(bool writing);
   void writeReport(const QString& fileName);
-  TDatabase& Connection() const;
 
-  TDatabase* FDb;
+  TDatabase& FDb;
   TExportType FExportType = TExportType::etReport;
   QHBoxLayout* FButtonRow = nullptr;
   int FWantedYear = 0;

@@ -223,7 +223,7 @@ void TfrmTermScoreManage::editImportTerm() {
 }
 
 void TfrmTermScoreManage::actAddScoreExecute() {
-  TfrmEditTermScore dlg(this, &Connection(), today());
+  TfrmEditTermScore dlg(this, Connection(), today());
   if (dlg.exec() != QDialog::Accepted) return;
   Requery();
   dataChangedHere();
@@ -234,7 +234,7 @@ void TfrmTermScoreManage::actEditScoreExecute() {
     ShowInformation(this, QStringLiteral("修改"), QStringLiteral("请在表格中选择需要修改的记录!"));
     return;
   }
-  TfrmEditTermScore dlg(this, &Connection(), today());
+  TfrmEditTermScore dlg(this, Connection(), today());
   dlg.setEditStudentCode(dbgScore->currentValue(QStringLiteral("Code")).toString());
   dlg.setEditTerm(dbgScore->currentValue(QStringLiteral("Term")).toString());
   dlg.setViewYear(selectedYear());

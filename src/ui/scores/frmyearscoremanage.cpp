@@ -152,7 +152,7 @@ void TfrmYearScoreManage::requeryAt(const QString& code) {
 }
 
 void TfrmYearScoreManage::importRetests() {
-  if (!ImportFromSpreadsheet(this, TImportKind::Retests,
+  if (!ImportFromSpreadsheet(this, Connection(), TImportKind::Retests,
                              QStringLiteral("导入%1年度补测成绩").arg(selectedYear()),
                              selectedYear()))
     return;
@@ -167,7 +167,7 @@ void TfrmYearScoreManage::opened() {
 }
 
 void TfrmYearScoreManage::exportReport(TExportType type) {
-  TfrmExportReport dlg(this, &Connection());
+  TfrmExportReport dlg(this, Connection());
   dlg.setExportType(type);
   dlg.setYear(selectedYear());
   dlg.exec();

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   classes->dbClass->selectRow(0);
   Save(&frm, "classes");
   {
-    TfrmEditClass dlg(classes);
+    TfrmEditClass dlg(classes, classes->Connection());
     dlg.setShowClassPanel(true);
     dlg.setEditCode(classes->dbClass->currentValue(QStringLiteral("Code")).toString());
     dlg.show();
@@ -164,13 +164,13 @@ int main(int argc, char** argv) {
   Save(&frm, "students");
   const QString studentCode = students->dbgStudent->currentValue(QStringLiteral("Code")).toString();
   {
-    TfrmEditStudent dlg(students);
+    TfrmEditStudent dlg(students, students->Connection());
     dlg.setEditCode(studentCode);
     dlg.show();
     Save(&dlg, "student-editor");
   }
   {
-    TfrmLiuJi dlg(students);
+    TfrmLiuJi dlg(students, students->Connection());
     dlg.setOperateStudent(studentCode);
     dlg.show();
     Save(&dlg, "grade-repeat");
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   term->dbgScore->selectRow(2);
   Save(&frm, "term");
   {
-    TfrmEditTermScore dlg(term);
+    TfrmEditTermScore dlg(term, term->Connection());
     dlg.setEditStudentCode(term->dbgScore->currentValue(QStringLiteral("Code")).toString());
     dlg.setEditTerm(term->dbgScore->currentValue(QStringLiteral("Term")).toString());
     dlg.show();
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     Save(&dlg, "retest");
   }
   {
-    TfrmExportReport dlg(yearWindow);
+    TfrmExportReport dlg(yearWindow, yearWindow->Connection());
     dlg.setYear(year);
     dlg.show();
     dlg.edtFileName->setText(QDir::toNativeSeparators(

@@ -51,13 +51,13 @@ int main(int argc, char** argv) {
     classes->tvAcademy->setCurrentItem(classes->tvAcademy->root());
     Save(&frm, out, "classmanage.png");
 
-    TfrmEditClass editClass(classes);
+    TfrmEditClass editClass(classes, classes->Connection());
     editClass.setShowClassPanel(true);
     editClass.setEditCode(QStringLiteral("C101"));
     editClass.show();
     Save(&editClass, out, "editclass.png");
     editClass.hide();
-    TfrmEditClass editAcademy(classes);
+    TfrmEditClass editAcademy(classes, classes->Connection());
     editAcademy.setShowClassPanel(false);
     editAcademy.show();
     Save(&editAcademy, out, "editacademy.png");
@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
     students->tvClass->setCurrentItem(students->tvClass->root());
     Save(&frm, out, "studentmanage.png");
 
-    TfrmEditStudent editStudent(students);
+    TfrmEditStudent editStudent(students, students->Connection());
     editStudent.setEditCode(QStringLiteral("S101"));
     editStudent.show();
     Save(&editStudent, out, "editstudent.png");
     editStudent.hide();
 
-    TfrmLiuJi liuji(students);
+    TfrmLiuJi liuji(students, students->Connection());
     liuji.setOperateStudent(QStringLiteral("S101"));
     liuji.show();
     Save(&liuji, out, "liuji.png");

@@ -279,7 +279,7 @@ class TestEditClass : public QObject {
     TRegistrySchool s;
     const QString before =
         s.text(QStringLiteral("Select group_concat(Code||ClassName) From SchoolClass"));
-    TfrmEditClass dlg;
+    TfrmEditClass dlg(nullptr, PubConn());
     dlg.setShowClassPanel(true);
     dlg.setEditCode(editCode);
     dlg.show();
@@ -299,7 +299,7 @@ class TestEditClass : public QObject {
   void renameKeepsStudentsResultsAndAcademy() {
     TRegistrySchool s;
     PubConn().exec(QStringLiteral("UPDATE SchoolClass SET ParentCode='A01' WHERE Code='C101'"));
-    TfrmEditClass dlg;
+    TfrmEditClass dlg(nullptr, PubConn());
     dlg.setShowClassPanel(true);
     dlg.setEditCode(QStringLiteral("C101"));
     dlg.show();
@@ -308,7 +308,7 @@ class TestEditClass : public QObject {
     ClickButton(&dlg, "btnOK");  // unchanged code passes its own check
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
-    TfrmEditClass again;
+    TfrmEditClass again(nullptr, PubConn());
     again.setShowClassPanel(true);
     again.setEditCode(QStringLiteral("C101"));
     again.show();
@@ -328,14 +328,14 @@ class TestEditClass : public QObject {
 
   void gradeOutsideTheListShowsNoneAndMissingRowCancels() {
     TRegistrySchool s;
-    TfrmEditClass academyAsClass;
+    TfrmEditClass academyAsClass(nullptr, PubConn());
     academyAsClass.setShowClassPanel(true);
     academyAsClass.setEditCode(QStringLiteral("A01"));
     academyAsClass.show();
     QCOMPARE(academyAsClass.cbGrade->currentIndex(), -1);
 
     WhenModal([](QWidget*) {});  // nothing to do: the dialog closes itself
-    TfrmEditClass gone;
+    TfrmEditClass gone(nullptr, PubConn());
     gone.setShowClassPanel(true);
     gone.setEditCode(QStringLiteral("nothing"));
     QCOMPARE(gone.exec(), int(QDialog::Rejected));
@@ -344,7 +344,7 @@ class TestEditClass : public QObject {
 
   void academyPage() {
     TRegistrySchool s;
-    TfrmEditClass dlg;
+    TfrmEditClass dlg(nullptr, PubConn());
     dlg.setShowClassPanel(false);
     dlg.show();
     ClickButton(&dlg, "btnOK");

@@ -254,7 +254,7 @@ class TestEditStudent : public QObject {
  private slots:
   void fillRunsOnlyForANewNumber() {
     TRegistrySchool s;
-    TfrmEditStudent dlg;
+    TfrmEditStudent dlg(nullptr, PubConn());
     dlg.setEditCode(QStringLiteral("S101"));
     dlg.show();
     QCOMPARE(dlg.edtIDCode->text(), QStringLiteral("110101200105030012"));
@@ -346,7 +346,7 @@ class TestEditStudent : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, focus);
     TRegistrySchool s;
-    TfrmEditStudent dlg;
+    TfrmEditStudent dlg(nullptr, PubConn());
     dlg.show();
     dlg.edtStudentCode->setText(code);
     dlg.edtName->setText(name);
@@ -363,7 +363,7 @@ class TestEditStudent : public QObject {
 
   void newStudentIsStored() {
     TRegistrySchool s;
-    TfrmEditStudent dlg;
+    TfrmEditStudent dlg(nullptr, PubConn());
     dlg.show();
     QCOMPARE(dlg.cbClass->currentIndex(), -1);
     QCOMPARE(dlg.cbSex->currentText(), QStringLiteral("男"));
@@ -389,7 +389,7 @@ class TestEditStudent : public QObject {
   // The check character is stored as the authority's platform writes it.
   void lowerCaseCheckCharacterIsStoredUpper() {
     TRegistrySchool s;
-    TfrmEditStudent dlg;
+    TfrmEditStudent dlg(nullptr, PubConn());
     dlg.show();
     dlg.edtStudentCode->setText(QStringLiteral("N2"));
     dlg.edtName->setText(QStringLiteral("新生"));
@@ -404,7 +404,7 @@ class TestEditStudent : public QObject {
 
   void missingStudentCancels() {
     TRegistrySchool s;
-    TfrmEditStudent dlg;
+    TfrmEditStudent dlg(nullptr, PubConn());
     dlg.setEditCode(QStringLiteral("gone"));
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QCOMPARE(s.ui.messages->shown.back().caption, QStringLiteral("修改"));
@@ -421,7 +421,7 @@ class TestLiuJi : public QObject {
     PubConn().exec(
         QStringLiteral("INSERT INTO SchoolClass(Code,ClassName,ParentCode,Grade) "
                        "VALUES('C202','高一(1)班','00',32)"));
-    TfrmLiuJi dlg;
+    TfrmLiuJi dlg(nullptr, PubConn());
     dlg.setOperateStudent(QStringLiteral("S101"));
     dlg.show();
     QCOMPARE(dlg.memInfo->toPlainText(),
@@ -452,7 +452,7 @@ class TestLiuJi : public QObject {
 
   void missingStudentCancels() {
     TRegistrySchool s;
-    TfrmLiuJi dlg;
+    TfrmLiuJi dlg(nullptr, PubConn());
     dlg.setOperateStudent(QStringLiteral("gone"));
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QCOMPARE(s.ui.messages->shown.back().text, QStringLiteral("需要修改的记录不存在或已被删除!"));

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     term.dbgScore->selectRow(2);
     Save(&term, out, "term-window.png");
 
-    TfrmEditTermScore edit(&term);
+    TfrmEditTermScore edit(&term, term.Connection());
     edit.setEditStudentCode(term.dbgScore->currentValue(QStringLiteral("Code")).toString());
     edit.setEditTerm(term.dbgScore->currentValue(QStringLiteral("Term")).toString());
     edit.show();
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&yearWindow)) qWarning("the year window was not shown");
     Save(&yearWindow, out, "year-window.png");
 
-    TfrmExportReport report(&yearWindow);
+    TfrmExportReport report(&yearWindow, yearWindow.Connection());
     report.setYear(year);
     report.show();
     report.edtFileName->setText(home.file(QStringLiteral("上报成绩.xls")));

@@ -57,7 +57,7 @@ class TestEditTermScore : public QObject {
     TScoresWorld world;
     SetCurrentImportTerm(QString());
     {
-      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
       // The years the term window lists (2021 to 2024), the 下学期 of 2024 in spring.
       QCOMPARE(dlg.cbTerm->count(), 8);
       QCOMPARE(dlg.cbTerm->itemText(0), QStringLiteral("2021年度上学期[2020-2021-2]"));
@@ -96,13 +96,13 @@ class TestEditTermScore : public QObject {
     }
     // The import term is preselected when offered.
     SetCurrentImportTerm(QStringLiteral("2022-2023-2"));
-    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
     QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2022-2023-2"));
   }
 
   void scoresLiveAndLoadsTheTerm() {
     TScoresWorld world;
-    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
     dlg.setEditStudentCode(QStringLiteral("S01"));
     dlg.setEditTerm(QStringLiteral("2023-2024-2"));
     dlg.show();
@@ -143,7 +143,7 @@ class TestEditTermScore : public QObject {
       std::uint8_t award;  // the stored row's bonus
     } cases[] = {{"S03", "2024-2025-1", 32, 0}, {"S01", "2024-2025-1", 31, 2}};
     for (const auto& c : cases) {
-      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
       dlg.setEditStudentCode(QLatin1String(c.code));
       dlg.setEditTerm(QLatin1String(c.term));
       dlg.show();
@@ -183,7 +183,7 @@ class TestEditTermScore : public QObject {
       return q.step() ? q.text(0) : QString();
     };
     {
-      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
       dlg.show();
       QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2024-2025-1"));
       dlg.edtStudentCode->setText(QStringLiteral("S01"));
@@ -212,7 +212,7 @@ class TestEditTermScore : public QObject {
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
       world.db().exec(QStringLiteral("DELETE FROM TermScore WHERE StudentCode='S05'"));
       world.ui.messages->shown.clear();
-      TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+      TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
       dlg.show();
       dlg.edtStudentCode->setText(QStringLiteral("S05"));
       QTest::keyClick(dlg.edtStudentCode, Qt::Key_Return);
@@ -242,7 +242,7 @@ class TestEditTermScore : public QObject {
       return world.db().scalar(QStringLiteral("SELECT COUNT(*) FROM TermScore")).toInt();
     };
     const int before = count();
-    TfrmEditTermScore dlg(nullptr, nullptr, kMarch);
+    TfrmEditTermScore dlg(nullptr, world.db(), kMarch);
     dlg.show();
     // Not looked up.
     dlg.edtStudentCode->setText(QStringLiteral("S05"));

@@ -38,7 +38,7 @@ class TestExportReport : public QObject {
   void withoutYearResultsNothingIsExported() {
     TScoresWorld world;
     world.db().exec(QStringLiteral("DELETE FROM YearScore"));
-    TfrmExportReport dlg;
+    TfrmExportReport dlg(nullptr, world.db());
     dlg.show();
     QCOMPARE(dlg.cbYear->count(), 0);
     QCOMPARE(world.ui.messages->shown.back().caption, QStringLiteral("导出"));
@@ -54,7 +54,7 @@ class TestExportReport : public QObject {
     TScoresWorld world;
     world.db().exec(QStringLiteral(
         "INSERT INTO YearScore (StudentCode, ScoreYear) VALUES ('S03',2022),('S03',2023)"));
-    TfrmExportReport dlg;
+    TfrmExportReport dlg(nullptr, world.db());
     dlg.setYear(2023);
     dlg.show();
     QCOMPARE(dlg.cbYear->count(), 3);
@@ -62,7 +62,7 @@ class TestExportReport : public QObject {
     QCOMPARE(dlg.selectedYear(), 2023);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("导出上报成绩"));
     QVERIFY(dlg.rbOnlyWithScore->isChecked());
-    TfrmExportReport latest;
+    TfrmExportReport latest(nullptr, world.db());
     latest.setExportType(TExportType::etTotal);
     latest.show();
     QCOMPARE(latest.selectedYear(), 2024);
@@ -103,7 +103,7 @@ class TestExportReport : public QObject {
     int n = 0;
     for (const auto& c : cases) {
       const QString file = world.home.file(QStringLiteral("report%1.xls").arg(++n));
-      TfrmExportReport dlg;
+      TfrmExportReport dlg(nullptr, world.db());
       dlg.setExportType(c.type);
       dlg.show();
       if (c.all) dlg.rbAll->setChecked(true);

@@ -141,7 +141,7 @@ class TestMeasuredBoxes : public QObject {
  private slots:
   void termDialogBoxes() {
     TScoresWorld world;
-    TfrmEditTermScore dlg(nullptr, nullptr, QDate(2024, 3, 10));
+    TfrmEditTermScore dlg(nullptr, world.db(), QDate(2024, 3, 10));
     // Before any lookup the captions are the boys'; each lookup relabels for the student.
     CheckBoxes(&dlg, kTermBoxes, 1, true, true);
     if (QTest::currentTestFailed()) return;

@@ -239,7 +239,7 @@ class TestUploadDialogs : public QObject {
   }
 
   void reportExportChecksAndAsksOnce() {
-    TfrmExportReport dlg(nullptr, FDb.get());
+    TfrmExportReport dlg(nullptr, *FDb);
     dlg.show();
     QCOMPARE(dlg.selectedYear(), 2024);
     QCOMPARE(dlg.btnCheck->text(), QStringLiteral("上报前检查(&K)"));
@@ -285,7 +285,7 @@ class TestUploadDialogs : public QObject {
   }
 
   void schoolTotalsNeitherCheckNorAsk() {
-    TfrmExportReport dlg(nullptr, FDb.get());
+    TfrmExportReport dlg(nullptr, *FDb);
     dlg.setExportType(TExportType::etTotal);
     dlg.show();
     QVERIFY(!dlg.btnCheck->isVisible());
