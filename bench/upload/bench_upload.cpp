@@ -12,6 +12,7 @@
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/export/exportqueries.h"
+#include "core/export/queryresult.h"
 #include "core/scoring/mergescore.h"
 #include "core/upload/graduation.h"
 #include "core/upload/uploadcheck.h"
@@ -75,9 +76,14 @@ int main(int argc, char* argv[]) {
     std::size_t leavers = 0;
     const TTiming checkOnly = Best([&] { only = CheckUpload(db, kYear, false); });
     const TTiming checkAll = Best([&] { all = CheckUpload(db, kYear, true); });
+    // The statement itself: the export would refuse a district's 100,000 rows for the .xls limit.
+    const QString reportSql =
+        db.scalar(QStringLiteral("Select SqlText From StoredQuery Where Name=:Name"),
+                  {{QStringLiteral(":Name"), ReportQueryName(TReportLayout::Report, true)}})
+            .toString();
     const TTiming report = Best([&] {
       reportRows =
-          OpenStoredQuery(db, ReportQueryName(TReportLayout::Report, true), kYear).recordCount();
+          TQueryResult::Open(db, reportSql, {{QStringLiteral(":ScoreYear"), kYear}}).recordCount();
     });
     const TTiming graduation = Best([&] { leavers = GraduationOfLeavers(db, kYear).size(); });
 
