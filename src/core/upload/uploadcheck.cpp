@@ -534,24 +534,24 @@ class TChecker {
   bool FAdded = false;
 };
 
-}  // namespace
+// The students the report lists (those of a class; without --all only those with a year result
+// or a recorded status) and every student's identity number, whether listed or not.
+struct TUploadStudents {
+  std::vector<TStudentRow> rows;
+  std::vector<std::pair<std::size_t, QByteArrayView>> ids;  // hash, stored key
+};
 
-TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
-  TByteStore store;
-  const TReference ref = LoadReference(db, store);
-  TYearResults results = LoadYear(db, year, store);
-  const auto statuses = LoadStatuses(db, year, store);
-
-  // Two plain scans joined here: a join in the database looks every result's student and
-  // class up one by one, several times slower on a district. Codes and texts stay UTF-8 bytes
-  // until a line is written.
+// A plain scan of the table joined here: a join in the database looks every result's student
+// and class up one by one, several times slower on a district. Codes and texts stay UTF-8
+// bytes until a line is written.
+TUploadStudents LoadUploadStudents(TDatabase& db, const TReference& ref, TYearResults& results,
+                                   const QHash<QByteArrayView, QString>& statuses,
+                                   bool allStudents, TByteStore& store) {
   const auto studentCount =
       std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong());
-  std::vector<TStudentRow> students;
-  students.reserve(studentCount);
-  // Every student's number counts, in the report or not: hashes sorted, equal keys side by side.
-  std::vector<std::pair<std::size_t, QByteArrayView>> ids;
-  ids.reserve(studentCount);
+  TUploadStudents students;
+  students.rows.reserve(studentCount);
+  students.ids.reserve(studentCount);
   QByteArray scratch;
   TStatement st = db.prepare(QStringLiteral(
       "SELECT Code, StudentName, ClassCode, Sex, IDCode, Birthday, Nation FROM Student"));
@@ -561,7 +561,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     if (!idCode.isEmpty()) {
       idStored = store.add(idCode);
       idKey = store.addKey(idCode, idStored);
-      ids.emplace_back(qHash(idKey), idKey);
+      students.ids.emplace_back(qHash(idKey), idKey);
     }
     const auto cls = ref.classes.constFind(LookupKeyBytes(st.utf8(2), scratch));
     if (cls == ref.classes.cend()) continue;  // the report lists only students of a class
@@ -581,8 +581,13 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     s.idCode = idStored;
     s.birthday = store.add(st.utf8(5));
     s.nation = store.add(st.utf8(6));
-    students.push_back(s);
+    students.rows.push_back(s);
   }
+  return students;
+}
+
+// The identity numbers held by more than one student: hashes sorted, equal keys side by side.
+QSet<QByteArrayView> DuplicateIdKeys(std::vector<std::pair<std::size_t, QByteArrayView>>& ids) {
   std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     return Bytes(a.second) < Bytes(b.second);
@@ -590,10 +595,13 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   QSet<QByteArrayView> duplicates;
   for (std::size_t i = 1; i < ids.size(); ++i)
     if (ids[i].second == ids[i - 1].second) duplicates.insert(ids[i].second);
+  return duplicates;
+}
 
-  // By class code, then student code, as the database orders its codes. The rows stay where
-  // they are; only their places are counted into their classes, then sorted within each class
-  // (usually in order already).
+// The rows' indexes by class code, then student code, as the database orders its codes. The
+// rows stay where they are; only their places are counted into their classes, then sorted
+// within each class (usually in order already).
+std::vector<int> UploadReportOrder(const std::vector<TStudentRow>& students, int classCount) {
   struct TPlace {
     quint64 head;  // the key's first eight bytes, compared as a number
     std::string_view codeKey;
@@ -603,30 +611,47 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
     if (a.head != b.head) return a.head < b.head;
     return a.codeKey < b.codeKey;
   };
-  std::vector<std::size_t> classStart(std::size_t(ref.classes.size()) + 1, 0);
+  std::vector<std::size_t> classStart(std::size_t(classCount) + 1, 0);
   for (const TStudentRow& s : students) ++classStart[std::size_t(s.cls->order) + 1];
   for (std::size_t c = 1; c < classStart.size(); ++c) classStart[c] += classStart[c - 1];
-  std::vector<TPlace> order(students.size());
+  std::vector<TPlace> places(students.size());
   {
     std::vector<std::size_t> next(classStart.begin(), classStart.end() - 1);
     for (std::size_t i = 0; i < students.size(); ++i) {
       const std::string_view key = Bytes(students[i].codeKey);
       quint64 head = 0;
       for (std::size_t k = 0; k < 8; ++k) head = head << 8 | (k < key.size() ? uchar(key[k]) : 0);
-      order[next[std::size_t(students[i].cls->order)]++] = {head, key, int(i)};
+      places[next[std::size_t(students[i].cls->order)]++] = {head, key, int(i)};
     }
   }
   for (std::size_t c = 0; c + 1 < classStart.size(); ++c) {
-    const auto first = order.begin() + qsizetype(classStart[c]);
-    const auto last = order.begin() + qsizetype(classStart[c + 1]);
+    const auto first = places.begin() + qsizetype(classStart[c]);
+    const auto last = places.begin() + qsizetype(classStart[c + 1]);
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
   }
+  std::vector<int> order;
+  order.reserve(places.size());
+  for (const TPlace& place : places) order.push_back(place.row);
+  return order;
+}
+
+}  // namespace
+
+TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
+  TByteStore store;
+  const TReference ref = LoadReference(db, store);
+  TYearResults results = LoadYear(db, year, store);
+  const auto statuses = LoadStatuses(db, year, store);
+  TUploadStudents students =
+      LoadUploadStudents(db, ref, results, statuses, allStudents, store);
+  const QSet<QByteArrayView> duplicates = DuplicateIdKeys(students.ids);
 
   // Age counts on 1 September of the school year in which the test year's first term lies.
   const int schoolYear = TermsOfYear(year).first.section(QLatin1Char('-'), 0, 0).toInt();
   TUploadCheck check;
   TChecker checker(check, ref, duplicates, QDate(schoolYear, 9, 1));
-  for (const TPlace& place : order) checker.check(students[std::size_t(place.row)]);
+  for (const int row : UploadReportOrder(students.rows, int(ref.classes.size())))
+    checker.check(students.rows[std::size_t(row)]);
   return check;
 }
 
