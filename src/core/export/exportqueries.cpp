@@ -1,5 +1,6 @@
 #include "core/export/exportqueries.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "core/common/error.h"
@@ -31,10 +32,52 @@ QString TermExportSql(TTermExport kind, int year) {
   return sql + ScoreOrder(TScoreTable::Term);
 }
 
+QString ExportCountSql(const QString& sql) {
+  // Where the statement's own outermost ORDER BY starts: outside brackets, quotes and
+  // comments. A comment anywhere leaves the statement whole (no reason to read it further).
+  qsizetype orderAt = -1;
+  int depth = 0;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = sql.at(i);
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+        c == QLatin1Char('[')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      const qsizetype end = sql.indexOf(close, i + 1);
+      if (end < 0) break;
+      i = end;  // a doubled quote reads as two quoted runs side by side: same result
+    } else if (c == QLatin1Char('(')) {
+      ++depth;
+    } else if (c == QLatin1Char(')')) {
+      --depth;
+    } else if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < n &&
+               sql.at(i + 1) == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*'))) {
+      orderAt = -1;
+      break;
+    } else if (depth == 0 && (c == QLatin1Char('O') || c == QLatin1Char('o')) &&
+               (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_'))) &&
+               QStringView(sql).mid(i, 5).compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0) {
+      qsizetype j = i + 5;
+      if (j < n && !sql.at(j).isSpace()) continue;
+      while (j < n && sql.at(j).isSpace()) ++j;
+      if (QStringView(sql).mid(j, 2).compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0 &&
+          (j + 2 >= n || !(sql.at(j + 2).isLetterOrNumber() || sql.at(j + 2) == QLatin1Char('_'))))
+        orderAt = i;
+    }
+  }
+  QString counted = sql;
+  if (orderAt >= 0) {
+    const QString tail = sql.mid(orderAt);
+    static const QRegularExpression kLimit(QStringLiteral("\\b(LIMIT|OFFSET)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!kLimit.match(tail).hasMatch()) counted.truncate(orderAt);
+  }
+  return QStringLiteral("Select Count(*) From (%1)").arg(counted);
+}
+
 TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params) {
-  // The count reads no column and sorts nothing, so it costs a fraction of the query.
-  CheckXlsRecordCount(
-      db.scalar(QStringLiteral("Select Count(*) From (%1)").arg(sql), params).toLongLong());
+  // The count reads no column of the result, so it costs a fraction of the query.
+  CheckXlsRecordCount(db.scalar(ExportCountSql(sql), params).toLongLong());
   return TQueryResult::Open(db, sql, params);
 }
 

@@ -21,6 +21,11 @@ enum class TTermExport {
 };
 QString TermExportSql(TTermExport kind, int year);
 
+// The statement that counts an export statement's rows. A final ORDER BY of the whole statement
+// is left out (unless a LIMIT or OFFSET follows it): the order changes no count, and sorting
+// made the count cost half of the query.
+QString ExportCountSql(const QString& sql);
+
 // Runs an export's statement: counts its rows first and refuses a result that one .xls sheet
 // cannot hold before any row is read, with the export engine's message.
 TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params = {});

@@ -349,6 +349,34 @@ TEST_F(ExportExcel, ExportQueryCountsBeforeReading) {
   EXPECT_EQ(fits.value(0, 0).toLongLong(), 65535);
 }
 
+// The count leaves out only the whole statement's final ORDER BY; anything it cannot be sure of
+// is counted as written.
+TEST(ExportCount, LeavesOutOnlyTheFinalOrder) {
+  const struct {
+    const char* sql;
+    const char* counted;
+  } cases[] = {
+      {"Select A From T Order By A", "Select A From T "},
+      {"select a from t order\n by a desc, b", "select a from t "},
+      {"Select A From T", "Select A From T"},
+      {"Select A From (Select A From T Order By A) Where A>0",
+       "Select A From (Select A From T Order By A) Where A>0"},
+      {"Select A From T Order By A Limit 10", "Select A From T Order By A Limit 10"},
+      {"Select A From T Order By A Limit :N Offset 2", "Select A From T Order By A Limit :N Offset 2"},
+      {"Select 'x Order By y' From T", "Select 'x Order By y' From T"},
+      {"Select \"Order By\" From T", "Select \"Order By\" From T"},
+      {"Select A, Row_Number() Over (Order By A) From T Order By B",
+       "Select A, Row_Number() Over (Order By A) From T "},
+      {"Select A From T -- sorted\nOrder By A", "Select A From T -- sorted\nOrder By A"},
+      {"Select A As Reorder_by From T", "Select A As Reorder_by From T"},
+      {"Select A From T Union Select B From U Order By 1", "Select A From T Union Select B From U "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExportCountSql(QString::fromUtf8(c.sql)),
+              QStringLiteral("Select Count(*) From (%1)").arg(QString::fromUtf8(c.counted)))
+        << c.sql;
+}
+
 TEST(FloatPattern, FormatsOnlyValidatedPatterns) {
   EXPECT_EQ(TFloatPattern(QStringLiteral("%.2f")).format(2.675), QStringLiteral("2.68"));
   EXPECT_EQ(TFloatPattern(QStringLiteral("%.1f")).format(-1.25), QStringLiteral("-1.3"));
