@@ -32,47 +32,53 @@ QString TermExportSql(TTermExport kind, int year) {
   return sql + ScoreOrder(TScoreTable::Term);
 }
 
+namespace {
+
+bool IsSqlWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Whether the words ORDER BY (any letter case, any spacing) start at `at`.
+bool OrderByAt(QStringView sql, qsizetype at) {
+  if (at > 0 && IsSqlWordChar(sql[at - 1])) return false;
+  if (sql.mid(at, 5).compare(QLatin1String("ORDER"), Qt::CaseInsensitive) != 0) return false;
+  qsizetype j = at + 5;
+  if (j >= sql.size() || !sql[j].isSpace()) return false;
+  while (j < sql.size() && sql[j].isSpace()) ++j;
+  return sql.mid(j, 2).compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0 &&
+         (j + 2 >= sql.size() || !IsSqlWordChar(sql[j + 2]));
+}
+
+}  // namespace
+
 QString ExportCountSql(const QString& sql) {
-  // Where the statement's own outermost ORDER BY starts: outside brackets, quotes and
-  // comments. A comment anywhere leaves the statement whole (no reason to read it further).
+  const auto countOf = [](const QString& statement) {
+    return QStringLiteral("Select Count(*) From (%1)").arg(statement);
+  };
+  // Where the statement's own outermost ORDER BY starts: outside brackets and quotes. A comment
+  // or an unclosed quote leaves the statement whole (no reason to read it further).
   qsizetype orderAt = -1;
   int depth = 0;
-  const qsizetype n = sql.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = sql.at(i);
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
     if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
         c == QLatin1Char('[')) {
-      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-      const qsizetype end = sql.indexOf(close, i + 1);
-      if (end < 0) break;
-      i = end;  // a doubled quote reads as two quoted runs side by side: same result
+      // A doubled quote reads as two quoted runs side by side: the same for this purpose.
+      i = sql.indexOf(c == QLatin1Char('[') ? QLatin1Char(']') : c, i + 1);
+      if (i < 0) return countOf(sql);
     } else if (c == QLatin1Char('(')) {
       ++depth;
     } else if (c == QLatin1Char(')')) {
       --depth;
-    } else if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < n &&
-               sql.at(i + 1) == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*'))) {
-      orderAt = -1;
-      break;
-    } else if (depth == 0 && (c == QLatin1Char('O') || c == QLatin1Char('o')) &&
-               (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_'))) &&
-               QStringView(sql).mid(i, 5).compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0) {
-      qsizetype j = i + 5;
-      if (j < n && !sql.at(j).isSpace()) continue;
-      while (j < n && sql.at(j).isSpace()) ++j;
-      if (QStringView(sql).mid(j, 2).compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0 &&
-          (j + 2 >= n || !(sql.at(j + 2).isLetterOrNumber() || sql.at(j + 2) == QLatin1Char('_'))))
-        orderAt = i;
+    } else if (QStringView(sql).mid(i, 2) == u"--" || QStringView(sql).mid(i, 2) == u"/*") {
+      return countOf(sql);
+    } else if (depth == 0 && OrderByAt(sql, i)) {
+      orderAt = i;
     }
   }
-  QString counted = sql;
-  if (orderAt >= 0) {
-    const QString tail = sql.mid(orderAt);
-    static const QRegularExpression kLimit(QStringLiteral("\\b(LIMIT|OFFSET)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (!kLimit.match(tail).hasMatch()) counted.truncate(orderAt);
-  }
-  return QStringLiteral("Select Count(*) From (%1)").arg(counted);
+  if (orderAt < 0) return countOf(sql);
+  static const QRegularExpression kLimit(QStringLiteral("\\b(LIMIT|OFFSET)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (kLimit.match(sql, orderAt).hasMatch()) return countOf(sql);
+  return countOf(sql.left(orderAt));
 }
 
 TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params) {

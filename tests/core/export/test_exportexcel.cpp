@@ -369,6 +369,7 @@ TEST(ExportCount, LeavesOutOnlyTheFinalOrder) {
        "Select A, Row_Number() Over (Order By A) From T "},
       {"Select A From T -- sorted\nOrder By A", "Select A From T -- sorted\nOrder By A"},
       {"Select A As Reorder_by From T", "Select A As Reorder_by From T"},
+      {"Select A From T Where B='x Order By A", "Select A From T Where B='x Order By A"},
       {"Select A From T Union Select B From U Order By 1", "Select A From T Union Select B From U "},
   };
   for (const auto& c : cases)
