@@ -9,6 +9,7 @@
 #include "core/common/error.h"
 #include "core/data/dm.h"
 #include "core/data/safetycopy.h"
+#include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 
 namespace {
@@ -47,16 +48,12 @@ TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
   warning->setWordWrap(true);
   warning->setFixedWidth(360);
 
-  btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   // Enter must never start the deletion, whichever button has the focus.
-  btnOK->setAutoDefault(false);
-  btnCancel->setAutoDefault(false);
-  btnCancel->setDefault(true);
+  const TDialogButtons buttons =
+      NewDialogButtons(this, QStringLiteral("确定(&O)"), TEnterKey::Cancels);
+  btnOK = buttons.ok;
+  btnCancel = buttons.cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmInitData::initialise);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* text = new QVBoxLayout;
   text->addWidget(caution);
@@ -64,14 +61,10 @@ TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
   top->addLayout(text);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addSpacing(8);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   btnCancel->setFocus();
 }

@@ -12,6 +12,7 @@
 #include "core/config/config.h"
 #include "core/terms/terms.h"
 #include "ui/common/colorpicker.h"
+#include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 
 namespace {
@@ -73,24 +74,18 @@ TfrmSetup::TfrmSetup(QWidget* parent, const QDate& today) : QDialog(parent) {
   auto* backupLayout = new QVBoxLayout(backup);
   backupLayout->addWidget(cbAutoBackup);
 
-  btnOK = new QPushButton(QStringLiteral("保存(&S)"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons buttons =
+      NewDialogButtons(this, QStringLiteral("保存(&S)"), TEnterKey::Confirms);
+  btnOK = buttons.ok;
+  btnCancel = buttons.cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmSetup::save);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(school);
   layout->addWidget(data);
   layout->addWidget(colors);
   layout->addWidget(backup);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   load(today);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
+#include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 
 TfrmTestStatus::TfrmTestStatus(QWidget* parent, TDatabase& db, const QString& studentCode,
@@ -155,20 +156,14 @@ TfrmEditTestStatus::TfrmEditTestStatus(QWidget* parent, TDatabase& db, const TTe
   form->addRow(QStringLiteral("批准日期:"), dateRow);
   form->addRow(QStringLiteral("备注(&N):"), edtNote);
 
-  btnOK = new QPushButton(QStringLiteral("保存(&S)"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons buttons =
+      NewDialogButtons(this, QStringLiteral("保存(&S)"), TEnterKey::Confirms);
+  btnOK = buttons.ok;
+  btnCancel = buttons.cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmEditTestStatus::save);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
 }
 
 TTestStatus TfrmEditTestStatus::record() const {

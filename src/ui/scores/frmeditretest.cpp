@@ -11,6 +11,7 @@
 #include "core/scores/termscores.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
+#include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 #include "ui/scores/measuredboxes.h"
 
@@ -42,21 +43,15 @@ TfrmEditRetest::TfrmEditRetest(QWidget* parent, TDatabase& db, const QString& st
   grid->addWidget(lblScore, 4, 0, 1, 3);
   grid->addWidget(lblGrade, 4, 3, 1, 3);
 
-  btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons buttons =
+      NewDialogButtons(this, QStringLiteral("确定(&O)"), TEnterKey::Confirms);
+  btnOK = buttons.ok;
+  btnCancel = buttons.cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmEditRetest::save);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblStudent);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
 
   if (const auto stored = LoadRetestValues(db, FCode, year)) setValues(*stored);
   Rescore();

@@ -17,6 +17,7 @@
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
 #include "core/terms/terms.h"
+#include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 #include "ui/scores/measuredboxes.h"
 
@@ -58,7 +59,6 @@ void TfrmEditTermScore::createControls(const QDate& today) {
   connect(edtStudentCode, &QLineEdit::returnPressed, this, &TfrmEditTermScore::btnQueryClick);
   connect(cbTerm, &QComboBox::currentIndexChanged, this, &TfrmEditTermScore::cbTermChange);
   connect(btnOK, &QPushButton::clicked, this, &TfrmEditTermScore::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QGroupBox* TfrmEditTermScore::createStudentBox() {
@@ -131,18 +131,12 @@ void TfrmEditTermScore::createMeasuredBoxes(QGridLayout* grid) {
 }
 
 QHBoxLayout* TfrmEditTermScore::createButtons() {
-  btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   // Enter in the code box looks up; it must not store.
-  btnOK->setAutoDefault(false);
-  btnCancel->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  return buttons;
+  const TDialogButtons buttons =
+      NewDialogButtons(this, QStringLiteral("确定(&O)"), TEnterKey::DoesNothing);
+  btnOK = buttons.ok;
+  btnCancel = buttons.cancel;
+  return buttons.row;
 }
 
 TMeasured TfrmEditTermScore::values() const { return FMeasured->values(); }
