@@ -13,8 +13,8 @@ const QString kStudentCode = QStringLiteral(":Code");
 const QString kTerm = QStringLiteral(":Term");
 
 // Rounded as "%.1f" or "%.2f" writes it, so the stored real reads back as what was shown.
-float Rounded(float value, int decimals) {
-  return float(QString::number(value, 'f', decimals).toDouble());
+double Rounded(double value, int decimals) {
+  return QString::number(value, 'f', decimals).toDouble();
 }
 
 }  // namespace
@@ -57,15 +57,29 @@ std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QS
   return row;
 }
 
+std::array<double, 8> MeasuredInItemOrder(const TMeasured& v) {
+  return {v.height, v.weight, double(v.lung), v.m50,
+          v.m8001K, v.jump,   v.qianQu,       double(v.oneMinute)};
+}
+
+TMeasured MeasuredFromItemOrder(const std::array<double, 8>& items) {
+  TMeasured v;
+  v.height = float(items[0]);
+  v.weight = float(items[1]);
+  v.lung = std::int16_t(items[2]);
+  v.m50 = float(items[3]);
+  v.m8001K = float(items[4]);
+  v.jump = float(items[5]);
+  v.qianQu = float(items[6]);
+  v.oneMinute = std::int16_t(items[7]);
+  return v;
+}
+
 TMeasured StoredTermValues(const TMeasured& v) {
-  TMeasured s = v;
-  s.height = Rounded(v.height, 1);
-  s.weight = Rounded(v.weight, 1);
-  s.m50 = Rounded(v.m50, 1);
-  s.jump = Rounded(v.jump, 2);
-  s.m8001K = Rounded(v.m8001K, 2);
-  s.qianQu = Rounded(v.qianQu, 1);
-  return s;
+  std::array<double, 8> items = MeasuredInItemOrder(v);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (kStoredDecimals[i] > 0) items[i] = Rounded(items[i], kStoredDecimals[i]);
+  return MeasuredFromItemOrder(items);
 }
 
 void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
@@ -156,12 +170,11 @@ const QStringList& MeasuredItemNames() {
 }
 
 QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values) {
-  const TMeasured v = StoredTermValues(values);
   // The texts an import would stage for these values, in MeasuredItemNames order.
-  const QString texts[] = {QString::number(v.height, 'f', 1), QString::number(v.weight, 'f', 1),
-                           QString::number(v.lung),           QString::number(v.m50, 'f', 1),
-                           QString::number(v.m8001K, 'f', 2), QString::number(v.jump, 'f', 2),
-                           QString::number(v.qianQu, 'f', 1), QString::number(v.oneMinute)};
+  const std::array<double, 8> items = MeasuredInItemOrder(StoredTermValues(values));
+  std::array<QString, 8> texts;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    texts[i] = QString::number(items[i], 'f', kStoredDecimals[i]);
   QStringList refused;
   TStatement ranges =
       db.prepare(QStringLiteral("SELECT ScoreName,ScoreCheck FROM ScoreCheckRange"));

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,7 +35,14 @@ struct TTermRow {
 };
 std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term);
 
-// The measured values as they are stored: one or two decimals, integers as they are.
+// The measured values in MeasuredItemNames order, and back (integers cut to their type).
+std::array<double, 8> MeasuredInItemOrder(const TMeasured& v);
+TMeasured MeasuredFromItemOrder(const std::array<double, 8>& items);
+// The decimals each measured value is stored with, in MeasuredItemNames order.
+inline constexpr std::array<int, 8> kStoredDecimals = {1, 1, 0, 1, 2, 2, 1, 0};
+
+// The measured values as they are stored: rounded to their decimals (halves as "%.1f" writes
+// them), integers as they are.
 TMeasured StoredTermValues(const TMeasured& values);
 
 // Scores the values as they are stored, for a student of this grade and sex, with bonus

@@ -5,28 +5,29 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "core/scores/termscores.h"
+
 namespace {
 
-// In MeasuredItemNames order. The decimals are those the columns store; the bounds only keep
-// the types' limits, the plausible ranges are checked on saving.
+// In MeasuredItemNames order; each box shows the decimals its value is stored with. The bounds
+// only keep the types' limits, the plausible ranges are checked on saving.
 struct TItemDef {
   const char* name;
   const char* maleCaption;
   const char* femaleCaption;  // null: the layout's
   const char* unit;
-  int decimals;
   double minimum;
   double maximum;  // 0: the layout's
 };
 constexpr TItemDef kItems[] = {
-    {"edtHeight", "身高:", "身高:", "CM", 1, 0, 999.9},
-    {"edtWeight", "体重:", "体重:", "KG", 1, 0, 999.9},
-    {"edtLung", "肺活量:", "肺活量:", "ML", 0, 0, 32767},
-    {"edtM50", "50米跑:", "50米跑:", "秒", 1, 0, 99.9},
-    {"edtM1000", "1000米跑:", nullptr, "分", 2, 0, 99.99},
-    {"edtJump", "立定跳远:", "立定跳远:", "M", 2, 0, 99.99},
-    {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", 1, -99.9, 99.9},
-    {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0, 0},
+    {"edtHeight", "身高:", "身高:", "CM", 0, 999.9},
+    {"edtWeight", "体重:", "体重:", "KG", 0, 999.9},
+    {"edtLung", "肺活量:", "肺活量:", "ML", 0, 32767},
+    {"edtM50", "50米跑:", "50米跑:", "秒", 0, 99.9},
+    {"edtM1000", "1000米跑:", nullptr, "分", 0, 99.99},
+    {"edtJump", "立定跳远:", "立定跳远:", "M", 0, 99.99},
+    {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", -99.9, 99.9},
+    {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0},
 };
 constexpr std::size_t kRun = 4;
 constexpr std::size_t kJump = 5;
@@ -53,7 +54,7 @@ TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
     auto* caption = new QLabel(owner);
     auto* box = new QDoubleSpinBox(owner);
     box->setObjectName(QLatin1String(d.name));
-    box->setDecimals(d.decimals);
+    box->setDecimals(kStoredDecimals[item]);
     box->setRange(d.minimum, d.maximum > 0 ? d.maximum : layout.oneMinuteMaximum);
     if (layout.groupSeparators) box->setGroupSeparatorShown(true);
     box->setAlignment(Qt::AlignRight);
@@ -77,22 +78,14 @@ void TMeasuredBoxes::setSex(std::uint8_t sex) {
 }
 
 TMeasured TMeasuredBoxes::values() const {
-  TMeasured v;
-  v.height = float(FBoxes[0]->value());
-  v.weight = float(FBoxes[1]->value());
-  v.lung = std::int16_t(FBoxes[2]->value());
-  v.m50 = float(FBoxes[3]->value());
-  v.m8001K = float(FBoxes[kRun]->value());
-  v.jump = float(FBoxes[kJump]->value());
-  v.qianQu = float(FBoxes[6]->value());
-  v.oneMinute = std::int16_t(FBoxes[kOneMinute]->value());
-  return v;
+  std::array<double, 8> items{};
+  for (std::size_t i = 0; i < FBoxes.size(); ++i) items[i] = FBoxes[i]->value();
+  return MeasuredFromItemOrder(items);
 }
 
 void TMeasuredBoxes::setValues(const TMeasured& v) {
-  const double values[] = {v.height, v.weight, double(v.lung), v.m50,
-                           v.m8001K, v.jump,   v.qianQu,       double(v.oneMinute)};
-  for (std::size_t i = 0; i < FBoxes.size(); ++i) FBoxes[i]->setValue(values[i]);
+  const std::array<double, 8> items = MeasuredInItemOrder(v);
+  for (std::size_t i = 0; i < FBoxes.size(); ++i) FBoxes[i]->setValue(items[i]);
 }
 
 void TMeasuredBoxes::clear() {
