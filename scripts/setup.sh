@@ -6,7 +6,7 @@ PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   qt6-tools-dev qt6-documentation-tools libqt6help6 libqt6sql6-sqlite python3-markdown
-  libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
+  libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
   qt6-translations-l10n poppler-utils

@@ -1,17 +1,30 @@
-// analysis (--term CODE | --year Y) [--by-class] [--csv FILE]: the rating counts of the analysis
-// window, as its data export writes them.
+// analysis (--term CODE | --year Y) [--by-class | --by-item | --bmi] [--csv FILE]: the rating
+// counts of the analysis window as its data export writes them, the item analysis or the BMI
+// categories; analysis --trend [--by-item] [--csv FILE]: the trends over the stored test years.
 #include <QFileInfo>
 
 #include "cli/command.h"
 #include "core/analysis/analysis.h"
 #include "core/analysis/analysiscsv.h"
+#include "core/analysis/itemanalysis.h"
 #include "core/common/apppaths.h"
 #include "core/data/database.h"
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("analysis (--term CODE | --year Y) [--by-class] [--csv FILE]");
+const QString kUsage = QStringLiteral(
+    "analysis (--term CODE | --year Y) [--by-class | --by-item | --bmi] [--csv FILE] | "
+    "analysis --trend [--by-item] [--csv FILE]");
+
+int WriteLines(TCliContext& ctx, const QStringList& lines, bool toCsv, const QString& csv) {
+  if (toCsv) {
+    const int replaced = WriteAnalysisCsv(QFileInfo(csv).absoluteFilePath(), lines);
+    if (replaced > 0) ctx.err << CsvReplacedText(replaced) << Qt::endl;
+    return 0;
+  }
+  for (const QString& line : lines) ctx.out << line << '\n';
+  return 0;
+}
 
 int RunAnalysis(TCliContext& ctx) {
   QStringList args = ctx.args;
@@ -20,9 +33,28 @@ int RunAnalysis(TCliContext& ctx) {
   const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear);
   const QString csv = TakeOption(args, QStringLiteral("--csv"), {}, &hasCsv);
   const bool byClass = args.removeAll(QStringLiteral("--by-class")) > 0;
+  const bool byItem = args.removeAll(QStringLiteral("--by-item")) > 0;
+  const bool bmi = args.removeAll(QStringLiteral("--bmi")) > 0;
+  const bool trend = args.removeAll(QStringLiteral("--trend")) > 0;
   if (!args.isEmpty())
     return CliFail(ctx,
                    QStringLiteral("unknown argument '%1'; usage: %2").arg(args.first(), kUsage));
+  if (int(byClass) + int(byItem) + int(bmi) > 1 || (trend && (byClass || bmi)))
+    return CliFail(ctx, QStringLiteral("give one kind of table; usage: ") + kUsage);
+  if (hasCsv && (csv.isEmpty() || csv.startsWith(QLatin1String("--"))))
+    return CliFail(ctx, QStringLiteral("--csv needs a file name"));
+  if (trend) {
+    if (hasTerm || hasYear)
+      return CliFail(ctx, QStringLiteral("--trend covers every year; usage: ") + kUsage);
+    const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
+    if (!QFileInfo::exists(dbFile))
+      return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+    TDatabase db(dbFile);
+    if (StoredAnalysisYears(db).empty())
+      return CliFail(ctx, NoAnalysisDataText(TAnalysisSubject::TBy::Year));
+    const TStatTable table = byItem ? TrendItemTable(db) : TrendTable(db);
+    return WriteLines(ctx, table.csvLines(), hasCsv, csv);
+  }
   if (hasTerm == hasYear)
     return CliFail(ctx, QStringLiteral("give either --term or --year; usage: ") + kUsage);
   // An option followed by another option has lost its value.
@@ -47,15 +79,16 @@ int RunAnalysis(TCliContext& ctx) {
   TDatabase db(dbFile);
   if (!HasAnalysisData(db, subject)) return CliFail(ctx, NoAnalysisDataText(subject.by));
 
-  const QStringList lines = byClass ? ClassCsvLines(AnalysisByClass(db, subject))
-                                    : GradeCsvLines(AnalysisGrade(db, subject));
-  if (hasCsv) {
-    const int replaced = WriteAnalysisCsv(QFileInfo(csv).absoluteFilePath(), lines);
-    if (replaced > 0) ctx.err << CsvReplacedText(replaced) << Qt::endl;
-    return 0;
-  }
-  for (const QString& line : lines) ctx.out << line << '\n';
-  return 0;
+  QStringList lines;
+  if (byItem)
+    lines = ItemAnalysisTable(db, subject).csvLines();
+  else if (bmi)
+    lines = BmiAnalysisTable(db, subject).csvLines();
+  else if (byClass)
+    lines = ClassCsvLines(AnalysisByClass(db, subject));
+  else
+    lines = GradeCsvLines(AnalysisGrade(db, subject));
+  return WriteLines(ctx, lines, hasCsv, csv);
 }
 
 const TCliRegistration kAnalysis(QStringLiteral("analysis"), kUsage, RunAnalysis);

@@ -1,5 +1,5 @@
 // export KIND FILE [--year Y]: the spreadsheet exports of the windows, by the same engine,
-// statements and format file.
+// statements and format file; .xlsx when FILE ends in it (no 65,535-row limit), .xls otherwise.
 #include <QDate>
 #include <QFileInfo>
 #include <optional>
@@ -14,8 +14,8 @@
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "export class|student|term-all|term-has|term-no|report|report-all|total|total-all FILE "
-    "[--year Y]");
+    "export class|student|term-all|term-has|term-no|report|report-all|total|total-all "
+    "FILE.xls|FILE.xlsx [--year Y]");
 
 // The report export refuses a year without year results, as its dialog offers only stored years.
 void RequireYearResults(TDatabase& db, int year) {
@@ -49,6 +49,7 @@ int RunExport(TCliContext& ctx) {
   if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
   const QString kind = args.at(0);
   const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
+  const TSheetFormat format = SheetFormatOf(fileName);
 
   TDatabase db(AppFile(QStringLiteral("Brenlow.db")));
   QString key;
@@ -56,10 +57,10 @@ int RunExport(TCliContext& ctx) {
   bool runTimes = false;
   if (kind == QLatin1String("class")) {
     key = QStringLiteral("Class");
-    data = OpenExportQuery(db, ClassExportSql());
+    data = OpenExportQuery(db, ClassExportSql(), {}, format);
   } else if (kind == QLatin1String("student")) {
     key = QStringLiteral("Student");
-    data = OpenExportQuery(db, StudentExportSql());
+    data = OpenExportQuery(db, StudentExportSql(), {}, format);
   } else if (kind.startsWith(QLatin1String("term-"))) {
     TTermExport which;
     if (kind == QLatin1String("term-all"))
@@ -71,7 +72,7 @@ int RunExport(TCliContext& ctx) {
     else
       return CliFail(ctx, QStringLiteral("unknown export '%1'; usage: %2").arg(kind, kUsage), 2);
     key = QStringLiteral("Term");
-    data = OpenExportQuery(db, TermExportSql(which, year));
+    data = OpenExportQuery(db, TermExportSql(which, year), {}, format);
   } else if (kind == QLatin1String("report") || kind == QLatin1String("report-all") ||
              kind == QLatin1String("total") || kind == QLatin1String("total-all")) {
     const TReportLayout layout =
@@ -79,7 +80,7 @@ int RunExport(TCliContext& ctx) {
     const bool onlyWithResult = !kind.endsWith(QLatin1String("-all"));
     RequireYearResults(db, year);
     key = ReportExportKey(layout);
-    data = OpenStoredQuery(db, ReportQueryName(layout, onlyWithResult), year);
+    data = OpenStoredQuery(db, ReportQueryName(layout, onlyWithResult), year, format);
     runTimes = true;
   } else {
     return CliFail(ctx, QStringLiteral("unknown export '%1'; usage: %2").arg(kind, kUsage), 2);

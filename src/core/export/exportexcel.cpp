@@ -10,6 +10,7 @@
 #include "core/common/shell.h"
 #include "core/export/floatpattern.h"
 #include "core/workbook/workbook.h"
+#include "core/workbook/xlsxwriter.h"
 
 namespace {
 
@@ -172,6 +173,11 @@ QString ExportValueText(const QVariant& value) {
   }
 }
 
+TSheetFormat SheetFormatOf(const QString& fileName) {
+  return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? TSheetFormat::Xlsx
+                                                                        : TSheetFormat::Xls;
+}
+
 void CheckXlsRecordCount(qint64 records) {
   if (records > kXlsMaxRecords)
     throw TError(QStringLiteral("导出的记录数%1超过了Excel 2003格式的上限%2行")
@@ -179,24 +185,29 @@ void CheckXlsRecordCount(qint64 records) {
                      .arg(kXlsMaxRecords));
 }
 
+void CheckRecordCount(qint64 records, TSheetFormat format) {
+  if (format == TSheetFormat::Xls) return CheckXlsRecordCount(records);
+  if (records > kXlsxMaxRecords)
+    throw TError(QStringLiteral("导出的记录数%1超过了Excel 2007格式的上限%2行")
+                     .arg(records)
+                     .arg(kXlsxMaxRecords));
+}
+
 TExportExcel::TExportExcel(const QString& exportKey)
     : FExportKey(exportKey), FFormat(LoadExportFormat(exportKey, ExportFormatFile())) {}
 
-void TExportExcel::Execute() {
-  if (!FDataSet) throw TError(QStringLiteral("没有要导出的数据"));
+// Writes the title row and the records through either workbook writer, which share the calls
+// used here; the writer is a template parameter so that the per-cell calls stay direct.
+template <typename TWriter>
+void TExportExcel::writeRows(TWriter& book) const {
   const TQueryResult& data = *FDataSet;
   const int columns = int(FFormat.size());
   const int max = data.recordCount();
-  if (columns > kMaxColumns)
-    throw TError(QStringLiteral("导出的列数超过了Excel 2003格式的上限%1列").arg(kMaxColumns));
-  CheckXlsRecordCount(max);
-
-  TXlsWriter book;
   std::vector<TColumnPlan> plans;
   plans.reserve(FFormat.size());
   for (int i = 0; i < columns; ++i) {
-    book.writeText(0, i, FFormat[i].Title);
     if (FFormat[i].Width > 0) book.setColumnWidth(i, FFormat[i].Width / 256.0);
+    book.writeText(0, i, FFormat[i].Title);
     plans.push_back(PlanOf(FFormat[i].Format));
   }
 
@@ -250,7 +261,27 @@ void TExportExcel::Execute() {
       }
     }
   }
+}
 
-  book.save(FFileName);
+void TExportExcel::Execute() {
+  if (!FDataSet) throw TError(QStringLiteral("没有要导出的数据"));
+  const int columns = int(FFormat.size());
+  const TSheetFormat format = SheetFormatOf(FFileName);
+  if (format == TSheetFormat::Xls) {
+    if (columns > kMaxColumns)
+      throw TError(QStringLiteral("导出的列数超过了Excel 2003格式的上限%1列").arg(kMaxColumns));
+    CheckRecordCount(FDataSet->recordCount(), format);
+    TXlsWriter book;
+    writeRows(book);
+    book.save(FFileName);
+  } else {
+    if (columns > TXlsxWriter::kMaxColumns)
+      throw TError(
+          QStringLiteral("导出的列数超过了Excel 2007格式的上限%1列").arg(TXlsxWriter::kMaxColumns));
+    CheckRecordCount(FDataSet->recordCount(), format);
+    TXlsxWriter book;
+    writeRows(book);
+    book.save(FFileName);
+  }
   Shell().open(FFileName);
 }

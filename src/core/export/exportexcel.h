@@ -15,8 +15,14 @@ using TCellDataOutput = std::function<void(const QString& field, const QVariant&
 // Called once per cell with the number of records and the data row being written (from 1).
 using TOutputProgress = std::function<void(int max, int position)>;
 
-// Writes a query result to a one-sheet .xls workbook by the layout of one item of the export
-// format file, then opens it with the default program. Made for one export.
+// The two workbook formats an export writes, chosen by the file name.
+enum class TSheetFormat { Xls, Xlsx };
+// .xlsx (any letter case) for a name ending in it, .xls for every other name.
+TSheetFormat SheetFormatOf(const QString& fileName);
+
+// Writes a query result to a one-sheet workbook (.xls, or .xlsx when the file name ends in
+// .xlsx) by the layout of one item of the export format file, then opens it with the default
+// program. Made for one export.
 class TExportExcel {
  public:
   // Loads the item's columns; throws TError with the format file's messages.
@@ -37,6 +43,9 @@ class TExportExcel {
   void Execute();
 
  private:
+  template <typename TWriter>
+  void writeRows(TWriter& book) const;
+
   const TQueryResult* FDataSet = nullptr;
   QString FFileName;
   QString FExportKey;
@@ -47,7 +56,10 @@ class TExportExcel {
 
 // The records one .xls sheet holds below its title row.
 constexpr int kXlsMaxRecords = 65535;
-// Throws the export's refusal when a result of `records` rows cannot fit one .xls sheet.
+// The records one .xlsx sheet holds below its title row.
+constexpr int kXlsxMaxRecords = 1048575;
+// Throws the export's refusal when a result of `records` rows cannot fit one sheet of the format.
+void CheckRecordCount(qint64 records, TSheetFormat format);
 void CheckXlsRecordCount(qint64 records);
 
 // A value as text: numbers in general notation, dates as yyyy-MM-dd (with the time when it

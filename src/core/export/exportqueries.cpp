@@ -81,9 +81,10 @@ QString ExportCountSql(const QString& sql) {
   return countOf(sql.left(orderAt));
 }
 
-TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params) {
+TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params,
+                             TSheetFormat format) {
   // The count reads no column of the result, so it costs a fraction of the query.
-  CheckXlsRecordCount(db.scalar(ExportCountSql(sql), params).toLongLong());
+  CheckRecordCount(db.scalar(ExportCountSql(sql), params).toLongLong(), format);
   return TQueryResult::Open(db, sql, params);
 }
 
@@ -98,12 +99,12 @@ QString ReportExportKey(TReportLayout layout) {
   return layout == TReportLayout::Report ? QStringLiteral("Report") : QStringLiteral("Total");
 }
 
-TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year) {
+TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year, TSheetFormat format) {
   const QVariant sql = db.scalar(QStringLiteral("Select SqlText From StoredQuery Where Name=:Name"),
                                  {{QStringLiteral(":Name"), name}});
   if (!sql.isValid() || sql.isNull())
     throw TDbError(QStringLiteral("数据库中没有查询%1").arg(name));
-  return OpenExportQuery(db, sql.toString(), {{QStringLiteral(":ScoreYear"), year}});
+  return OpenExportQuery(db, sql.toString(), {{QStringLiteral(":ScoreYear"), year}}, format);
 }
 
 QString RunTimeText(const QVariant& value) {

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "core/data/database.h"
+#include "core/export/exportexcel.h"
 #include "core/export/queryresult.h"
 
 // The statements of the exports, shared by the windows and the command line.
@@ -26,9 +27,10 @@ QString TermExportSql(TTermExport kind, int year);
 // made the count cost half of the query.
 QString ExportCountSql(const QString& sql);
 
-// Runs an export's statement: counts its rows first and refuses a result that one .xls sheet
-// cannot hold before any row is read, with the export engine's message.
-TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params = {});
+// Runs an export's statement: counts its rows first and refuses a result that one sheet of the
+// format cannot hold before any row is read, with the export engine's message.
+TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params = {},
+                             TSheetFormat format = TSheetFormat::Xls);
 
 // Export keys "Report" and "Total": the stored queries that take the test year.
 enum class TReportLayout { Report, Total };
@@ -36,7 +38,8 @@ QString ReportQueryName(TReportLayout layout, bool onlyWithResult);
 QString ReportExportKey(TReportLayout layout);
 // Reads the named query's text from the database, binds :ScoreYear and runs it as
 // OpenExportQuery does.
-TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year);
+TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year,
+                             TSheetFormat format = TSheetFormat::Xls);
 
 // The report's cell hook: run times in the columns "M800" and "M1000" (any letter case) are
 // written minutes'seconds (3.45 as 3'45, 3.5 as 3'50, 4 as 4); other cells are left alone.

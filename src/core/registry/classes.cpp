@@ -14,7 +14,7 @@ const QString kClassCode = QStringLiteral(":Code");
 void ExportTo(TDatabase& db, const QString& key, const QString& sql, const QString& fileName) {
   const bool existed = QFile::exists(fileName);
   try {
-    const TQueryResult rows = OpenExportQuery(db, sql);
+    const TQueryResult rows = OpenExportQuery(db, sql, {}, SheetFormatOf(fileName));
     TExportExcel engine(key);
     engine.setFileName(fileName);
     engine.setDataSet(&rows);

@@ -545,8 +545,8 @@ struct TUploadStudents {
 // and class up one by one, several times slower on a district. Codes and texts stay UTF-8
 // bytes until a line is written.
 TUploadStudents LoadUploadStudents(TDatabase& db, const TReference& ref, TYearResults& results,
-                                   const QHash<QByteArrayView, QString>& statuses,
-                                   bool allStudents, TByteStore& store) {
+                                   const QHash<QByteArrayView, QString>& statuses, bool allStudents,
+                                   TByteStore& store) {
   const auto studentCount =
       std::size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Student")).toLongLong());
   TUploadStudents students;
@@ -642,8 +642,7 @@ TUploadCheck CheckUpload(TDatabase& db, int year, bool allStudents) {
   const TReference ref = LoadReference(db, store);
   TYearResults results = LoadYear(db, year, store);
   const auto statuses = LoadStatuses(db, year, store);
-  TUploadStudents students =
-      LoadUploadStudents(db, ref, results, statuses, allStudents, store);
+  TUploadStudents students = LoadUploadStudents(db, ref, results, statuses, allStudents, store);
   const QSet<QByteArrayView> duplicates = DuplicateIdKeys(students.ids);
 
   // Age counts on 1 September of the school year in which the test year's first term lies.

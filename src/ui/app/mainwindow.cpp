@@ -18,6 +18,7 @@
 #include "core/data/dm.h"
 #include "core/data/schemaupgrade.h"
 #include "ui/app/background.h"
+#include "ui/card/yearreportpreview.h"
 #include "ui/common/childwindow.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/linklabel.h"
@@ -121,6 +122,8 @@ void TfrmMain::createActions() {
   actYearScore = makeAction("actYearScore", QStringLiteral("年度成绩管理(&Y)"), "ScoreManage");
   actScoreAnalysis =
       makeAction("actScoreAnalysis", QStringLiteral("成绩综合分析(&A)"), "ScoreManage");
+  actYearReport =
+      makeAction("actYearReport", QStringLiteral("年度体质健康报告(&R)..."), "ScoreManage");
   actInitData = makeAction("actInitData", QStringLiteral("数据初始化(&I)"), "System");
   actRestoreData = makeAction("actRestoreData", QStringLiteral("恢复数据(&R)"), "System");
   actSetup = makeAction("actSetup", QStringLiteral("系统设置(&O)"), "System");
@@ -144,6 +147,8 @@ void TfrmMain::createActions() {
   actCloseChild->setShortcutContext(Qt::WindowShortcut);
   addAction(actCloseChild);
   connect(actCloseChild, &QAction::triggered, FMdiArea, &QMdiArea::closeActiveSubWindow);
+  connect(actYearReport, &QAction::triggered, this,
+          [this] { ChooseAndPreviewYearReport(this, PubConn()); });
   connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
   connect(actRestoreData, &QAction::triggered, this, &TfrmMain::restoreData);
   connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
@@ -172,6 +177,7 @@ void TfrmMain::createMenus() {
   scores->addAction(actYearScore);
   scores->addSeparator();
   scores->addAction(actScoreAnalysis);
+  scores->addAction(actYearReport);
 
   // The place of the active child's own operations menu.
   mnuOperation = bar->addMenu(QStringLiteral("操作(&O)"));

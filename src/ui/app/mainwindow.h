@@ -54,6 +54,7 @@ class TfrmMain : public QMainWindow {
   QAction* actTermScore = nullptr;
   QAction* actYearScore = nullptr;
   QAction* actScoreAnalysis = nullptr;
+  QAction* actYearReport = nullptr;
   QAction* actInitData = nullptr;
   QAction* actRestoreData = nullptr;
   QAction* actSetup = nullptr;

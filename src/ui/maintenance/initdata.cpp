@@ -15,12 +15,8 @@
 namespace {
 // Dependent rows first.
 const char* const kStatements[] = {
-    "Delete From RetestScore",
-    "Delete From TestStatus",
-    "Delete From YearScore",
-    "Delete From TermScore",
-    "Delete From Student",
-    "Delete From SchoolClass",
+    "Delete From RetestScore", "Delete From TestStatus", "Delete From YearScore",
+    "Delete From TermScore",   "Delete From Student",    "Delete From SchoolClass",
 };
 }  // namespace
 

@@ -6,11 +6,13 @@
 #include <QFile>
 
 #include "core/common/error.h"
+#include "core/common/savefile.h"
 #include "core/common/shell.h"
 #include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
 #include "core/export/floatpattern.h"
+#include "core/workbook/workbook.h"
 #include "readback.h"
 #include "testhome.h"
 
@@ -362,7 +364,8 @@ TEST(ExportCount, LeavesOutOnlyTheFinalOrder) {
       {"Select A From (Select A From T Order By A) Where A>0",
        "Select A From (Select A From T Order By A) Where A>0"},
       {"Select A From T Order By A Limit 10", "Select A From T Order By A Limit 10"},
-      {"Select A From T Order By A Limit :N Offset 2", "Select A From T Order By A Limit :N Offset 2"},
+      {"Select A From T Order By A Limit :N Offset 2",
+       "Select A From T Order By A Limit :N Offset 2"},
       {"Select 'x Order By y' From T", "Select 'x Order By y' From T"},
       {"Select \"Order By\" From T", "Select \"Order By\" From T"},
       {"Select A, Row_Number() Over (Order By A) From T Order By B",
@@ -370,7 +373,8 @@ TEST(ExportCount, LeavesOutOnlyTheFinalOrder) {
       {"Select A From T -- sorted\nOrder By A", "Select A From T -- sorted\nOrder By A"},
       {"Select A As Reorder_by From T", "Select A As Reorder_by From T"},
       {"Select A From T Where B='x Order By A", "Select A From T Where B='x Order By A"},
-      {"Select A From T Union Select B From U Order By 1", "Select A From T Union Select B From U "},
+      {"Select A From T Union Select B From U Order By 1",
+       "Select A From T Union Select B From U "},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExportCountSql(QString::fromUtf8(c.sql)),
@@ -418,3 +422,105 @@ TEST(ReportHook, RunTimesGetAnApostrophe) {
 }
 
 }  // namespace
+
+// The same export to .xlsx: every cell as the project's reader reads it equals the .xls cell,
+// over the format letters, patterns, dates and a replaced run time; the title row and widths too.
+TEST_F(ExportExcel, XlsxEqualsXlsCellForCell) {
+  const std::vector<std::pair<QString, QVariant>> cells = {
+      {"S", QStringLiteral("张三")},
+      {"S", qint64(42)},
+      {"I", 2.5},
+      {"I", QStringLiteral(" 12 ")},
+      {"F", 170.5},
+      {"f", QStringLiteral("3.45")},
+      {"D", QStringLiteral("2024-05-06 13:45:10")},
+      {"D", QStringLiteral("1899-12-31")},
+      {"%.1f", 85.35},
+      {"约%.1f米%%", 1.234},
+      {"S", QVariant()},
+      {"X", QStringLiteral("x")},
+      {"F", 3.45}};
+  std::vector<TCol> cols;
+  std::vector<QVariant> record;
+  for (const auto& [format, value] : cells) {
+    cols.push_back({format, QStringLiteral("3000"), QStringLiteral("列") + format});
+    record.push_back(value);
+  }
+  WriteFormat(home, cols);
+  TQueryResult data = Data(int(record.size()), {record, record});
+  // The last column named like a run time, so that the report's hook writes 3'45 there.
+  QStringList names = data.fieldNames();
+  names.last() = QStringLiteral("M1000");
+  TQueryResult named(names);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<QVariant> values;
+    for (int f = 0; f < data.fieldCount(); ++f) values.push_back(data.value(r, f));
+    named.appendRecord(values);
+  }
+  const QString xls = home.file(QStringLiteral("out.xls"));
+  const QString xlsx = home.file(QStringLiteral("out.XLSX"));
+  for (const QString& file : {xls, xlsx}) {
+    TExportExcel engine(QStringLiteral("test"));
+    engine.setDataSet(&named);
+    engine.setFileName(file);
+    engine.setOnCellDataOutput(ReportRunTimeHook);
+    engine.Execute();
+    EXPECT_EQ(shell().opened, file);
+  }
+  const TSheet a = ReadXlsFirstSheet(xls);
+  const TSheet b = ReadXlsxFirstSheet(xlsx);
+  ASSERT_EQ(a.rowCount(), 3);
+  ASSERT_EQ(b.rowCount(), a.rowCount());
+  for (int r = 0; r < a.rowCount(); ++r) {
+    ASSERT_EQ(b.columnCount(r), a.columnCount(r)) << r;
+    for (int c = 0; c < a.columnCount(r); ++c)
+      EXPECT_EQ(b.cell(r, c), a.cell(r, c)) << CellName(r, c).toStdString();
+  }
+  EXPECT_EQ(b.text(1, int(cells.size()) - 1), QStringLiteral("3'45"));
+  EXPECT_EQ(b.text(0, 0), QStringLiteral("列S"));
+}
+
+// .xlsx takes what .xls refuses: past 65,535 records the count refuses only the older format,
+// and an export of 70,000 rows writes them all.
+TEST_F(ExportExcel, XlsxHoldsMoreThanTheXlsLimit) {
+  TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+  const QString rows = QStringLiteral(
+      "With Recursive N(I) As (Select 1 Union All Select I+1 From N Where I<:Last) "
+      "Select I From N");
+  const TParams params{{QStringLiteral(":Last"), 70000}};
+  EXPECT_THROW(OpenExportQuery(db, rows, params, TSheetFormat::Xls), TError);
+  const TQueryResult data = OpenExportQuery(db, rows, params, TSheetFormat::Xlsx);
+  WriteFormat(home, {{QStringLiteral("I")}});
+  const QString file = home.file(QStringLiteral("big.xlsx"));
+  TExportExcel engine(QStringLiteral("test"));
+  engine.setDataSet(&data);
+  engine.setFileName(file);
+  engine.Execute();
+  const TSheet sheet = ReadXlsxFirstSheet(file);
+  ASSERT_EQ(sheet.rowCount(), 70001);
+  EXPECT_EQ(sheet.text(70000, 0), QStringLiteral("70000"));
+  EXPECT_EQ(SheetFormatOf(QStringLiteral("a.Xlsx")), TSheetFormat::Xlsx);
+  EXPECT_EQ(SheetFormatOf(QStringLiteral("a.xlsx.xls")), TSheetFormat::Xls);
+}
+
+// A full disk while the .xlsx is saved leaves the earlier file as it was.
+TEST_F(ExportExcel, FailedXlsxSaveKeepsTheEarlierFile) {
+  WriteFormat(home, {{QStringLiteral("S")}});
+  const QString file = home.file(QStringLiteral("kept.xlsx"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier");
+  }
+  TQueryResult data(QStringList{QStringLiteral("T")});
+  for (int i = 0; i < 500; ++i) data.appendRecord({QStringLiteral("行%1").arg(i)});
+  TExportExcel engine(QStringLiteral("test"));
+  engine.setDataSet(&data);
+  engine.setFileName(file);
+  TSaveFile::setFaultAfter(100);
+  EXPECT_THROW(engine.Execute(), TError);
+  TSaveFile::setFaultAfter(-1);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+}
