@@ -48,7 +48,8 @@ QString ResultRowsSql(const TAnalysisSubject* subject) {
   const QString table = term ? QStringLiteral("TermScore") : QStringLiteral("YearScore");
   const QString year = subject ? QStringLiteral(":StatusYear") : QStringLiteral("R.ScoreYear");
   QString where;
-  if (subject) where = term ? QStringLiteral("R.Term=:Term And ") : QStringLiteral("R.ScoreYear=:Year And ");
+  if (subject)
+    where = term ? QStringLiteral("R.Term=:Term And ") : QStringLiteral("R.ScoreYear=:Year And ");
   return QStringLiteral(
              "Select %1,S.Sex,C.Grade,R.Height,R.Weight,R.Lung,R.M50,R.Jump,R.QianQu,R.M8001K,"
              "R.OneMinute,R.SLung,R.SM5,R.SJ,R.SQ,R.SM8,R.SO,R.Score,R.ScoreGrade "
@@ -194,8 +195,8 @@ std::vector<TBmiBand> LoadBmiBands(TDatabase& db) {
       QStringLiteral("Select Sex,StudentGrade,Score,BeginWeight,EndWeight From BMIStandard "
                      "Order By ID"));
   while (st.step())
-    bands.push_back({int(st.integer(0)), int(st.integer(1)), int(st.integer(2)), st.real(3),
-                     st.real(4)});
+    bands.push_back(
+        {int(st.integer(0)), int(st.integer(1)), int(st.integer(2)), st.real(3), st.real(4)});
   return bands;
 }
 
@@ -242,12 +243,11 @@ TStatTable ItemAnalysisTable(TDatabase& db, const TAnalysisSubject& subject, con
     AddItems(accs, st, sex, slot);
   });
   TStatTable table;
-  table.columns = QStringList{QStringLiteral("年级"),   QStringLiteral("性别"),
-                              QStringLiteral("项目"),   QStringLiteral("人数"),
-                              QStringLiteral("平均值"), QStringLiteral("平均得分"),
-                              QStringLiteral("优秀率"), QStringLiteral("良好率"),
-                              QStringLiteral("及格率"), QStringLiteral("不及格率"),
-                              QStringLiteral("合格率")};
+  table.columns =
+      QStringList{QStringLiteral("年级"),     QStringLiteral("性别"),   QStringLiteral("项目"),
+                  QStringLiteral("人数"),     QStringLiteral("平均值"), QStringLiteral("平均得分"),
+                  QStringLiteral("优秀率"),   QStringLiteral("良好率"), QStringLiteral("及格率"),
+                  QStringLiteral("不及格率"), QStringLiteral("合格率")};
   AppendItemRows(table, accs, {}, true);
   return table;
 }
@@ -287,7 +287,8 @@ TStatTable BmiAnalysisTable(TDatabase& db, const TAnalysisSubject& subject, cons
     for (int sex = 0; sex < 2; ++sex) {
       const TBmiAcc& acc = bySex[std::size_t(sex)];
       TStatRow row{TStatCell::Text(AnalysisGrades()[std::size_t(slot)].name),
-                   TStatCell::Text(sex == 0 ? kMaleText : kFemaleText), TStatCell::Integer(acc.count),
+                   TStatCell::Text(sex == 0 ? kMaleText : kFemaleText),
+                   TStatCell::Integer(acc.count),
                    acc.count == 0 ? TStatCell::Text({})
                                   : TStatCell::Decimal(RoundTo(acc.sum / double(acc.count), 1), 1)};
       const std::vector<qint64> shares =
@@ -343,11 +344,10 @@ TStatRow RatingCells(const TRatingCounts& acc) {
 
 TStatTable TrendTable(TDatabase& db, const QDate& today) {
   TStatTable table;
-  table.columns = QStringList{QStringLiteral("年度"),   QStringLiteral("年级"),
-                              QStringLiteral("人数"),   QStringLiteral("平均总分"),
-                              QStringLiteral("优秀率"), QStringLiteral("良好率"),
-                              QStringLiteral("及格率"), QStringLiteral("不及格率"),
-                              QStringLiteral("合格率")};
+  table.columns =
+      QStringList{QStringLiteral("年度"),     QStringLiteral("年级"),     QStringLiteral("人数"),
+                  QStringLiteral("平均总分"), QStringLiteral("优秀率"),   QStringLiteral("良好率"),
+                  QStringLiteral("及格率"),   QStringLiteral("不及格率"), QStringLiteral("合格率")};
   for (const auto& [year, bySlot] : RatingCountsByYear(db, today))
     for (int slot = 0; slot < kGradeSlots; ++slot) {
       const TRatingCounts& acc = bySlot[std::size_t(slot)][2];
@@ -369,10 +369,10 @@ TStatTable TrendItemTable(TDatabase& db, const QDate& today) {
     AddItems(it->second, st, sex, slot);
   });
   TStatTable table;
-  table.columns = QStringList{QStringLiteral("年度"),   QStringLiteral("年级"),
-                              QStringLiteral("性别"),   QStringLiteral("项目"),
-                              QStringLiteral("人数"),   QStringLiteral("平均值"),
-                              QStringLiteral("平均得分"), QStringLiteral("合格率")};
+  table.columns =
+      QStringList{QStringLiteral("年度"),     QStringLiteral("年级"),  QStringLiteral("性别"),
+                  QStringLiteral("项目"),     QStringLiteral("人数"),  QStringLiteral("平均值"),
+                  QStringLiteral("平均得分"), QStringLiteral("合格率")};
   for (const auto& [year, accs] : byYear)
     AppendItemRows(table, accs, {TStatCell::Integer(year)}, false);
   return table;

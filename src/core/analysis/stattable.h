@@ -9,9 +9,9 @@
 struct TStatCell {
   enum class TKind { Text, Integer, Decimal, Share };
   TKind kind = TKind::Text;
-  QString text;       // Text
-  double value = 0;   // Integer, Decimal; Share in percent (12.34 for 12.34%)
-  int decimals = 0;   // Decimal
+  QString text;      // Text
+  double value = 0;  // Integer, Decimal; Share in percent (12.34 for 12.34%)
+  int decimals = 0;  // Decimal
 
   static TStatCell Text(const QString& text) { return {TKind::Text, text, 0, 0}; }
   static TStatCell Integer(qint64 n) { return {TKind::Integer, {}, double(n), 0}; }

@@ -21,10 +21,11 @@ qint64 CountOf(TDatabase& db, const QString& sql, const TParams& params = {}) {
 }
 
 qint64 StatusCount(TDatabase& db, int year, const QString& status) {
-  return CountOf(db,
-                 QStringLiteral("Select Count(*) From TestStatus T Inner Join Student S On "
-                                "S.Code=T.StudentCode Where T.ScoreYear=:Year And T.Status=:Status"),
-                 {{QStringLiteral(":Year"), year}, {QStringLiteral(":Status"), status}});
+  return CountOf(
+      db,
+      QStringLiteral("Select Count(*) From TestStatus T Inner Join Student S On "
+                     "S.Code=T.StudentCode Where T.ScoreYear=:Year And T.Status=:Status"),
+      {{QStringLiteral(":Year"), year}, {QStringLiteral(":Status"), status}});
 }
 
 // Shares of a year's whole school: the four ratings, then 合格.
@@ -52,7 +53,8 @@ TReportSection Overview(TDatabase& db, int year, const std::map<int, TRatingSlot
                       .arg(now.count)
                       .arg(exempt)
                       .arg(deferred)
-                      .arg(RatingCells(now)[1].toText(), TStatCell::Share(now.passShare()).toText());
+                      .arg(RatingCells(now)[1].toText(),
+                           TStatCell::Share(now.passShare()).toText());
   if (before == counts.end())
     s.paragraphs << QStringLiteral("%1年度没有年度成绩,无法与上一年度比较。").arg(year - 1);
 
@@ -66,9 +68,9 @@ TReportSection Overview(TDatabase& db, int year, const std::map<int, TRatingSlot
     summary.rows.push_back({TStatCell::Text(what), TStatCell::Integer(n)});
 
   TStatTable ratings;
-  ratings.columns = QStringList{QStringLiteral("等级"), QStringLiteral("人数"),
-                                QStringLiteral("占比"), QStringLiteral("上年占比"),
-                                QStringLiteral("变化(百分点)")};
+  ratings.columns =
+      QStringList{QStringLiteral("等级"), QStringLiteral("人数"), QStringLiteral("占比"),
+                  QStringLiteral("上年占比"), QStringLiteral("变化(百分点)")};
   const std::vector<qint64> shares = SchoolShares(now);
   std::vector<qint64> earlier;
   if (before != counts.end()) earlier = SchoolShares(before->second[3][2]);
@@ -97,11 +99,10 @@ TReportSection Grades(int year, const std::map<int, TRatingSlots>& counts) {
   s.title = QStringLiteral("二、各年级情况");
   s.sheetName = QStringLiteral("各年级情况");
   TStatTable t;
-  t.columns = QStringList{QStringLiteral("年级"),   QStringLiteral("性别"),
-                          QStringLiteral("人数"),   QStringLiteral("平均总分"),
-                          QStringLiteral("优秀率"), QStringLiteral("良好率"),
-                          QStringLiteral("及格率"), QStringLiteral("不及格率"),
-                          QStringLiteral("合格率")};
+  t.columns =
+      QStringList{QStringLiteral("年级"),     QStringLiteral("性别"),     QStringLiteral("人数"),
+                  QStringLiteral("平均总分"), QStringLiteral("优秀率"),   QStringLiteral("良好率"),
+                  QStringLiteral("及格率"),   QStringLiteral("不及格率"), QStringLiteral("合格率")};
   const TRatingSlots& bySlot = counts.at(year);
   const QString sexes[] = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("合计")};
   for (int slot = 0; slot < kGradeSlotCount; ++slot) {
@@ -124,9 +125,9 @@ TReportSection Classes(TDatabase& db, int year) {
   s.title = QStringLiteral("六、各班情况");
   s.sheetName = QStringLiteral("各班情况");
   TStatTable t;
-  t.columns = QStringList{QStringLiteral("班级代码"), QStringLiteral("班级名称"),
-                          QStringLiteral("人数"),     QStringLiteral("平均总分"),
-                          QStringLiteral("优秀率"),   QStringLiteral("合格率")};
+  t.columns =
+      QStringList{QStringLiteral("班级代码"), QStringLiteral("班级名称"), QStringLiteral("人数"),
+                  QStringLiteral("平均总分"), QStringLiteral("优秀率"),   QStringLiteral("合格率")};
   TStatement st = db.prepare(QStringLiteral(
       "Select C.Code,C.ClassName,Count(R.ID),Avg(R.Score),Sum(R.ScoreGrade=:A),"
       "Sum(R.ScoreGrade In (:A,:B,:C)) From SchoolClass C "
@@ -144,12 +145,11 @@ TReportSection Classes(TDatabase& db, int year) {
               {QStringLiteral(":Exempt"), ExemptText()}});
   while (st.step()) {
     const qint64 n = st.integer(2);
-    t.rows.push_back({TStatCell::Text(st.text(0)), TStatCell::Text(st.text(1)),
-                      TStatCell::Integer(n),
-                      n == 0 ? TStatCell::Text({})
-                             : TStatCell::Decimal(std::round(st.real(3) * 10) / 10, 1),
-                      TStatCell::Share(ShareHundredths(st.integer(4), n)),
-                      TStatCell::Share(ShareHundredths(st.integer(5), n))});
+    t.rows.push_back(
+        {TStatCell::Text(st.text(0)), TStatCell::Text(st.text(1)), TStatCell::Integer(n),
+         n == 0 ? TStatCell::Text({}) : TStatCell::Decimal(std::round(st.real(3) * 10) / 10, 1),
+         TStatCell::Share(ShareHundredths(st.integer(4), n)),
+         TStatCell::Share(ShareHundredths(st.integer(5), n))});
   }
   s.tableTitles = {QString()};
   s.tables = {std::move(t)};
@@ -176,9 +176,10 @@ void TrendChart(const std::map<int, TRatingSlots>& counts, int year, TReportChar
     charts.years.push_back(y);
     for (int slot = 0; slot < kGradeSlotCount; ++slot) {
       const TRatingCounts& c = bySlot[std::size_t(slot)][2];
-      charts.passByGrade[std::size_t(slot)].push_back(c.count ? double(c.passShare()) / 100 : kNone);
-      charts.excellentByGrade[std::size_t(slot)].push_back(
-          c.count ? double(c.shares()[0]) / 100 : kNone);
+      charts.passByGrade[std::size_t(slot)].push_back(c.count ? double(c.passShare()) / 100
+                                                              : kNone);
+      charts.excellentByGrade[std::size_t(slot)].push_back(c.count ? double(c.shares()[0]) / 100
+                                                                   : kNone);
     }
   }
 }
@@ -252,7 +253,9 @@ void WriteYearReportXlsx(const TYearReport& report, const QString& fileName) {
   for (const TReportSection& section : report.sections) {
     book.addSheet(section.sheetName);
     int row = 0;
-    book.writeText(row++, 0, QStringLiteral("%1 %2年度 %3").arg(report.schoolName).arg(report.year).arg(section.title));
+    book.writeText(
+        row++, 0,
+        QStringLiteral("%1 %2年度 %3").arg(report.schoolName).arg(report.year).arg(section.title));
     for (const QString& p : section.paragraphs) book.writeText(row++, 0, p);
     for (std::size_t t = 0; t < section.tables.size(); ++t) {
       const TStatTable& table = section.tables[t];

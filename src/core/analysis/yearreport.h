@@ -29,8 +29,8 @@ struct TReportCharts {
   std::vector<double> malePass, femalePass;
   // Per year: 合格率 and 优秀率 of each grade and the whole school (NaN where a grade had none).
   std::vector<int> years;
-  QStringList gradeNames;                           // 高一, 高二, 高三, 全校
-  std::vector<std::vector<double>> passByGrade;     // [grade][year]
+  QStringList gradeNames;                             // 高一, 高二, 高三, 全校
+  std::vector<std::vector<double>> passByGrade;       // [grade][year]
   std::vector<std::vector<double>> excellentByGrade;  // [grade][year]
 };
 

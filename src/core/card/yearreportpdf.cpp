@@ -163,8 +163,9 @@ class TReportPainter {
       if (header) FPainter.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
       FPainter.setPen(pen(Qt::black, 0.4));
       FPainter.drawRect(r);
-      text(r.adjusted(2 * FScale, 0, -2 * FScale, 0), c < std::size_t(cells.size()) ? cells.at(qsizetype(c)) : QString(),
-           header ? 8.5 : 8.5, Qt::AlignCenter, header);
+      text(r.adjusted(2 * FScale, 0, -2 * FScale, 0),
+           c < std::size_t(cells.size()) ? cells.at(qsizetype(c)) : QString(), header ? 8.5 : 8.5,
+           Qt::AlignCenter, header);
       x += widths[c];
     }
     FY += kRowHeight;
@@ -230,8 +231,8 @@ class TReportPainter {
     }
   }
 
-  void bars(const QRectF& plot, const QStringList& groups, const std::vector<std::vector<double>>& series,
-            double top, const QString& unit) {
+  void bars(const QRectF& plot, const QStringList& groups,
+            const std::vector<std::vector<double>>& series, double top, const QString& unit) {
     const double groupWidth = plot.width() / std::max<qsizetype>(1, groups.size());
     const double barWidth = groupWidth * 0.7 / double(std::max<std::size_t>(1, series.size()));
     for (qsizetype g = 0; g < groups.size(); ++g) {
@@ -241,8 +242,7 @@ class TReportPainter {
         const double v = series[s][std::size_t(g)];
         const double h = plot.height() * std::clamp(v / top, 0.0, 1.0);
         const QRectF bar(x0 + barWidth * double(s), plot.bottom() - h, barWidth, h);
-        FPainter.fillRect(rect(bar.x(), bar.y(), bar.width(), bar.height()),
-                          kSeriesColors[s % 5]);
+        FPainter.fillRect(rect(bar.x(), bar.y(), bar.width(), bar.height()), kSeriesColors[s % 5]);
         text(rect(bar.x() - 6, bar.y() - 11, bar.width() + 12, 10),
              QString::number(v, 'f', unit.isEmpty() ? 0 : 1) + unit, 6, Qt::AlignCenter);
       }
@@ -267,8 +267,9 @@ class TReportPainter {
     const QRectF plot = chartFrame(QStringLiteral("等级分布(人数)"), top, QString());
     std::vector<std::vector<double>> series(1);
     for (qint64 n : counts) series[0].push_back(double(n));
-    bars(plot, {QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("及格"),
-                QStringLiteral("不及格")},
+    bars(plot,
+         {QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("及格"),
+          QStringLiteral("不及格")},
          series, top, QString());
   }
 
@@ -286,12 +287,14 @@ class TReportPainter {
 
   void trendChart(bool pass) {
     const TReportCharts& c = FReport.charts;
-    const QRectF plot = chartFrame(pass ? QStringLiteral("历年合格率") : QStringLiteral("历年优秀率"),
-                                   100, QStringLiteral("%"));
+    const QRectF plot =
+        chartFrame(pass ? QStringLiteral("历年合格率") : QStringLiteral("历年优秀率"), 100,
+                   QStringLiteral("%"));
     const auto& lines = pass ? c.passByGrade : c.excellentByGrade;
     const qsizetype n = qsizetype(c.years.size());
     auto xOf = [&](qsizetype i) {
-      return n <= 1 ? plot.center().x() : plot.left() + 20 + (plot.width() - 40) * double(i) / double(n - 1);
+      return n <= 1 ? plot.center().x()
+                    : plot.left() + 20 + (plot.width() - 40) * double(i) / double(n - 1);
     };
     for (qsizetype i = 0; i < n; ++i)
       text(rect(xOf(i) - 20, plot.bottom() + 2, 40, 14), QString::number(c.years[std::size_t(i)]),
@@ -306,7 +309,8 @@ class TReportPainter {
           open = false;
           continue;
         }
-        const QPointF p = point(xOf(i), plot.bottom() - plot.height() * std::clamp(v / 100, 0.0, 1.0));
+        const QPointF p =
+            point(xOf(i), plot.bottom() - plot.height() * std::clamp(v / 100, 0.0, 1.0));
         if (open)
           path.lineTo(p);
         else
@@ -335,10 +339,10 @@ class TReportPainter {
 }  // namespace
 
 int PaintYearReport(QPagedPaintDevice& device, const TYearReport& report) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                           QMarginsF(kReportMarginMm, kReportMarginMm, kReportMarginMm,
-                                     kReportMarginMm),
-                           QPageLayout::Millimeter);
+  const QPageLayout layout(
+      QPageSize(QPageSize::A4), QPageLayout::Portrait,
+      QMarginsF(kReportMarginMm, kReportMarginMm, kReportMarginMm, kReportMarginMm),
+      QPageLayout::Millimeter);
   if (!device.setPageLayout(layout)) {
     device.setPageSize(QPageSize(QPageSize::A4));
     device.setPageOrientation(QPageLayout::Portrait);
@@ -353,7 +357,8 @@ int WriteYearReportPdf(const QString& fileName, const TYearReport& report) {
   int pages = 0;
   {
     QPdfWriter writer(&file);
-    writer.setTitle(QStringLiteral("%1%2年度%3").arg(report.schoolName).arg(report.year).arg(kReportTitle));
+    writer.setTitle(
+        QStringLiteral("%1%2年度%3").arg(report.schoolName).arg(report.year).arg(kReportTitle));
     writer.setCreator(QStringLiteral("Brenlow"));
     writer.setResolution(600);
     pages = PaintYearReport(writer, report);

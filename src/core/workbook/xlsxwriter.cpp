@@ -171,8 +171,8 @@ void TXlsxWriter::writeDate(int row, int column, const QDate& date) {
   lxw_worksheet* ws = FImpl->sheetFor(row, column);
   if (!TXlsWriter::holdsDate(date)) FailXlsx(QString::fromUtf8(WorkbookText::InvalidDate));
   lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
-  TImpl::check(worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(column), &when,
-                                        FImpl->dateFormat));
+  TImpl::check(
+      worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(column), &when, FImpl->dateFormat));
 }
 
 void TXlsxWriter::save(const QString& fileName) {

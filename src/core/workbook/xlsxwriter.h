@@ -22,7 +22,7 @@ class TXlsxWriter {
   // requires, and made unique). A first write without a sheet starts "Sheet1".
   void addSheet(const QString& name);
   void setColumnWidth(int column, double characters);  // width in characters
-  void setColumnTextFormat(int column);                 // cells of this column carry "@"
+  void setColumnTextFormat(int column);                // cells of this column carry "@"
 
   void writeText(int row, int column, const QString& text);
   void writeNumber(int row, int column, double value);

@@ -1,6 +1,9 @@
 #include "ui/analysis/frmanalysis.h"
 
 #include <QAbstractTableModel>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -10,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLegend>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -19,13 +24,16 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 
 #include "core/analysis/analysiscsv.h"
+#include "core/analysis/itemanalysis.h"
 #include "core/common/error.h"
 #include "core/common/savefile.h"
 #include "core/data/dm.h"
@@ -67,6 +75,72 @@ class TClassTableModel : public QAbstractTableModel {
 namespace {
 
 const QString kAnalysisCaption = QStringLiteral("统计");
+constexpr int kItemPage = 2;
+constexpr int kTrendPage = 3;
+
+// A statistics table in a standard table widget: its column titles and cell texts, numbers
+// to the right.
+void FillStatTable(QTableWidget* grid, const TStatTable& table) {
+  grid->clear();
+  grid->setColumnCount(int(table.columns.size()));
+  grid->setRowCount(int(table.rows.size()));
+  grid->setHorizontalHeaderLabels(table.columns);
+  for (int r = 0; r < int(table.rows.size()); ++r) {
+    const TStatRow& row = table.rows[std::size_t(r)];
+    for (int c = 0; c < int(row.size()); ++c) {
+      auto* item = new QTableWidgetItem(row[std::size_t(c)].toText());
+      if (row[std::size_t(c)].kind != TStatCell::TKind::Text)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(r, c, item);
+    }
+  }
+  grid->resizeColumnsToContents();
+}
+
+QTableWidget* NewStatGrid(QWidget* parent, const QString& name, const QString& accessibleName) {
+  auto* grid = new QTableWidget(parent);
+  grid->setObjectName(name);
+  grid->setAccessibleName(accessibleName);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setAlternatingRowColors(true);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->setVisible(false);
+  return grid;
+}
+
+// A combo box with its caption, the caption naming it for screen readers.
+QComboBox* AddLabelledCombo(QHBoxLayout* row, QWidget* parent, const QString& caption,
+                            const QStringList& items) {
+  auto* label = new QLabel(caption + QLatin1Char(':'), parent);
+  auto* combo = new QComboBox(parent);
+  combo->addItems(items);
+  combo->setAccessibleName(caption);
+  label->setBuddy(combo);
+  row->addWidget(label);
+  row->addWidget(combo);
+  return combo;
+}
+
+QChartView* NewChartView(QWidget* parent, const QString& name, const QString& accessibleName) {
+  auto* chart = new QChart();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  auto* view = new QChartView(chart, parent);
+  view->setObjectName(name);
+  view->setAccessibleName(accessibleName);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(260);
+  return view;
+}
+
+// Removes a chart's series and axes before it is drawn again.
+void ClearChart(QChart* chart) {
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+}
 
 }  // namespace
 
@@ -90,6 +164,8 @@ void TfrmAnalysis::BuildControls() {
   pcMain = new QTabWidget(this);
   pcMain->addTab(BuildGradeTab(), QStringLiteral("成绩等级统计"));
   pcMain->addTab(BuildClassTab(), QStringLiteral("按班级成绩等级统计"));
+  pcMain->addTab(BuildItemTab(), QStringLiteral("单项分析"));
+  pcMain->addTab(BuildTrendTab(), QStringLiteral("历年趋势"));
   layout->addWidget(pcMain, 1);
   BuildMenus();
   ConnectControls();
@@ -182,6 +258,52 @@ QWidget* TfrmAnalysis::BuildClassTab() {
   return classTab;
 }
 
+// Per grade and sex, each scored item: the table and a bar chart of the chosen group's 合格率.
+QWidget* TfrmAnalysis::BuildItemTab() {
+  auto* tab = new QWidget(pcMain);
+  auto* layout = new QVBoxLayout(tab);
+  auto* filter = new QHBoxLayout;
+  QStringList grades;
+  for (const TAnalysisGrade& g : AnalysisGrades()) grades << g.name;
+  cbItemGrade = AddLabelledCombo(filter, tab, QStringLiteral("年级"), grades);
+  cbItemGrade->setCurrentIndex(int(grades.size()) - 1);
+  cbItemSex = AddLabelledCombo(filter, tab, QStringLiteral("性别"),
+                               {QStringLiteral("男"), QStringLiteral("女")});
+  filter->addStretch();
+  layout->addLayout(filter);
+  spItem = new QSplitter(Qt::Vertical, tab);
+  ctItem = NewChartView(spItem, QStringLiteral("ctItem"), QStringLiteral("单项合格率图"));
+  dgItem = NewStatGrid(spItem, QStringLiteral("dgItem"), QStringLiteral("单项分析表"));
+  spItem->addWidget(ctItem);
+  spItem->addWidget(dgItem);
+  spItem->setStretchFactor(0, 2);
+  spItem->setStretchFactor(1, 3);
+  spItem->hide();
+  layout->addWidget(spItem, 1);
+  return tab;
+}
+
+// Every stored test year: the table and a line per grade of 合格率 or 优秀率.
+QWidget* TfrmAnalysis::BuildTrendTab() {
+  auto* tab = new QWidget(pcMain);
+  auto* layout = new QVBoxLayout(tab);
+  auto* filter = new QHBoxLayout;
+  cbTrendMeasure = AddLabelledCombo(filter, tab, QStringLiteral("指标"),
+                                    {QStringLiteral("合格率"), QStringLiteral("优秀率")});
+  filter->addStretch();
+  layout->addLayout(filter);
+  spTrend = new QSplitter(Qt::Vertical, tab);
+  ctTrend = NewChartView(spTrend, QStringLiteral("ctTrend"), QStringLiteral("历年趋势图"));
+  dgTrend = NewStatGrid(spTrend, QStringLiteral("dgTrend"), QStringLiteral("历年趋势表"));
+  spTrend->addWidget(ctTrend);
+  spTrend->addWidget(dgTrend);
+  spTrend->setStretchFactor(0, 3);
+  spTrend->setStretchFactor(1, 2);
+  spTrend->hide();
+  layout->addWidget(spTrend, 1);
+  return tab;
+}
+
 // The window's operations menu and the export pop-up of the chart, the list and the table.
 void TfrmAnalysis::BuildMenus() {
   actDataExport = new QAction(QStringLiteral("数据另存为(&D)..."), this);
@@ -199,7 +321,9 @@ void TfrmAnalysis::BuildMenus() {
 
   // The pop-up decides by the control it was opened on, not by where the focus is.
   for (QWidget* control : {static_cast<QWidget*>(ctGrade), static_cast<QWidget*>(lvGrade),
-                           static_cast<QWidget*>(dgClass)}) {
+                           static_cast<QWidget*>(dgClass), static_cast<QWidget*>(ctItem),
+                           static_cast<QWidget*>(dgItem), static_cast<QWidget*>(ctTrend),
+                           static_cast<QWidget*>(dgTrend)}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this, [this, control](QPoint pos) {
       pmExportPopup(control);
@@ -217,6 +341,9 @@ void TfrmAnalysis::ConnectControls() {
   connect(actDataExport, &QAction::triggered, this, &TfrmAnalysis::actDataExportExecute);
   connect(actExportPicture, &QAction::triggered, this, &TfrmAnalysis::actExportPictureExecute);
   connect(pcMain, &QTabWidget::currentChanged, this, &TfrmAnalysis::UpdateOperations);
+  connect(cbItemGrade, &QComboBox::currentIndexChanged, this, &TfrmAnalysis::ShowItemChart);
+  connect(cbItemSex, &QComboBox::currentIndexChanged, this, &TfrmAnalysis::ShowItemChart);
+  connect(cbTrendMeasure, &QComboBox::currentIndexChanged, this, &TfrmAnalysis::ShowTrendChart);
 }
 
 void TfrmAnalysis::FillChoices(const TChoiceList& list) {
@@ -260,14 +387,134 @@ std::optional<TAnalysisSubject> TfrmAnalysis::ChosenSubject() {
 
 void TfrmAnalysis::btnGradeAnalysisClick() {
   try {
-    if (pcMain->currentIndex() == 0)
+    const int page = pcMain->currentIndex();
+    if (page == 0)
       AnalysisGrade();
-    else
+    else if (page == 1)
       AnalysisByClass();
+    else if (!ChosenSubject())
+      return UpdateOperations();
+    // The item analysis follows the chosen term or year; the trends cover every year.
+    AnalysisItems();
+    AnalysisTrend();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
   }
   UpdateOperations();
+}
+
+void TfrmAnalysis::AnalysisItems() {
+  if (cbTermOrYear->currentIndex() < 0) return;
+  const QString value = cbTermOrYear->currentData().toString();
+  const TAnalysisSubject subject =
+      rbByYear->isChecked() ? TAnalysisSubject::Year(value.toInt()) : TAnalysisSubject::Term(value);
+  FItemTable = ItemAnalysisTable(Connection(), subject);
+  FHasItems = true;
+  FillStatTable(dgItem, FItemTable);
+  ShowItemChart();
+  spItem->show();
+}
+
+void TfrmAnalysis::AnalysisTrend() {
+  FTrendTable = TrendTable(Connection());
+  FHasTrend = !FTrendTable.rows.empty();
+  FillStatTable(dgTrend, FTrendTable);
+  ShowTrendChart();
+  spTrend->setVisible(FHasTrend);
+}
+
+void TfrmAnalysis::ShowItemChart() {
+  QChart* chart = ctItem->chart();
+  ClearChart(chart);
+  if (!FHasItems) return;
+  const QString grade = cbItemGrade->currentText();
+  const QString sex = cbItemSex->currentText();
+  const int pass = FItemTable.column(QStringLiteral("合格率"));
+  auto* set = new QBarSet(QStringLiteral("合格率"));
+  QStringList items;
+  for (const TStatRow& row : FItemTable.rows)
+    if (row[0].text == grade && row[1].text == sex) {
+      items << row[2].text;
+      *set << row[std::size_t(pass)].value;
+    }
+  auto* series = new QBarSeries();
+  series->append(set);
+  series->setLabelsVisible(true);
+  series->setLabelsFormat(QStringLiteral("@value%"));
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis();
+  x->append(items);
+  chart->addAxis(x, Qt::AlignBottom);
+  series->attachAxis(x);
+  auto* y = new QValueAxis();
+  y->setRange(0, 100);
+  y->setLabelFormat(QStringLiteral("%d%%"));
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(y);
+  chart->legend()->setVisible(false);
+  chart->setTitle(QStringLiteral("%1 %2%3生各单项合格率")
+                      .arg(cbTermOrYear->currentText(),
+                           grade == QStringLiteral("全校") ? grade : grade + QLatin1Char(' '),
+                           sex));
+}
+
+void TfrmAnalysis::ShowTrendChart() {
+  QChart* chart = ctTrend->chart();
+  ClearChart(chart);
+  if (!FHasTrend) return;
+  const QString measure = cbTrendMeasure->currentText();
+  const int column = FTrendTable.column(measure);
+  std::vector<QLineSeries*> lines;
+  int first = 0, last = 0;
+  for (const TAnalysisGrade& grade : AnalysisGrades()) {
+    auto* line = new QLineSeries();
+    line->setName(grade.name);
+    line->setPointsVisible(true);
+    for (const TStatRow& row : FTrendTable.rows) {
+      if (row[1].text != grade.name) continue;
+      const int year = int(row[0].value);
+      first = first ? std::min(first, year) : year;
+      last = std::max(last, year);
+      line->append(year, row[std::size_t(column)].value);
+    }
+    if (line->count() == 0) {
+      delete line;
+      continue;
+    }
+    chart->addSeries(line);
+    lines.push_back(line);
+  }
+  auto* x = new QValueAxis();
+  if (first == last)
+    x->setRange(first - 1, last + 1);
+  else
+    x->setRange(first, last);
+  x->setTickCount(std::clamp(int(x->max() - x->min()) + 1, 2, 12));
+  x->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(x, Qt::AlignBottom);
+  auto* y = new QValueAxis();
+  y->setRange(0, 100);
+  y->setLabelFormat(QStringLiteral("%d%%"));
+  chart->addAxis(y, Qt::AlignLeft);
+  for (QLineSeries* line : lines) {
+    line->attachAxis(x);
+    line->attachAxis(y);
+  }
+  chart->legend()->setVisible(true);
+  chart->setTitle(QStringLiteral("历年%1").arg(measure));
+}
+
+QChartView* TfrmAnalysis::CurrentChart() const {
+  switch (pcMain->currentIndex()) {
+    case 0:
+      return spAnalysisGrade->isHidden() ? nullptr : ctGrade;
+    case kItemPage:
+      return FHasItems ? ctItem : nullptr;
+    case kTrendPage:
+      return FHasTrend ? ctTrend : nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 void TfrmAnalysis::AnalysisGrade() {
@@ -351,34 +598,66 @@ void TfrmAnalysis::ShowClasses(std::vector<TClassInfo> classes) {
 }
 
 void TfrmAnalysis::UpdateOperations() {
-  const bool chartShown = !spAnalysisGrade->isHidden();
-  actExportPicture->setEnabled(chartShown);
-  actDataExport->setEnabled(pcMain->currentIndex() == 0 ? chartShown : FHasClasses);
+  actExportPicture->setEnabled(CurrentChart() != nullptr);
+  switch (pcMain->currentIndex()) {
+    case 0:
+      actDataExport->setEnabled(!spAnalysisGrade->isHidden());
+      break;
+    case 1:
+      actDataExport->setEnabled(FHasClasses);
+      break;
+    case kItemPage:
+      actDataExport->setEnabled(FHasItems);
+      break;
+    default:
+      actDataExport->setEnabled(FHasTrend);
+      break;
+  }
 }
 
 void TfrmAnalysis::pmExportPopup(QWidget* control) {
   UpdateOperations();
-  if (control == ctGrade)
+  if (control == ctGrade || control == ctItem || control == ctTrend)
     actDataExport->setEnabled(false);
   else
     actExportPicture->setEnabled(false);
 }
 
 void TfrmAnalysis::actExportPictureExecute() {
-  if (spAnalysisGrade->isHidden()) return;
-  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出图片"),
-                                              QStringLiteral("位图文件格式(*.bmp)"),
-                                              QStringLiteral("bmp"), FChart->title() + ".bmp");
+  QChartView* view = CurrentChart();
+  if (!view) return;
+  const QString file = FileDialogs().saveFile(
+      this, QStringLiteral("导出图片"), QStringLiteral("位图文件格式(*.bmp);;PNG图片(*.png)"),
+      QStringLiteral("bmp"), view->chart()->title() + ".bmp");
   if (file.isEmpty()) return;
-  const QImage image = ctGrade->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const bool png = file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   TSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
+  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, png ? "PNG" : "BMP") || !out.commit())
     ShowError(this, QStringLiteral("错误"),
               QStringLiteral("保存图片%1失败:%2").arg(file, out.errorString()));
 }
 
 void TfrmAnalysis::actDataExportExecute() {
-  const bool classes = pcMain->currentIndex() == 1;
+  const int page = pcMain->currentIndex();
+  if (page == kItemPage || page == kTrendPage) {
+    if (page == kItemPage ? !FHasItems : !FHasTrend) return;
+    const QString file =
+        FileDialogs().saveFile(this, QStringLiteral("导出数据"),
+                               QStringLiteral("逗号分隔csv格式(*.csv)"), QStringLiteral("csv"),
+                               (page == kItemPage ? cbTermOrYear->currentText() : QString()) +
+                                   pcMain->tabText(page) + QStringLiteral(".csv"));
+    if (file.isEmpty()) return;
+    try {
+      const int replaced =
+          WriteAnalysisCsv(file, (page == kItemPage ? FItemTable : FTrendTable).csvLines());
+      if (replaced > 0) ShowWarning(this, QStringLiteral("导出数据"), CsvReplacedText(replaced));
+    } catch (const std::exception& e) {
+      ShowError(this, QStringLiteral("错误"), ErrorText(e));
+    }
+    return;
+  }
+  const bool classes = page == 1;
   // Nothing counted yet on this tab: nothing to save.
   if (classes ? !FHasClasses : spAnalysisGrade->isHidden()) return;
   const QString suggested = classes ? pcMain->tabText(1) + QStringLiteral(".csv")
@@ -416,6 +695,13 @@ void TfrmAnalysis::reloadAll() {
       AnalysisGrade();
     else
       spAnalysisGrade->hide();
+    if (FHasItems && still)
+      AnalysisItems();
+    else if (FHasItems) {
+      FHasItems = false;
+      spItem->hide();
+    }
+    if (FHasTrend) AnalysisTrend();
     if (FHasClasses && still) {
       AnalysisByClass();
     } else if (FHasClasses) {

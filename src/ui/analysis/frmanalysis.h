@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/analysis/analysis.h"
+#include "core/analysis/stattable.h"
 #include "ui/common/childwindow.h"
 
 class QAction;
@@ -20,6 +21,7 @@ class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class QTreeWidget;
 class TClassTableModel;
 class TDataWatch;
@@ -47,6 +49,17 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   QChartView* ctGrade = nullptr;
   QTreeWidget* lvGrade = nullptr;
   QTableView* dgClass = nullptr;
+  // 单项分析: the item table and a bar chart of 合格率 for the chosen grade and sex.
+  QComboBox* cbItemGrade = nullptr;
+  QComboBox* cbItemSex = nullptr;
+  QSplitter* spItem = nullptr;
+  QChartView* ctItem = nullptr;
+  QTableWidget* dgItem = nullptr;
+  // 历年趋势: the trend table and a line per grade of 合格率 or 优秀率.
+  QComboBox* cbTrendMeasure = nullptr;
+  QSplitter* spTrend = nullptr;
+  QChartView* ctTrend = nullptr;
+  QTableWidget* dgTrend = nullptr;
   QMenu* pmExport = nullptr;
   QAction* actDataExport = nullptr;
   QAction* actExportPicture = nullptr;
@@ -64,6 +77,14 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   QGroupBox* BuildConditionBox();
   QWidget* BuildGradeTab();
   QWidget* BuildClassTab();
+  QWidget* BuildItemTab();
+  QWidget* BuildTrendTab();
+  void AnalysisItems();
+  void AnalysisTrend();
+  void ShowItemChart();
+  void ShowTrendChart();
+  // The chart of the page on show (nullptr on the per-class page).
+  QChartView* CurrentChart() const;
   void BuildMenus();
   void ConnectControls();
   void rgTermOrYearChanging(bool byYear);
@@ -89,5 +110,9 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   TGradeDistribution FDistribution;
   std::vector<TClassInfo> FClasses;
   bool FHasClasses = false;
+  TStatTable FItemTable;
+  TStatTable FTrendTable;
+  bool FHasItems = false;
+  bool FHasTrend = false;
   TDataWatch* FWatch = nullptr;
 };

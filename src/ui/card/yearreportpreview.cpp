@@ -83,7 +83,8 @@ void PreviewYearReport(QWidget* parent, TDatabase& db, int year) {
       const TBusyCursor busy;
       PaintYearReport(*target, report);
     } catch (const std::exception& e) {
-      ShowError(&dialog, QStringLiteral("错误"), QStringLiteral("生成报告发生错误:") + ErrorText(e));
+      ShowError(&dialog, QStringLiteral("错误"),
+                QStringLiteral("生成报告发生错误:") + ErrorText(e));
     }
   });
   dialog.exec();

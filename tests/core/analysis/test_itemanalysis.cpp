@@ -33,18 +33,20 @@ class ItemAnalysis : public ::testing::Test {
     AddClass(db, "A", 31);
     AddClass(db, "B", 32);
     // Boys of 高一: levels at the edges 90, 80, 60 and just below (89, 79, 59); b2 has no 50 m.
-    AddStudentWithResult(db, {"b1", "男", "A", 2026, {4000, 7.0, 2.50, 10.0, 3.45, 12},
-                              {90, 80, 60, 59, 100, 90}});
-    AddStudentWithResult(db, {"b2", "男", "A", 2026, {3000, 0, 2.30, 15.0, 4.00, 5},
-                              {80, 0, 90, 89, 60, 0}});
+    AddStudentWithResult(
+        db, {"b1", "男", "A", 2026, {4000, 7.0, 2.50, 10.0, 3.45, 12}, {90, 80, 60, 59, 100, 90}});
+    AddStudentWithResult(
+        db, {"b2", "男", "A", 2026, {3000, 0, 2.30, 15.0, 4.00, 5}, {80, 0, 90, 89, 60, 0}});
     // An exempt boy with results that must not count.
-    AddStudentWithResult(db, {"b3", "男", "A", 2026, {9000, 6.0, 3.0, 30.0, 3.00, 30},
-                              {100, 100, 100, 100, 100, 100}});
-    db.execute(QStringLiteral("INSERT INTO TestStatus (StudentCode, ScoreYear, Status, Reason) "
-                              "VALUES ('b3', 2026, '免测', '伤病')"));
+    AddStudentWithResult(
+        db,
+        {"b3", "男", "A", 2026, {9000, 6.0, 3.0, 30.0, 3.00, 30}, {100, 100, 100, 100, 100, 100}});
+    db.execute(
+        QStringLiteral("INSERT INTO TestStatus (StudentCode, ScoreYear, Status, Reason) "
+                       "VALUES ('b3', 2026, '免测', '伤病')"));
     // A girl of 高二 with a 79 and a bonus score above 100.
-    AddStudentWithResult(db, {"g1", "女", "B", 2026, {2500, 8.5, 1.80, 20.0, 3.40, 40},
-                              {60, 79, 80, 90, 90, 104}});
+    AddStudentWithResult(
+        db, {"g1", "女", "B", 2026, {2500, 8.5, 1.80, 20.0, 3.40, 40}, {60, 79, 80, 90, 90, 104}});
   }
   TTestHome FHome;
   std::unique_ptr<TDatabase> FDb;
@@ -108,8 +110,7 @@ TEST_F(ItemAnalysis, BmiCategoriesAtTheBandEdges) {
   const struct {
     const char* code;
     double weight;
-  } boys[] = {{"m1", 65.6},  {"m2", 66.0},  {"m3", 92.8},
-              {"m4", 93.2},  {"m5", 105.2}, {"m6", 105.6}};
+  } boys[] = {{"m1", 65.6}, {"m2", 66.0}, {"m3", 92.8}, {"m4", 93.2}, {"m5", 105.2}, {"m6", 105.6}};
   for (const auto& b : boys)
     AddStudentWithResult(*FDb, {b.code, "男", "A", 2025, {}, {}, 200, b.weight});
   // The same class a year later is 高二 (grade 32 today): its bands differ (正常 from 16.8).
@@ -136,7 +137,8 @@ TEST_F(ItemAnalysis, TrendsOverThreeYearsByTheGradeOfEachYear) {
   // An unscored result counts nowhere in the rating trend.
   AddStudentWithResult(*FDb, {"t2", "女", "T", 2025, {2100}, {0}, 0, 0, "", 0});
   const TStatTable trend = TrendTable(*FDb, kToday);
-  EXPECT_EQ(trend.columns.join(','), "年度,年级,人数,平均总分,优秀率,良好率,及格率,不及格率,合格率");
+  EXPECT_EQ(trend.columns.join(','),
+            "年度,年级,人数,平均总分,优秀率,良好率,及格率,不及格率,合格率");
   EXPECT_EQ(trend.csvLines().mid(1),
             (QStringList{"2024,高一,2,62.5,0.00%,0.00%,50.00%,50.00%,50.00%",
                          "2024,全校,2,62.5,0.00%,0.00%,50.00%,50.00%,50.00%",
@@ -176,8 +178,8 @@ TEST_F(ItemAnalysis, CommandLinePrintsAndWritesTheTables) {
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, c.lines.join('\n') + '\n') << qPrintable(c.args.join(' '));
     const QString file = QDir(FHome.path()).filePath("items.csv");
-    const TProcessResult w = RunProcess(
-        CliPath(), QStringList{"--home", FHome.path(), "analysis"} + c.args + QStringList{"--csv", file});
+    const TProcessResult w = RunProcess(CliPath(), QStringList{"--home", FHome.path(), "analysis"} +
+                                                       c.args + QStringList{"--csv", file});
     ASSERT_EQ(w.exitCode, 0) << qPrintable(w.err);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

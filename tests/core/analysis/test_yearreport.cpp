@@ -23,19 +23,51 @@ class YearReport : public ::testing::Test {
     AddClass(db, "A01", 31);
     AddClass(db, "B01", 32);
     // This year: two boys of 高一 (优秀 and 及格), a girl of 高二 (不及格), an exempt girl.
-    AddStudentWithResult(db, {"s1", "男", "A01", FYear, {4000, 7.0, 2.5, 10, 3.45, 12},
-                              {90, 80, 60, 59, 100, 90}, 170, 60, "优秀", 91.5});
-    AddStudentWithResult(db, {"s2", "男", "A01", FYear, {3000, 7.5, 2.2, 5, 4.10, 3},
-                              {80, 70, 60, 60, 60, 20}, 172, 80, "及格", 66.0});
-    AddStudentWithResult(db, {"s3", "女", "B01", FYear, {1800, 10.5, 1.4, 2, 4.30, 20},
-                              {50, 50, 50, 50, 50, 50}, 160, 50, "不及格", 50.0});
+    AddStudentWithResult(db, {"s1",
+                              "男",
+                              "A01",
+                              FYear,
+                              {4000, 7.0, 2.5, 10, 3.45, 12},
+                              {90, 80, 60, 59, 100, 90},
+                              170,
+                              60,
+                              "优秀",
+                              91.5});
+    AddStudentWithResult(db, {"s2",
+                              "男",
+                              "A01",
+                              FYear,
+                              {3000, 7.5, 2.2, 5, 4.10, 3},
+                              {80, 70, 60, 60, 60, 20},
+                              172,
+                              80,
+                              "及格",
+                              66.0});
+    AddStudentWithResult(db, {"s3",
+                              "女",
+                              "B01",
+                              FYear,
+                              {1800, 10.5, 1.4, 2, 4.30, 20},
+                              {50, 50, 50, 50, 50, 50},
+                              160,
+                              50,
+                              "不及格",
+                              50.0});
     AddStudentWithResult(db, {"s4", "女", "B01", FYear, {}, {}, 0, 0, "", 0});
     db.execute(QStringLiteral("INSERT INTO TestStatus (StudentCode, ScoreYear, Status, Reason) "
                               "VALUES ('s4', :Y, '免测', '伤病')"),
                {{":Y", FYear}});
     // Last year the girl was 高一 and 良好.
-    AddStudentWithResult(db, {"s3", "女", "B01", FYear - 1, {2000, 9.5, 1.6, 8, 4.00, 30},
-                              {70, 80, 80, 80, 80, 80}, 158, 48, "良好", 80.0});
+    AddStudentWithResult(db, {"s3",
+                              "女",
+                              "B01",
+                              FYear - 1,
+                              {2000, 9.5, 1.6, 8, 4.00, 30},
+                              {70, 80, 80, 80, 80, 80},
+                              158,
+                              48,
+                              "良好",
+                              80.0});
   }
   QString file(const char* name) const { return QDir(FHome.path()).filePath(name); }
 
@@ -44,7 +76,8 @@ class YearReport : public ::testing::Test {
 };
 
 QString PdfText(const QString& pdf) {
-  return RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+  return RunProcess(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
       .out;
 }
 

@@ -1,5 +1,7 @@
 // The score analysis window driven offscreen: choices, both tabs, the pop-up menu, the exports.
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,6 +26,7 @@
 
 #include "analysisfixture.h"
 #include "core/analysis/analysiscsv.h"
+#include "core/analysis/itemanalysis.h"
 #include "core/common/textcodec.h"
 #include "core/data/database.h"
 #include "core/terms/terms.h"
@@ -250,6 +255,58 @@ class TestFrmAnalysis : public QObject {
     QVERIFY(!frm.actExportPicture->isEnabled());
   }
 
+  // One 统计 fills the item and trend pages too; their charts follow the chosen group and
+  // measure, and both save their CSV and a PNG.
+  void itemAndTrendPages() {
+    FillStandardSchool(*FDb);
+    FDb->execute(
+        QStringLiteral("UPDATE YearScore SET Lung=3000, SLung=90 WHERE ScoreGrade='优秀'"));
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.resize(900, 700);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QCOMPARE(frm.pcMain->count(), 4);
+    QCOMPARE(frm.pcMain->tabText(2), QStringLiteral("单项分析"));
+    QCOMPARE(frm.pcMain->tabText(3), QStringLiteral("历年趋势"));
+    frm.rbByYear->setChecked(true);
+    frm.btnGradeAnalysis->click();
+    QVERIFY(FMessages->shown.empty());
+    const TStatTable items = ItemAnalysisTable(*FDb, TAnalysisSubject::Year(kYear));
+    QCOMPARE(frm.dgItem->rowCount(), int(items.rows.size()));
+    QCOMPARE(frm.dgItem->horizontalHeaderItem(10)->text(), QStringLiteral("合格率"));
+    QVERIFY(!frm.spItem->isHidden());
+    // The fixture's classes are of a grade long past: the whole school only, 40 boys 优秀.
+    frm.cbItemGrade->setCurrentText(QStringLiteral("全校"));
+    frm.cbItemSex->setCurrentText(QStringLiteral("男"));
+    auto* bars = qobject_cast<QBarSeries*>(frm.ctItem->chart()->series().value(0));
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets().value(0)->count(), 6);
+    QCOMPARE(bars->barSets().value(0)->at(0), 100.0);
+    QCOMPARE(frm.dgTrend->rowCount(), 1);
+    QCOMPARE(frm.dgTrend->item(0, 1)->text(), QStringLiteral("全校"));
+    QCOMPARE(frm.dgTrend->item(0, 2)->text(), QStringLiteral("90"));
+    auto* line = qobject_cast<QLineSeries*>(frm.ctTrend->chart()->series().value(0));
+    QVERIFY(line);
+    frm.cbTrendMeasure->setCurrentText(QStringLiteral("优秀率"));
+    line = qobject_cast<QLineSeries*>(frm.ctTrend->chart()->series().value(0));
+    QCOMPARE(line->at(0).y(), 44.45);  // 40 of 90, the rounding remainder to 优秀
+
+    const QDir dir(FHome->path());
+    frm.pcMain->setCurrentIndex(2);
+    FFiles->saveAnswers = {dir.filePath("items.csv"), dir.filePath("items.png")};
+    frm.actDataExport->trigger();
+    QCOMPARE(ReadFile(dir.filePath("items.csv")),
+             EncodeGbk(items.csvLines().join("\r\n") + "\r\n"));
+    frm.actExportPicture->trigger();
+    QVERIFY(ReadFile(dir.filePath("items.png")).startsWith("\x89PNG"));
+    frm.pcMain->setCurrentIndex(3);
+    FFiles->saveAnswers = {dir.filePath("trend.csv")};
+    frm.actDataExport->trigger();
+    QCOMPARE(ReadFile(dir.filePath("trend.csv")),
+             EncodeGbk(TrendTable(*FDb).csvLines().join("\r\n") + "\r\n"));
+    QVERIFY(FMessages->shown.empty());
+  }
+
   void exportsWriteCsvAndBmp() {
     FillStandardSchool(*FDb);
     TfrmAnalysis frm(nullptr, FDb.get());
@@ -281,7 +338,7 @@ class TestFrmAnalysis : public QObject {
     FFiles->saveAnswers = {dir.filePath("pie.bmp")};
     frm.actExportPicture->trigger();
     QCOMPARE(FFiles->titles.last(), QStringLiteral("导出图片"));
-    QCOMPARE(FFiles->filters.last(), QStringLiteral("位图文件格式(*.bmp)"));
+    QCOMPARE(FFiles->filters.last(), QStringLiteral("位图文件格式(*.bmp);;PNG图片(*.png)"));
     QVERIFY(ReadFile(dir.filePath("pie.bmp")).startsWith("BM"));
     QImage image(dir.filePath("pie.bmp"));
     QVERIFY(!image.isNull());
