@@ -8,7 +8,7 @@ PKGS=(
   qt6-tools-dev qt6-documentation-tools libqt6help6 libqt6sql6-sqlite python3-markdown
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk fonts-hanazono
   qt6-translations-l10n poppler-utils
   xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip
   "$@"

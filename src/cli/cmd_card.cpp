@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "core/card/carddata.h"
 #include "core/card/cardrenderer.h"
+#include "core/card/pagepainter.h"
 #include "core/common/apppaths.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
@@ -58,6 +59,9 @@ int RunCard(TCliContext& ctx) {
   // The cards still come, with "本校" where the name belongs.
   if (!TConfig().SchoolNameSet())
     ctx.err << QStringLiteral("请先在系统设置中填写学校名称") << Qt::endl;
+  QStringList names;
+  for (const TCardData& c : cards) names << c.name;
+  for (const QString& warning : UnshownNameWarnings(names)) ctx.err << warning << Qt::endl;
   WriteCardsPdf(pdf, cards);
   ctx.out << QStringLiteral("wrote %1 cards to %2").arg(cards.size()).arg(pdf) << Qt::endl;
   return 0;

@@ -1,35 +1,21 @@
 #include "core/card/cardrenderer.h"
 
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPagedPaintDevice>
-#include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <map>
 
+#include "core/card/pagepainter.h"
 #include "core/common/error.h"
-#include "core/common/savefile.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
 
 namespace {
-
-// The card is laid out in points on the A4 page inside 12 mm margins.
-constexpr double kMarginMm = 12.0;
-constexpr double kPageWidth = 595.28 - 2 * kMarginMm * 72.0 / 25.4;
-constexpr double kPageHeight = 841.89 - 2 * kMarginMm * 72.0 / 25.4;
 
 constexpr double kLabelWidth = 108;
 constexpr double kValueWidth = 38;
 constexpr double kScoreWidth = 28;
 constexpr double kYearWidth = (kPageWidth - kLabelWidth) / kCardYearsPerPage;
 constexpr double kRatingWidth = kYearWidth - kValueWidth - kScoreWidth;
-constexpr double kPadding = 3;
-constexpr double kSmallestFont = 5;
 
 const QString kTitle = QStringLiteral("《国家学生体质健康标准》登记卡");
 const QString kNote = QStringLiteral(
@@ -38,109 +24,18 @@ const QString kNote = QStringLiteral(
     "1000米跑(800米跑)与引体向上(一分钟仰卧起坐)超过100分的加分，学年总分为标准分与附加分"
     "之和。");
 
-QFont BaseFont() {
-  QFont f;
-  f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                 QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans SC")});
-  f.setStyleStrategy(QFont::PreferOutline);
-  return f;
-}
-
-class TCardPainter {
+class TCardPainter : public TPagePainter {
  public:
-  explicit TCardPainter(QPagedPaintDevice& device) : FDevice(device), FFont(BaseFont()) {}
-
-  void begin() {
-    if (!FPainter.begin(&FDevice)) throw TError(QStringLiteral("无法开始绘制登记卡"));
-    FScale = std::min(FDevice.width() / kPageWidth, FDevice.height() / kPageHeight);
-    // Point sizes follow the device's resolution already; only a smaller page shrinks them.
-    FFontScale = FScale / (FDevice.logicalDpiY() / 72.0);
-    FPainter.setPen(QPen(Qt::black, 0.6 * FScale));
-  }
-
-  bool end() { return FPainter.end(); }
-
-  void newPage() {
-    if (!FDevice.newPage()) throw TError(QStringLiteral("无法添加新页"));
-  }
+  using TPagePainter::TPagePainter;
 
   void paintPage(const TCardData& card, int firstYear, int page, int pages);
 
  private:
-  QRectF Rect(double x, double y, double w, double h) const {
-    return QRectF(x * FScale, y * FScale, w * FScale, h * FScale);
-  }
-  // Fonts and their metrics, made once per size: a thousand cards ask for the same few.
-  struct TSizedFont {
-    QFont font;
-    QFontMetricsF metrics;
-  };
-  const TSizedFont& Font(double pt, bool bold) {
-    const int key = int(pt * 2 + 0.5) * 2 + (bold ? 1 : 0);
-    auto it = FFonts.find(key);
-    if (it == FFonts.end()) {
-      QFont f = FFont;
-      f.setPointSizeF(pt * FFontScale);
-      f.setBold(bold);
-      it = FFonts.emplace(key, TSizedFont{f, QFontMetricsF(f, &FDevice)}).first;
-    }
-    return it->second;
-  }
-  // Draws the text inside the rectangle; a text too wide for it gets a smaller font, then a
-  // second line, never a cut.
-  void Text(const QRectF& r, const QString& text, double pt, int align = Qt::AlignCenter,
-            bool bold = false);
-  void Cell(double x, double y, double w, double h, const QString& text, double pt = 10,
-            int align = Qt::AlignCenter, bool shaded = false, bool bold = false);
-
   void Header(const TCardData& card, bool continued, double& y);
   void Scores(const TCardData& card, int firstYear, double& y);
   void Graduation(const TCardGraduation& g, double& y);
   void Footer(int page, int pages, double y);
-
-  QPagedPaintDevice& FDevice;
-  QPainter FPainter;
-  QFont FFont;
-  double FScale = 1;
-  double FFontScale = 1;
-  std::map<int, TSizedFont> FFonts;
 };
-
-void TCardPainter::Text(const QRectF& r, const QString& text, double pt, int align, bool bold) {
-  if (text.isEmpty()) return;
-  const QRectF inner = r.adjusted(kPadding * FScale, 0, -kPadding * FScale, 0);
-  const bool paragraph = (align & Qt::TextWordWrap) != 0;
-  const int wrapped =
-      (align & ~Qt::TextWordWrap) | (paragraph ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
-  for (double size = pt;; size -= 0.5) {
-    const TSizedFont& sized = Font(size, bold);
-    const QFont& f = sized.font;
-    const QFontMetricsF& fm = sized.metrics;
-    const bool smallest = size - 0.5 < kSmallestFont;
-    if (!paragraph && fm.horizontalAdvance(text) <= inner.width()) {
-      FPainter.setFont(f);
-      FPainter.drawText(inner, align | Qt::TextSingleLine, text);
-      return;
-    }
-    // A long class name may take two lines once a smaller font alone does not do.
-    if (paragraph || size <= pt - 2 || smallest) {
-      const QRectF need = fm.boundingRect(inner, wrapped, text);
-      if (smallest || (need.height() <= inner.height() && need.width() <= inner.width())) {
-        FPainter.setFont(f);
-        FPainter.drawText(inner, wrapped, text);
-        return;
-      }
-    }
-  }
-}
-
-void TCardPainter::Cell(double x, double y, double w, double h, const QString& text, double pt,
-                        int align, bool shaded, bool bold) {
-  const QRectF r = Rect(x, y, w, h);
-  if (shaded) FPainter.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
-  FPainter.drawRect(r);
-  Text(r, text, pt, align | Qt::AlignVCenter, bold);
-}
 
 void TCardPainter::Header(const TCardData& card, bool continued, double& y) {
   Text(Rect(0, y, kPageWidth, 34), continued ? kTitle + QStringLiteral("（续）") : kTitle, 19,
@@ -260,11 +155,9 @@ void TCardPainter::Footer(int page, int pages, double y) {
   constexpr double h = 24;
   y += 14;
   Text(Rect(0, y, 90, h), QStringLiteral("体育教师签字:"), 10.5, Qt::AlignLeft | Qt::AlignBottom);
-  FPainter.drawLine(QPointF(90 * FScale, (y + h - 3) * FScale),
-                    QPointF(240 * FScale, (y + h - 3) * FScale));
+  Line(90, y + h - 3, 240, y + h - 3);
   Text(Rect(280, y, 80, h), QStringLiteral("班主任签字:"), 10.5, Qt::AlignLeft | Qt::AlignBottom);
-  FPainter.drawLine(QPointF(360 * FScale, (y + h - 3) * FScale),
-                    QPointF(kPageWidth * FScale, (y + h - 3) * FScale));
+  Line(360, y + h - 3, kPageWidth, y + h - 3);
   y += h + 24;
   Text(Rect(0, y, kPageWidth, 44), kNote, 8.5, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
   if (pages > 1)
@@ -294,16 +187,9 @@ int CardPageCount(const TCardData& card) {
 
 int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
                const TCardProgress& progress) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                           QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                           QPageLayout::Millimeter);
-  if (!device.setPageLayout(layout)) {
-    // A printer with wider unprintable edges: keep A4 portrait, the card shrinks to fit.
-    device.setPageSize(QPageSize(QPageSize::A4));
-    device.setPageOrientation(QPageLayout::Portrait);
-  }
+  SetA4Portrait(device);
   TCardPainter painter(device);
-  painter.begin();
+  painter.begin(QStringLiteral("无法开始绘制登记卡"));
   int pages = 0;
   const int total = int(cards.size());
   for (int c = 0; c < total; ++c) {
@@ -323,26 +209,10 @@ int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
 int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
                   const TCardProgress& progress) {
   if (cards.empty()) throw TError(QStringLiteral("没有符合条件的学生"));
-  TSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
-  bool stopped = false;
-  int pages = 0;
-  {
-    QPdfWriter writer(&file);
-    writer.setTitle(kTitle);
-    writer.setCreator(QStringLiteral("Brenlow"));
-    writer.setResolution(600);
-    pages = PaintCards(writer, cards, [&](int done, int total) {
+  return WritePagesPdf(fileName, kTitle, [&](QPdfWriter& writer, bool& stopped) {
+    return PaintCards(writer, cards, [&](int done, int total) {
       if (progress && !progress(done, total)) stopped = true;
       return !stopped;
     });
-  }
-  if (stopped) {
-    file.cancelWriting();
-    return 0;
-  }
-  if (!file.commit())
-    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
-  return pages;
+  });
 }

@@ -15,7 +15,7 @@ inline constexpr int kCardYearsPerPage = 4;
 int CardPageCount(const TCardData& card);
 
 // Told after each card; returning false stops the painting after that card.
-using TCardProgress = std::function<bool(int done, int total)>;
+using TCardProgress = std::function<bool(int done, int total)>;  // as TPageProgress
 
 // Paints the cards on a printer or PDF writer, one A4 portrait page per student (a student
 // with more than four years takes more). Sets the device's page layout to A4 portrait.
