@@ -8,4 +8,4 @@
 set(BRENLOW_DELIVERED_DATABASE Brenlow.db)
 # Program files, and folders with a trailing slash; a missing file is skipped (ClientRes.rcc is
 # optional).
-set(BRENLOW_PROGRAM_FILES exportformat.json tip.txt ClientRes.rcc Template/ help/)
+set(BRENLOW_PROGRAM_FILES exportformat.json tip.txt advice.txt ClientRes.rcc Template/ help/)

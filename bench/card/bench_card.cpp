@@ -1,6 +1,7 @@
 // Registration cards of a whole grade (1,000 leavers, three years each) into one PDF, as the
 // card command and the student window make them: the cards read from the database, then
-// painted page by page. Aim: under 10 s.
+// painted page by page; beside them the family reports of the same grade (1,000 pages, the
+// year before beside each year). Aim for each: under 10 s.
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 
 #include "core/card/carddata.h"
 #include "core/card/cardrenderer.h"
+#include "core/card/familyreport.h"
+#include "core/card/familyreportrenderer.h"
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/mergescore.h"
@@ -86,6 +89,31 @@ int main(int argc, char* argv[]) {
     std::printf("  processor time   : %.3f s\n", bestCpu);
     std::printf("  per card         : %.1f ms  (aim: 1,000 cards under 10 s)\n",
                 1000.0 * bestTotal / std::max(cards, 1));
+
+    const QString reportsPdf = home.filePath(QStringLiteral("reports.pdf"));
+    double reportLoad = 1e9, reportTotal = 1e9, reportCpu = 1e9;
+    int reports = 0, reportPages = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t cpuStart = std::clock();
+      const std::vector<TFamilyReport> data = LoadFamilyReports(
+          db, TCardSelection::OfGrade(33), kYear, QStringLiteral("城南第一中学"), TAdvice());
+      reportLoad = std::min(reportLoad, Seconds(std::chrono::steady_clock::now() - start));
+      reportPages = WriteFamilyReportsPdf(reportsPdf, data);
+      reportTotal = std::min(reportTotal, Seconds(std::chrono::steady_clock::now() - start));
+      reportCpu = std::min(reportCpu, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+      reports = int(data.size());
+    }
+    std::printf(
+        "family reports of grade 33, %d students with the year before, one PDF "
+        "(best of %d runs)\n",
+        reports, kRuns);
+    std::printf("  read reports     : %.3f s\n", reportLoad);
+    std::printf("  read and write   : %.3f s  (%d pages, %lld bytes)\n", reportTotal, reportPages,
+                static_cast<long long>(QFileInfo(reportsPdf).size()));
+    std::printf("  processor time   : %.3f s\n", reportCpu);
+    std::printf("  per page         : %.1f ms  (aim: 1,000 pages under 10 s)\n",
+                1000.0 * reportTotal / std::max(reportPages, 1));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s\n", ErrorText(e).toLocal8Bit().constData());
     return 1;

@@ -75,8 +75,8 @@ TEST(Cli, WithoutAHomeTheToolMakesThePerUserDataFolderOnFirstUse) {
 
   const TProcessResult r = RunProcess(CliPath(), {"recalc"}, {}, env);
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-  for (const char* f : {"Brenlow.db", "exportformat.json", "tip.txt", ".delivered.sha256",
-                        "Template/学生导入模板.xls"})
+  for (const char* f : {"Brenlow.db", "exportformat.json", "tip.txt", "advice.txt",
+                        ".delivered.sha256", "Template/学生导入模板.xls"})
     EXPECT_TRUE(QFileInfo::exists(QDir(home).filePath(f))) << f;
 
   // The folder has its database now: init leaves it alone.

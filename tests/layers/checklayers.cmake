@@ -25,7 +25,7 @@ set(ui_scoring "common")
 set(ui_upload "common")
 set(ui_maintenance "common;help")
 set(ui_registry "common;card;import")
-set(ui_scores "common;import;maintenance;scoring;upload")
+set(ui_scores "card;common;import;maintenance;scoring;upload")
 set(ui_app "common;help;analysis;card;import;scoring;upload;maintenance;registry;scores")
 
 set(faults "")

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString BirthdayText(const QVariant& value) {
+QString CardBirthdayText(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return {};
   QDate d = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
                 ? value.toDate()
@@ -25,13 +25,9 @@ QString BirthdayText(const QVariant& value) {
   return d.isValid() ? d.toString(QStringLiteral("yyyy年MM月dd日")) : QString();
 }
 
-// The statement's condition on View_Student (alias V) and its parameters.
-struct TFilter {
-  QString where;
-  TParams params;
-};
+}  // namespace
 
-TFilter FilterOf(const TCardSelection& s) {
+TCardFilter CardFilterOf(const TCardSelection& s) {
   switch (s.kind) {
     case TCardSelection::TKind::All:
       return {QStringLiteral("1=1"), {}};
@@ -51,6 +47,8 @@ TFilter FilterOf(const TCardSelection& s) {
   }
   return {};
 }
+
+namespace {
 
 // The highest BMI of the normal band per sex number: a BMI scoring 80 below it is
 // underweight, above it overweight.
@@ -107,9 +105,11 @@ TCardYear CardYear(int year, const TResult& r, double normalBmiTop) {
   return y;
 }
 
-// The students' cards without their years, in card order; byCode finds a card by its code.
-std::vector<TCardData> ReadStudents(TDatabase& db, const TFilter& filter, const QString& schoolName,
-                                    QHash<QString, std::size_t>& byCode) {
+}  // namespace
+
+std::vector<TCardData> LoadCardStudents(TDatabase& db, const TCardFilter& filter,
+                                        const QString& schoolName,
+                                        QHash<QString, std::size_t>& byCode) {
   std::vector<TCardData> cards;
   TStatement st = db.prepare(
       QStringLiteral("Select V.Code, V.StudentName, V.Sex, V.Nation, V.Birthday, V.ClassCode, "
@@ -124,7 +124,7 @@ std::vector<TCardData> ReadStudents(TDatabase& db, const TFilter& filter, const 
     c.name = st.text(1);
     c.sex = st.text(2);
     c.nation = st.text(3);
-    c.birthday = BirthdayText(st.value(4));
+    c.birthday = CardBirthdayText(st.value(4));
     c.classCode = st.text(5);
     c.className = st.text(6);
     c.grade = int(st.integer(7));
@@ -134,9 +134,11 @@ std::vector<TCardData> ReadStudents(TDatabase& db, const TFilter& filter, const 
   return cards;
 }
 
+namespace {
+
 // Each card's year results, oldest first; a repeated year keeps the newest row.
-void AddYearResults(TDatabase& db, const TFilter& filter, const QHash<QString, std::size_t>& byCode,
-                    std::vector<TCardData>& cards) {
+void AddYearResults(TDatabase& db, const TCardFilter& filter,
+                    const QHash<QString, std::size_t>& byCode, std::vector<TCardData>& cards) {
   const QHash<int, double> normalTops = NormalBmiTops(db);
   TStatement st =
       db.prepare(QStringLiteral("Select Y.StudentCode, Y.ScoreYear, %1 From YearScore "
@@ -161,8 +163,8 @@ void AddYearResults(TDatabase& db, const TFilter& filter, const QHash<QString, s
 constexpr int kLeaverGrade = 33;
 
 // The years a student was exempt: a year with a result is marked, one without gets its column.
-void AddExemptYears(TDatabase& db, const TFilter& filter, const QHash<QString, std::size_t>& byCode,
-                    std::vector<TCardData>& cards) {
+void AddExemptYears(TDatabase& db, const TCardFilter& filter,
+                    const QHash<QString, std::size_t>& byCode, std::vector<TCardData>& cards) {
   TStatement st = db.prepare(
       QStringLiteral("Select T.StudentCode, T.ScoreYear From TestStatus T Inner Join View_Student "
                      "V On V.Code=T.StudentCode Where T.Status=:Exempt And %1")
@@ -273,9 +275,9 @@ QString CardYearTitle(int year) { return QStringLiteral("%1年度").arg(year); }
 
 std::vector<TCardData> LoadCards(TDatabase& db, const TCardSelection& selection,
                                  const QString& schoolName, int graduationYear) {
-  const TFilter filter = FilterOf(selection);
+  const TCardFilter filter = CardFilterOf(selection);
   QHash<QString, std::size_t> byCode;
-  std::vector<TCardData> cards = ReadStudents(db, filter, schoolName, byCode);
+  std::vector<TCardData> cards = LoadCardStudents(db, filter, schoolName, byCode);
   if (cards.empty()) return cards;
   AddYearResults(db, filter, byCode, cards);
   AddExemptYears(db, filter, byCode, cards);

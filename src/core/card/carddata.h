@@ -3,6 +3,7 @@
 // The registration card of the national student physical health standard: what one
 // student's card shows, read from the database.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -10,9 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/data/database.h"
 #include "core/scoring/calc.h"
-
-class TDatabase;
 
 // The measured items in the order of the card's rows.
 enum class TCardItemKind { BMI, Lung, M50, QianQu, Jump, Run, OneMinute };
@@ -90,6 +90,18 @@ QString CardScoreText(const TCardItem& item);
 QString ItemRating(int score);
 // "%d年度"
 QString CardYearTitle(int year);
+
+// The statement's condition on View_Student (alias V) for a selection, and its parameters.
+struct TCardFilter {
+  QString where;
+  TParams params;
+};
+TCardFilter CardFilterOf(const TCardSelection& selection);
+// The selected students' cards without their years, in card order; byCode finds a card by its
+// code.
+std::vector<TCardData> LoadCardStudents(TDatabase& db, const TCardFilter& filter,
+                                        const QString& schoolName,
+                                        QHash<QString, std::size_t>& byCode);
 
 // The cards of the selected students, ordered by class code then student code. Students of
 // grade 33 get their graduation score for graduationYear (0: the latest year with results).

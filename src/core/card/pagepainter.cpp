@@ -1,5 +1,6 @@
 #include "core/card/pagepainter.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QMutex>
 #include <QPageLayout>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/card/pdftextlayer.h"
 #include "core/common/error.h"
 #include "core/common/savefile.h"
 
@@ -16,6 +18,16 @@ namespace {
 
 constexpr double kCellPadding = 3;
 constexpr double kSmallestFont = 5;
+
+// The characters beyond the Basic Multilingual Plane that this thread's painters drew, for the
+// PDF's text layer.
+thread_local QSet<char32_t> tDrawnSupplementary;
+
+void NoteSupplementary(const QString& text) {
+  if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isHighSurrogate(); })) return;
+  for (const char32_t c : text.toUcs4())
+    if (c > 0xFFFF) tDrawnSupplementary.insert(c);
+}
 
 }  // namespace
 
@@ -98,6 +110,7 @@ const TPagePainter::TSizedFont& TPagePainter::Font(double pt, bool bold) {
 
 void TPagePainter::Text(const QRectF& r, const QString& text, double pt, int align, bool bold) {
   if (text.isEmpty()) return;
+  NoteSupplementary(text);
   const QRectF inner = r.adjusted(kCellPadding * FScale, 0, -kCellPadding * FScale, 0);
   const bool paragraph = (align & Qt::TextWordWrap) != 0;
   const int wrapped =
@@ -148,8 +161,12 @@ int WritePagesPdf(const QString& fileName, const QString& title,
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
   bool stopped = false;
   int pages = 0;
+  // Painted in memory first: the text layer of rare characters is added before it is written.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  tDrawnSupplementary.clear();
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Brenlow"));
     writer.setResolution(600);
@@ -159,6 +176,10 @@ int WritePagesPdf(const QString& fileName, const QString& title,
     file.cancelWriting();
     return 0;
   }
+  const QByteArray pdf =
+      AddSupplementaryText(buffer.data(), tDrawnSupplementary, PageFont().families());
+  tDrawnSupplementary.clear();
+  file.write(pdf);  // a failed write fails the commit
   if (!file.commit())
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
   return pages;

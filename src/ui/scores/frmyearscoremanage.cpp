@@ -8,6 +8,7 @@
 
 #include "core/common/error.h"
 #include "core/scores/teststatus.h"
+#include "ui/card/familyreportpreview.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/gradeclasstree.h"
 #include "ui/common/querytablemodel.h"
@@ -65,6 +66,7 @@ void TfrmYearScoreManage::createActions() {
                         {&actDelRetest, "actDelRetest", "删除补测成绩", &W::deleteRetest},
                         {&actImportRetest, "actImportRetest", "导入补测成绩", &W::importRetests},
                         {&actRetestTemplate, "actRetestTemplate", "下载补测成绩导入模板", nullptr},
+                        {&actPrintReport, "actPrintReport", "打印报告单(&P)", &W::printReports},
                     });
   connect(actExportReport, &QAction::triggered, this,
           [this] { exportReport(TExportType::etReport); });
@@ -81,6 +83,10 @@ void TfrmYearScoreManage::createActions() {
   io->setMenu(retests);
   io->setPopupMode(QToolButton::InstantPopup);
   tbTools->addWidget(io);
+  tbTools->addAction(actPrintReport);
+  // A click in the tree chooses its node again: rows chosen before no longer count (the
+  // grid keeps its current row selected across the new rows).
+  connect(tvClass, &QTreeWidget::currentItemChanged, dbgScore, &QAbstractItemView::clearSelection);
   // Without an operations menu the toolbar's letters are the only keys: Alt+letter anywhere in
   // the window.
   for (QAction* a : tbTools->actions()) {
@@ -171,6 +177,31 @@ void TfrmYearScoreManage::exportReport(TExportType type) {
   dlg.setExportType(type);
   dlg.setYear(selectedYear());
   dlg.exec();
+}
+
+void TfrmYearScoreManage::printReports() {
+  QStringList codes;
+  for (const QVariant& v : dbgScore->selectedValues(QStringLiteral("Code"))) {
+    const QString code = v.toString();
+    if (!codes.contains(code)) codes << code;
+  }
+  TCardSelection selection = TCardSelection::OfStudents(codes);
+  if (codes.isEmpty()) {
+    switch (tvClass->selectedLevel()) {
+      case TGradeClassTree::kRoot:
+        selection = TCardSelection::AllStudents();
+        break;
+      case TGradeClassTree::kGrade:
+        selection = TCardSelection::OfGrade(tvClass->selectedCode().toInt());
+        break;
+      case TGradeClassTree::kClass:
+        selection = TCardSelection::OfClass(tvClass->selectedCode());
+        break;
+      case TGradeClassTree::kNone:
+        break;
+    }
+  }
+  PreviewFamilyReports(this, Connection(), selection, selectedYear());
 }
 
 void TfrmYearScoreManage::showGraduation() {

@@ -18,6 +18,7 @@ class TfrmYearScoreManage : public TScoreManage {
   QAction* actDelRetest = nullptr;   // "删除补测成绩"
   QAction* actImportRetest = nullptr;
   QAction* actRetestTemplate = nullptr;
+  QAction* actPrintReport = nullptr;  // "打印报告单(&P)"
 
  protected:
   void opened() override;
@@ -34,4 +35,6 @@ class TfrmYearScoreManage : public TScoreManage {
   // Runs the grid's statement again with the student's row current.
   void requeryAt(const QString& code);
   void importRetests();
+  // The family reports of the selected rows' students, else of the tree's node.
+  void printReports();
 };
