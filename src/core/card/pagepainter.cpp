@@ -1,6 +1,7 @@
 #include "core/card/pagepainter.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QPageLayout>
@@ -9,6 +10,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/card/pdftextlayer.h"
 #include "core/common/error.h"
@@ -152,6 +154,23 @@ void TPagePainter::Cell(double x, double y, double w, double h, const QString& t
 
 void TPagePainter::Line(double x1, double y1, double x2, double y2) {
   FPainter.drawLine(QPointF(x1 * FScale, y1 * FScale), QPointF(x2 * FScale, y2 * FScale));
+}
+
+void AddSupplementaryTextToFile(const QString& fileName) {
+  const QSet<char32_t> drawn = std::exchange(tDrawnSupplementary, {});
+  if (drawn.isEmpty()) return;
+  QFile in(fileName);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  const QByteArray before = in.readAll();
+  in.close();
+  const QByteArray after = AddSupplementaryText(before, drawn, PageFont().families());
+  if (after == before) return;
+  TSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
+  file.write(after);  // a failed write fails the commit
+  if (!file.commit())
+    throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
 }
 
 int WritePagesPdf(const QString& fileName, const QString& title,

@@ -76,6 +76,11 @@ class TPagePainter {
   std::map<int, TSizedFont> FFonts;
 };
 
+// After a PDF was painted to a file other than through WritePagesPdf (a printer's "print to
+// file"): adds the rare characters this thread's painters drew since the last call to the
+// file's text layer, rewriting it whole. Throws TError when it cannot be rewritten.
+void AddSupplementaryTextToFile(const QString& fileName);
+
 // Writes a PDF through paint (which paints on the writer and returns the pages, or 0 after a
 // stop) with the fonts embedded: written beside the file, then swapped in, so a failure or a
 // stop leaves an existing file as it was. Returns the pages, 0 when stopped; throws TError.

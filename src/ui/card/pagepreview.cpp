@@ -1,5 +1,6 @@
 #include "ui/card/pagepreview.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -68,6 +69,15 @@ void ShowPagePreview(QWidget* parent, const TPagePreview& preview) {
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     bool complete = false;
     PaintWithProgress(&dialog, preview, *target, &complete);
+    // Printed to a PDF file: Qt's text layer lacks the rare characters of names.
+    if (complete && target->outputFormat() == QPrinter::PdfFormat &&
+        !target->outputFileName().isEmpty() && QFileInfo::exists(target->outputFileName())) {
+      try {
+        AddSupplementaryTextToFile(target->outputFileName());
+      } catch (const std::exception& e) {
+        ShowError(&dialog, QStringLiteral("错误"), preview.errorText + ErrorText(e));
+      }
+    }
     if (first && !complete) {
       dialog.setAttribute(Qt::WA_DontShowOnScreen);
       QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);

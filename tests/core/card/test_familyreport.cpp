@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QImage>
+#include <QPdfWriter>
 #include <QRegularExpression>
 
 #include "cardfixture.h"
@@ -306,6 +306,25 @@ TEST(RareCharacters, FallBackToAnExtensionFontOrWarn) {
     EXPECT_TRUE(PdfPageText(pdf, 1).contains(first)) << PdfPageText(pdf, 1).toStdString();
     EXPECT_TRUE(PdfPageText(pdf, 2).contains(second)) << PdfPageText(pdf, 2).toStdString();
   }
+}
+
+// Pages printed to a PDF file by a printer (the preview's print to file) get the rare
+// characters' text layer afterwards.
+TEST(RareCharacters, PrintedToAFileGetsTheTextLayerAfterwards) {
+  TCardSchool school;
+  const QString name = QStringLiteral("刘") + QString::fromUcs4(U"\U00020000");
+  school.AddStudent(QStringLiteral("2023101"), name, QStringLiteral("男"), QStringLiteral("C31"));
+  const QString pdf = school.file(QStringLiteral("printed.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    EXPECT_EQ(PaintCards(writer, LoadCards(school.db(), TCardSelection::OfStudents({"2023101"}),
+                                           kReportSchool)),
+              1);
+  }
+  EXPECT_FALSE(PdfPageText(pdf, 1).contains(name)) << "Qt's own text layer";
+  AddSupplementaryTextToFile(pdf);
+  EXPECT_TRUE(PdfPageText(pdf, 1).contains(name)) << PdfPageText(pdf, 1).toStdString();
+  EXPECT_EQ(PdfPages(pdf), 1);
 }
 
 // The text layer is only ever added to: a file of another layout, or one without rare
