@@ -48,6 +48,7 @@ long ReadAll(const QString& file) {
 // The same rows as peers.py writes with xlwt.
 long WriteRows(const QString& file, int rows, int cols) {
   TXlsWriter w;
+  w.reserve(rows, cols);
   for (int c = 0; c < cols; ++c) {
     w.setColumnWidth(c, 12);
     w.writeText(0, c, QStringLiteral("列%1").arg(c));

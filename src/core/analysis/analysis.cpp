@@ -20,26 +20,36 @@ TParams SubjectParams(const TAnalysisSubject& subject) {
   return {{kTermParam, subject.term}};
 }
 
-// Rating counts of the whole school: one row per stored ScoreGrade.
-QString SchoolCountSql(const TAnalysisSubject& subject) {
-  return subject.byYear() ? QStringLiteral(
-                                "Select ScoreGrade,Count(ID) From YearScore Where ScoreYear=:Year "
-                                "Group By ScoreGrade")
-                          : QStringLiteral(
-                                "Select ScoreGrade,Count(ID) From TermScore Where Term=:Term "
-                                "Group By ScoreGrade");
+// The four ratings' counts as sums of one pass, :R0 to :R3 bound to their texts: a grouped
+// count sorts every result first, which made the count grow faster than the results.
+QString RatingSums(const QString& alias) {
+  QStringList sums;
+  for (int i = 0; i < kRatingCount; ++i)
+    sums << QStringLiteral("Sum(%1.ScoreGrade=:R%2)").arg(alias).arg(i);
+  return sums.join(QLatin1Char(','));
 }
 
-// Rating counts of every class in one pass, so that a district's classes cost one statement.
+void BindRatings(TStatement& st) {
+  for (int i = 0; i < kRatingCount; ++i)
+    st.bind(QStringLiteral(":R%1").arg(i), RatingTexts()[std::size_t(i)]);
+}
+
+// Rating counts of the whole school.
+QString SchoolCountSql(const TAnalysisSubject& subject) {
+  return QStringLiteral("Select %1 From %2")
+      .arg(RatingSums(QStringLiteral("R")),
+           subject.byYear() ? QStringLiteral("YearScore R Where R.ScoreYear=:Year")
+                            : QStringLiteral("TermScore R Where R.Term=:Term"));
+}
+
+// Rating counts of every class in one pass along the students' class index, each student's
+// result found by its key: the classes come in order, so nothing is sorted.
 QString ClassCountSql(const TAnalysisSubject& subject) {
-  return subject.byYear() ? QStringLiteral(
-                                "Select S.ClassCode,R.ScoreGrade,Count(R.ID) From YearScore R "
-                                "Inner Join Student S On S.Code=R.StudentCode "
-                                "Where R.ScoreYear=:Year Group By S.ClassCode,R.ScoreGrade")
-                          : QStringLiteral(
-                                "Select S.ClassCode,R.ScoreGrade,Count(R.ID) From TermScore R "
-                                "Inner Join Student S On S.Code=R.StudentCode "
-                                "Where R.Term=:Term Group By S.ClassCode,R.ScoreGrade");
+  return QStringLiteral("Select S.ClassCode,%1 From Student S Cross Join %2 Group By S.ClassCode")
+      .arg(RatingSums(QStringLiteral("R")),
+           subject.byYear()
+               ? QStringLiteral("YearScore R On R.StudentCode=S.Code And R.ScoreYear=:Year")
+               : QStringLiteral("TermScore R On R.StudentCode=S.Code And R.Term=:Term"));
 }
 
 // The exempted students of the subject's test year without a rated result of the subject,
@@ -138,11 +148,10 @@ TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject)
   std::array<qint64, kRatingCount> counts{};
   TStatement st = db.prepare(SchoolCountSql(subject));
   st.bindAll(SubjectParams(subject));
-  while (st.step()) {
-    // Results without one of the four ratings (imported, not yet scored) count as untested.
-    const int index = RatingIndex(st.text(0));
-    if (index >= 0) counts[index] += st.integer(1);
-  }
+  BindRatings(st);
+  // Results without one of the four ratings (imported, not yet scored) count as untested.
+  if (st.step())
+    for (int i = 0; i < kRatingCount; ++i) counts[std::size_t(i)] = st.integer(i);
   for (int i = 0; i < kRatingCount; ++i) {
     result.rated += counts[i];
     if (counts[i] > 0)
@@ -186,12 +195,11 @@ std::vector<TClassInfo> AnalysisByClass(TDatabase& db, const TAnalysisSubject& s
   }
   TStatement st = db.prepare(ClassCountSql(subject));
   st.bindAll(SubjectParams(subject));
+  BindRatings(st);
   while (st.step()) {
-    const int index = RatingIndex(st.text(1));
-    if (index < 0) continue;
     const auto it = byCode.constFind(CodeKey(st.text(0)));
     if (it == byCode.constEnd()) continue;
-    classes[size_t(*it)].Rated(index) += st.integer(2);
+    for (int i = 0; i < kRatingCount; ++i) classes[size_t(*it)].Rated(i) += st.integer(i + 1);
   }
   TStatement exempt = db.prepare(ExemptCountSql(subject, true));
   exempt.bindAll(ExemptParams(subject));

@@ -272,6 +272,7 @@ void TExportExcel::Execute() {
       throw TError(QStringLiteral("导出的列数超过了Excel 2003格式的上限%1列").arg(kMaxColumns));
     CheckRecordCount(FDataSet->recordCount(), format);
     TXlsWriter book;
+    book.reserve(FDataSet->recordCount() + 1, columns);
     writeRows(book);
     book.save(FFileName);
   } else {

@@ -95,6 +95,8 @@ class TXlsWriter {
   TXlsWriter& operator=(const TXlsWriter&) = delete;
 
   void setSheetName(const QString& name);
+  // The size of what is coming, so that the tables grow once instead of step by step.
+  void reserve(int rows, int columns);
   // Width in characters (stored in 1/256 of a character).
   void setColumnWidth(int column, double characters);
   // Cells of this column carry the text number format "@".

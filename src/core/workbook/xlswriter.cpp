@@ -43,6 +43,12 @@ class TBuffer {
     raw(&v, 8);
   }
   void raw(const void* p, qsizetype n) { FData.append(static_cast<const char*>(p), n); }
+  // Room for n more bytes, written by the caller: one size change instead of a call per field.
+  char* grow(qsizetype n) {
+    const qsizetype at = FData.size();
+    FData.resize(at + n);
+    return FData.data() + at;
+  }
   void patch16(qsizetype at, std::uint16_t v) { qToLittleEndian(v, FData.data() + at); }
   void patch32(qsizetype at, std::uint32_t v) { qToLittleEndian(v, FData.data() + at); }
 
@@ -135,12 +141,24 @@ struct TXlsWriter::TImpl {
   std::vector<std::vector<TEntry>> rows;
   std::map<int, TSheetColumn> columns;
   std::vector<QString> strings;
+  // A string's index in `strings` plus one, so that one lookup finds or makes its entry.
   QHash<QString, std::uint32_t> stringIndex;
+
+  std::size_t widest = 0;  // cells of the widest row so far: a new row gets room for as many
+  int lastRow = -1;
 
   std::vector<TEntry>& rowFor(int row, int column) {
     if (row < 0 || row >= kMaxRows) FailWrite(WorkbookText::TooManyRows);
     if (column < 0 || column >= kSheetMaxColumns) FailWrite(WorkbookText::TooManyColumns);
-    if (row >= int(rows.size())) rows.resize(size_t(row) + 1);
+    if (row != lastRow) {
+      if (lastRow >= 0 && lastRow < int(rows.size()))
+        widest = std::max(widest, rows[size_t(lastRow)].size());
+      lastRow = row;
+      if (row >= int(rows.size())) rows.resize(size_t(row) + 1);
+      std::vector<TEntry>& cells = rows[size_t(row)];
+      if (cells.empty()) cells.reserve(widest);
+      return cells;
+    }
     return rows[size_t(row)];
   }
   std::uint16_t columnXf(int column) const {
@@ -155,6 +173,13 @@ struct TXlsWriter::TImpl {
 
 TXlsWriter::TXlsWriter() : FImpl(new TImpl) {}
 TXlsWriter::~TXlsWriter() { delete FImpl; }
+
+void TXlsWriter::reserve(int rows, int columns) {
+  FImpl->rows.reserve(std::size_t(std::clamp(rows, 0, kMaxRows)));
+  FImpl->widest = std::size_t(std::clamp(columns, 0, kSheetMaxColumns));
+  // Most exports hold a few distinct texts per row (codes, names).
+  FImpl->stringIndex.reserve(qsizetype(std::clamp(rows, 0, kMaxRows)) * 2);
+}
 
 void TXlsWriter::setSheetName(const QString& name) { FImpl->sheetName = CleanSheetName(name); }
 
@@ -171,13 +196,13 @@ void TXlsWriter::setColumnTextFormat(int column) {
 void TXlsWriter::writeText(int row, int column, const QString& text) {
   auto& cells = FImpl->rowFor(row, column);
   if (text.size() > kMaxTextLength) FailWrite(WorkbookText::TextTooLong);
-  auto it = FImpl->stringIndex.constFind(text);
-  if (it == FImpl->stringIndex.cend()) {
-    it = FImpl->stringIndex.insert(text, std::uint32_t(FImpl->strings.size()));
+  std::uint32_t& slot = FImpl->stringIndex[text];
+  if (slot == 0) {
     FImpl->strings.push_back(text);
+    slot = std::uint32_t(FImpl->strings.size());
   }
   TEntry e{std::uint16_t(column), FImpl->columnXf(column), true, {}};
-  e.sst = it.value();
+  e.sst = slot - 1;
   cells.push_back(e);
 }
 
@@ -331,20 +356,38 @@ void TXlsWriter::TImpl::sheet(TBuffer& b) {
   b.u16(0);
   b.end(r);
 
+  // The cell records of a row are written into room made for all of them at once.
   for (size_t row = 0; row < rows.size(); ++row) {
-    for (const TEntry& e : rows[row]) {
+    const std::vector<TEntry>& cells = rows[row];
+    if (cells.empty()) continue;
+    char* p = b.grow(qsizetype(cells.size()) * 18);
+    char* const start = p;
+    auto put16 = [&p](std::uint16_t v) {
+      qToLittleEndian(v, p);
+      p += 2;
+    };
+    auto put32 = [&p](std::uint32_t v) {
+      qToLittleEndian(v, p);
+      p += 4;
+    };
+    for (const TEntry& e : cells) {
       std::uint32_t rk = 0;
       if (e.text) {
-        b.u16(0x00FD), b.u16(10);  // LABELSST
-        b.u16(std::uint16_t(row)), b.u16(e.col), b.u16(e.xf), b.u32(e.sst);
+        put16(0x00FD), put16(10);  // LABELSST
+        put16(std::uint16_t(row)), put16(e.col), put16(e.xf), put32(e.sst);
       } else if (ToRk(e.number, rk)) {
-        b.u16(0x027E), b.u16(10);  // RK
-        b.u16(std::uint16_t(row)), b.u16(e.col), b.u16(e.xf), b.u32(rk);
+        put16(0x027E), put16(10);  // RK
+        put16(std::uint16_t(row)), put16(e.col), put16(e.xf), put32(rk);
       } else {
-        b.u16(0x0203), b.u16(14);  // NUMBER
-        b.u16(std::uint16_t(row)), b.u16(e.col), b.u16(e.xf), b.f64(e.number);
+        put16(0x0203), put16(14);  // NUMBER
+        put16(std::uint16_t(row)), put16(e.col), put16(e.xf);
+        std::uint64_t bits;
+        std::memcpy(&bits, &e.number, 8);
+        qToLittleEndian(bits, p);
+        p += 8;
       }
     }
+    b.data().truncate(b.size() - qsizetype(cells.size()) * 18 + (p - start));
   }
 
   r = b.begin(0x023E);  // WINDOW2: grid, headers, zeros, selected and shown
