@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/card/pagepainter.h"
 #include "core/common/error.h"
 #include "core/common/savefile.h"
 
@@ -29,14 +30,6 @@ const QString kReportTitle = QStringLiteral("学校体质健康年度报告");
 const QColor kSeriesColors[] = {QColor(0x2E, 0x7D, 0x32), QColor(0x15, 0x65, 0xC0),
                                 QColor(0xEF, 0x6C, 0x00), QColor(0xC6, 0x28, 0x28),
                                 QColor(0x6A, 0x1B, 0x9A)};
-
-QFont ReportFont() {
-  QFont f;
-  f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                 QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans SC")});
-  f.setStyleStrategy(QFont::PreferOutline);
-  return f;
-}
 
 class TReportPainter {
  public:
@@ -329,7 +322,7 @@ class TReportPainter {
   QPagedPaintDevice& FDevice;
   const TYearReport& FReport;
   QPainter FPainter;
-  QFont FFont = ReportFont();
+  QFont FFont = PageFont();  // with the fallbacks for rare characters in the school name
   double FScale = 1;
   double FFontScale = 1;
   double FY = 0;
