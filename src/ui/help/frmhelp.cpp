@@ -44,7 +44,11 @@ void Reparent(TfrmHelp* window, QWidget* owner) {
 // the dialog goes the window is handed back before it can go along with the dialog.
 class TModalOwner : public QObject {
  public:
-  explicit TModalOwner(QWidget* modal) : QObject(modal) { modal->installEventFilter(this); }
+  static constexpr const char* kName = "helpWindowOwner";
+  explicit TModalOwner(QWidget* modal) : QObject(modal) {
+    setObjectName(QLatin1String(kName));
+    modal->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -102,7 +106,8 @@ TfrmHelp* TfrmHelp::Instance(QWidget* context) {
   // while it is up, or it could not be scrolled or searched.
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != help && !help->isAncestorOf(modal) && help->parentWidget() != modal) {
-    if (!modal->findChild<TModalOwner*>(QString(), Qt::FindDirectChildrenOnly))
+    // By name: without Q_OBJECT, findChild<TModalOwner*> would take any child object.
+    if (!modal->findChild<QObject*>(QLatin1String(TModalOwner::kName), Qt::FindDirectChildrenOnly))
       new TModalOwner(modal);
     Reparent(help, modal);
   }
