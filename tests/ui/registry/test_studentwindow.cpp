@@ -386,6 +386,9 @@ class TestEditStudent : public QObject {
     QCOMPARE(s.text("Select Sex||ClassCode||Birthday||StudentSource||Hometown From Student Where "
                     "Code='N1'"),
              QStringLiteral("女C2012001-05-03110101北京市东城区"));
+    QVERIFY(QDateTime::fromString(s.text("Select InputTime From Student Where Code='N1'"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                .isValid());
   }
 
   // The hint beside the number comes while typing; a sex the number contradicts is asked about.
@@ -437,9 +440,6 @@ class TestEditStudent : public QObject {
     ClickButton(&dlg, "btnOK");
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(s.text("Select Sex From Student Where Code='N3'"), QStringLiteral("女"));
-    QVERIFY(QDateTime::fromString(s.text("Select InputTime From Student Where Code='N1'"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                .isValid());
   }
 
   // The check character is stored as the authority's platform writes it.
