@@ -253,11 +253,8 @@ QString CardValueText(TCardItemKind kind, const TCardItem& item) {
       return QString::number(RoundOneDecimal(item.value), 'f', 1);
     case TCardItemKind::Jump:
       return QString::number(item.value, 'f', 2);
-    case TCardItemKind::Run: {
-      // Minutes and seconds always: a whole number of minutes reads 4'00, not 4.
-      const QString text = RunTimeText(item.value);
-      return text.contains(QLatin1Char('\'')) ? text : text + QStringLiteral("'00");
-    }
+    case TCardItemKind::Run:
+      return RunTimeText(item.value);
     case TCardItemKind::Lung:
     case TCardItemKind::OneMinute:
       return QString::number(std::llround(item.value));

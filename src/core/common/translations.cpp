@@ -15,17 +15,28 @@ QStringList TranslationFolders() {
   return folders;
 }
 
-bool InstallChineseTranslations() {
-  auto* app = QCoreApplication::instance();
-  if (!app) return false;
+namespace {
+
+bool InstallCatalogue(QCoreApplication* app, const QString& name) {
   for (const QString& folder : TranslationFolders()) {
     auto* translator = new QTranslator(app);
-    // qtbase holds the texts of the widgets and dialogs; qt_ would pull in modules we lack.
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+    if (translator->load(name, folder)) {
       QCoreApplication::installTranslator(translator);
       return true;
     }
     delete translator;
   }
   return false;
+}
+
+}  // namespace
+
+bool InstallChineseTranslations() {
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  // Every catalogue of a module the program uses: qtbase for the widgets and dialogs, qt_help
+  // for the help engine's messages. qt_ alone would pull in modules we lack.
+  const bool base = InstallCatalogue(app, QStringLiteral("qtbase_zh_CN"));
+  InstallCatalogue(app, QStringLiteral("qt_help_zh_CN"));
+  return base;
 }

@@ -115,9 +115,13 @@ QString RunTimeText(const QVariant& value) {
                             : (ok = value.canConvert<double>(), value.toDouble());
   if (ok && std::isfinite(number)) {
     text = NumberToText(number);
-    // The two decimals are the seconds: 3.5 is 3 minutes 50 seconds.
+    // The two decimals are the seconds: 3.5 is 3 minutes 50 seconds, and a whole number of
+    // minutes still carries them (5 is 5'00), since the authority reads minutes'seconds.
     const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0 && text.size() - point == 2) text += QLatin1Char('0');
+    if (point < 0 && !text.contains(QLatin1Char('E')))
+      text += QLatin1String(".00");
+    else if (point >= 0 && text.size() - point == 2)
+      text += QLatin1Char('0');
   } else {
     text = value.toString();
   }

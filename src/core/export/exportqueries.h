@@ -42,7 +42,7 @@ TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year,
                              TSheetFormat format = TSheetFormat::Xls);
 
 // The report's cell hook: run times in the columns "M800" and "M1000" (any letter case) are
-// written minutes'seconds (3.45 as 3'45, 3.5 as 3'50, 4 as 4); other cells are left alone.
+// written minutes'seconds (3.45 as 3'45, 3.5 as 3'50, 4 as 4'00); other cells are left alone.
 void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,
                        bool& replaced);
 // The run-time text of one value ("3'45").

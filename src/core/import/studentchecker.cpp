@@ -46,7 +46,9 @@ void TStudentChecker::runRules(const QString& table) {
                    QStringLiteral("Len(%1)<>15 And Len(%1)<>18").arg(id));
   hits += markBadBirthDates(table);
   hits += markRows(table, QStringLiteral("民族代码不存在;"),
-                   QStringLiteral("[民族] not in (SELECT CSTR(Code) FROM [Nation])"));
+                   QStringLiteral("[民族] not in (SELECT CSTR(Code) FROM [Nation] UNION ALL "
+                                  "SELECT printf('%02d',Code) FROM [Nation] UNION ALL "
+                                  "SELECT Nation FROM [Nation])"));
   hits += markTooLong(table, QStringLiteral("学号"), 24);
   hits += markTooLong(table, QStringLiteral("姓名"), 24);
   hits += markTooLong(table, QStringLiteral("班级代码"), 24);
@@ -90,10 +92,10 @@ void TStudentChecker::derive(const QString& table) {
                    .arg(Br(table), Br(kIdCode)));
   // Birthday, student source and hometown as the student editor fills them.
   FillIdColumns(db(), table, kIdCode);
-  db().execute(
-      QStringLiteral(
-          "UPDATE %1 AS A SET [民族]=B.Nation FROM [Nation] AS B WHERE A.[民族]=CSTR(B.Code)")
-          .arg(Br(table)));
+  // The code as the template asks (1) or as the upload report writes it (01); a name stays.
+  db().execute(QStringLiteral("UPDATE %1 AS A SET [民族]=B.Nation FROM [Nation] AS B WHERE "
+                              "A.[民族] IN (CSTR(B.Code),printf('%02d',B.Code))")
+                   .arg(Br(table)));
 }
 
 bool TStudentChecker::Storage() {

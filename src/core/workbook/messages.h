@@ -10,6 +10,9 @@ inline constexpr const char* Damaged = "Excel文件已损坏";
 // %1 is the cell, such as "B12".
 inline constexpr const char* FormulaWithoutResult =
     "单元格%1的公式没有计算结果(文件由不计算公式的程序生成),请用Excel或WPS打开此文件并保存后再导入";
+// %1 is the cell: a text cell whose number into the shared texts is empty, not a number or
+// past their end.
+inline constexpr const char* BadSharedString = "Excel文件已损坏:单元格%1的共享文本编号为空或无效";
 inline constexpr const char* Encrypted = "文件已加密,请在Excel中取消密码后再导入";
 inline constexpr const char* UnsupportedVersion = "不支持的Excel版本(%1)";
 inline constexpr const char* NoWorksheet = "工作簿中没有工作表";

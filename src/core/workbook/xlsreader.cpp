@@ -355,7 +355,9 @@ class TXlsParser {
         case kLabelSst: {
           if (r.size < 10) ThrowDamaged();
           const std::uint32_t index = LittleU32(d + 6);
-          if (index >= FSstCount) ThrowDamaged();
+          if (index >= FSstCount)
+            throw TWorkbookError(QString::fromUtf8(WorkbookText::BadSharedString)
+                                     .arg(CellName(LittleU16(d), LittleU16(d + 2))));
           FSheet.setString(LittleU16(d), LittleU16(d + 2), int(index));
           break;
         }

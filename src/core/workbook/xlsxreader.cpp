@@ -341,7 +341,8 @@ class TXlsxReader {
       const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
       if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size() ||
           index >= FSstCount)
-        Fail(WorkbookText::Damaged);
+        throw TWorkbookError(
+            QString::fromUtf8(WorkbookText::BadSharedString).arg(CellName(row, col)));
       FSheet.setString(row, col, int(index));
     } else if (type == "str") {
       FSheet.setString(row, col, FSheet.addString(DecodeEscapes(Text(value))));

@@ -36,8 +36,10 @@
 #include "core/analysis/itemanalysis.h"
 #include "core/common/error.h"
 #include "core/common/savefile.h"
+#include "core/config/config.h"
 #include "core/data/dm.h"
 #include "core/terms/terms.h"
+#include "ui/common/colorpicker.h"
 #include "ui/common/datachanged.h"
 #include "ui/common/dialogs.h"
 
@@ -142,7 +144,44 @@ void ClearChart(QChart* chart) {
   }
 }
 
+// The box's caption, which is also the list's accessible name.
+QString ChoiceCaption(bool byYear) {
+  return byYear ? QStringLiteral("学年") : QStringLiteral("学期");
+}
+
 }  // namespace
+
+std::vector<QColor> PieSliceColors(const QStringList& grades) {
+  const TConfig::TRatingColors rating = TConfig().RatingColors();
+  // Taken in turn where a rating has no colour of its own or shares one with an earlier slice
+  // (the grids' defaults paint 良好 and 及格 both black).
+  static const QColor spare[] = {QColor(0x3A7BD5), QColor(0xE69F00), QColor(0x8E44AD),
+                                 QColor(0x16A085), QColor(0xD35400), QColor(0x7F8C8D)};
+  std::vector<QColor> colors;
+  size_t nextSpare = 0;
+  for (const QString& grade : grades) {
+    QColor c;
+    if (grade == QStringLiteral("优秀"))
+      c = ColorToQColor(rating.youXiu);
+    else if (grade == QStringLiteral("良好"))
+      c = ColorToQColor(rating.liangHao);
+    else if (grade == QStringLiteral("及格"))
+      c = ColorToQColor(rating.jiGe);
+    else if (grade == QStringLiteral("不及格"))
+      c = ColorToQColor(rating.buJiGe);
+    else if (grade == UnTestText())
+      c = ColorToQColor(rating.unTest);
+    const auto taken = [&colors](const QColor& x) {
+      return std::find(colors.begin(), colors.end(), x) != colors.end();
+    };
+    while (!c.isValid() || taken(c)) {
+      c = nextSpare < std::size(spare) ? spare[nextSpare++]
+                                       : QColor::fromHsv(int(colors.size() * 47 % 360), 200, 200);
+    }
+    colors.push_back(c);
+  }
+  return colors;
+}
 
 TfrmAnalysis::TfrmAnalysis(QWidget* parent, TDatabase* db) : QWidget(parent), FDb(db) {
   setObjectName(QStringLiteral("frmAnalysis"));
@@ -183,12 +222,12 @@ QGroupBox* TfrmAnalysis::BuildConditionBox() {
   rgTermOrYear->addButton(rbByYear, 1);
   condition->addWidget(rbByTerm);
   condition->addWidget(rbByYear);
-  gbTermOrYear = new QGroupBox(QStringLiteral("学期:"), gbCondition);
+  gbTermOrYear = new QGroupBox(ChoiceCaption(false) + u':', gbCondition);
   auto* choice = new QHBoxLayout(gbTermOrYear);
   cbTermOrYear = new QComboBox(gbTermOrYear);
   cbTermOrYear->setEditable(false);
   cbTermOrYear->setMinimumContentsLength(14);
-  cbTermOrYear->setAccessibleName(QStringLiteral("学期"));
+  cbTermOrYear->setAccessibleName(ChoiceCaption(false));
   choice->addWidget(cbTermOrYear);
   condition->addWidget(gbTermOrYear);
   btnGradeAnalysis = new QPushButton(QStringLiteral("统计(&T)"), gbCondition);
@@ -361,7 +400,10 @@ void TfrmAnalysis::LoadYears() {
 }
 
 void TfrmAnalysis::rgTermOrYearChanging(bool byYear) {
+  gbTermOrYear->setTitle(ChoiceCaption(byYear) + u':');
+  cbTermOrYear->setAccessibleName(ChoiceCaption(byYear));
   spAnalysisGrade->hide();
+  ClearClasses();
   try {
     if (byYear)
       LoadYears();
@@ -385,15 +427,12 @@ std::optional<TAnalysisSubject> TfrmAnalysis::ChosenSubject() {
   return byYear ? TAnalysisSubject::Year(value.toInt()) : TAnalysisSubject::Term(value);
 }
 
+// Both pages at once: the page not in view is never left blank or showing another term.
 void TfrmAnalysis::btnGradeAnalysisClick() {
   try {
-    const int page = pcMain->currentIndex();
-    if (page == 0)
-      AnalysisGrade();
-    else if (page == 1)
-      AnalysisByClass();
-    else if (!ChosenSubject())
-      return UpdateOperations();
+    if (!ChosenSubject()) return UpdateOperations();
+    AnalysisGrade();
+    AnalysisByClass();
     // The item analysis follows the chosen term or year; the trends cover every year.
     AnalysisItems();
     AnalysisTrend();
@@ -540,10 +579,16 @@ void TfrmAnalysis::ShowDistribution(const TGradeDistribution& distribution,
   FSeries->clear();
   // The list's rows, 无成绩 included, with the list's shares of all students: one count has
   // one percentage on the screen.
-  for (const TGradeRow& row : distribution.rows) {
+  QStringList grades;
+  for (const TGradeRow& row : distribution.rows) grades << row.grade;
+  const std::vector<QColor> colors = PieSliceColors(grades);
+  for (size_t i = 0; i < distribution.rows.size(); ++i) {
+    const TGradeRow& row = distribution.rows[i];
     QPieSlice* slice =
         FSeries->append(QStringLiteral("%1 %2人 %3").arg(row.grade).arg(row.count).arg(row.share),
                         double(row.count));
+    slice->setColor(colors[i]);
+    slice->setBorderColor(Qt::white);
     slice->setLabelVisible(true);
     slice->setLabelPosition(QPieSlice::LabelOutside);
   }
@@ -595,6 +640,15 @@ void TfrmAnalysis::ShowClasses(std::vector<TClassInfo> classes) {
   FClasses = std::move(classes);
   FHasClasses = true;
   dgClass->resizeColumnsToContents();
+}
+
+void TfrmAnalysis::ClearClasses() {
+  if (!FHasClasses) return;
+  dgClass->setModel(nullptr);
+  delete FClassModel;
+  FClassModel = nullptr;
+  FClasses.clear();
+  FHasClasses = false;
 }
 
 void TfrmAnalysis::UpdateOperations() {
@@ -704,13 +758,9 @@ void TfrmAnalysis::reloadAll() {
     if (FHasTrend) AnalysisTrend();
     if (FHasClasses && still) {
       AnalysisByClass();
-    } else if (FHasClasses) {
+    } else {
       // The counted term or year is gone: no table of results that no longer exist.
-      dgClass->setModel(nullptr);
-      delete FClassModel;
-      FClassModel = nullptr;
-      FClasses.clear();
-      FHasClasses = false;
+      ClearClasses();
     }
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -27,6 +29,10 @@ class TClassTableModel;
 class TDataWatch;
 struct TChoiceList;
 class TDatabase;
+
+// The pie's slice colours for the rows' ratings in order: the grids' rating colours of the
+// settings, made distinct where two are alike or a row (免测) has none.
+std::vector<QColor> PieSliceColors(const QStringList& grades);
 
 // The score analysis window: how the results of a term or a test year spread over the four
 // ratings, for the whole school (list and pie) or per class (table), saved as CSV or BMP.
@@ -95,6 +101,7 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   void AnalysisByClass();
   void ShowDistribution(const TGradeDistribution& distribution, const QString& caption);
   void ShowClasses(std::vector<TClassInfo> classes);
+  void ClearClasses();
   void LayoutPieLabels();
   void UpdateOperations();
   // The chosen entry as a subject; empty (after the warning) when nothing is chosen.

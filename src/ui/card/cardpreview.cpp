@@ -10,9 +10,9 @@ namespace {
 
 const QString kPrintCaption = QStringLiteral("打印");
 
-TPagePreview CardPreview(const std::vector<TCardData>& cards) {
+TPagePreview CardPreview(const std::vector<TCardData>& cards, const QString& docName) {
   TPagePreview p;
-  p.docName = QStringLiteral("《国家学生体质健康标准》登记卡");
+  p.docName = docName;
   p.caption = QStringLiteral("打印登记卡");
   p.objectName = QStringLiteral("dlgCardPreview");
   p.progressObjectName = QStringLiteral("dlgCardProgress");
@@ -27,12 +27,22 @@ TPagePreview CardPreview(const std::vector<TCardData>& cards) {
 
 }  // namespace
 
-int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
-                           const std::vector<TCardData>& cards, bool* complete) {
-  return PaintWithProgress(parent, CardPreview(cards), device, complete);
+QString CardDocumentName(const QString& what) {
+  QString name = what.trimmed();
+  // No folder separators nor the point Qt would take for an extension.
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|.").contains(c)) c = u'_';
+  return name + QStringLiteral("登记卡");
 }
 
-void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selection) {
+int PaintCardsWithProgress(QWidget* parent, QPagedPaintDevice& device,
+                           const std::vector<TCardData>& cards, bool* complete) {
+  return PaintWithProgress(parent, CardPreview(cards, CardDocumentName(QString())), device,
+                           complete);
+}
+
+void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selection,
+                  const QString& what) {
   std::vector<TCardData> cards;
   try {
     cards = LoadCards(db, selection, TConfig().SchoolName());
@@ -50,5 +60,6 @@ void PreviewCards(QWidget* parent, TDatabase& db, const TCardSelection& selectio
   QStringList names;
   for (const TCardData& c : cards) names << c.name;
   WarnUnshownNames(parent, kPrintCaption, names);
-  ShowPagePreview(parent, CardPreview(cards));
+  ShowPagePreview(
+      parent, CardPreview(cards, CardDocumentName(what.isEmpty() ? TConfig().SchoolName() : what)));
 }

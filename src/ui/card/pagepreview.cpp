@@ -1,7 +1,10 @@
 #include "ui/card/pagepreview.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -17,6 +20,26 @@ namespace {
 constexpr int kManyStudents = 20;
 // More names than this in one warning are counted, not listed.
 constexpr int kListedNames = 20;
+
+// The print dialog's file name box, as Qt makes it, is narrower than a path in the home
+// folder and shows its end: widened to the whole path when the dialog shows.
+class TWholeFileName : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QPrintDialog*>(watched)) {
+      if (auto* name = watched->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+        const int wanted =
+            name->fontMetrics().horizontalAdvance(name->text() + QStringLiteral("MMMMMM"));
+        if (name->width() < wanted) name->setMinimumWidth(wanted);
+        name->setCursorPosition(0);
+      }
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -84,7 +107,16 @@ void ShowPagePreview(QWidget* parent, const TPagePreview& preview) {
     }
     first = false;
   });
-  dialog.exec();
+  TWholeFileName wholeName;
+  qApp->installEventFilter(&wholeName);
+  const int result = dialog.exec();
+  qApp->removeEventFilter(&wholeName);
+  // A PDF goes where the print dialog's box said, often the home folder: say where.
+  if (result == QDialog::Accepted && printer.outputFormat() == QPrinter::PdfFormat &&
+      QFileInfo::exists(printer.outputFileName()))
+    ShowInformation(
+        parent, QStringLiteral("打印"),
+        QStringLiteral("已导出到:") + QDir::toNativeSeparators(printer.outputFileName()));
 }
 
 void WarnUnshownNames(QWidget* parent, const QString& caption, const QStringList& names) {

@@ -8,7 +8,8 @@ constexpr TChildKindInfo kKinds[kChildKindCount] = {
      "查询发生错误:"},
     {TChildKind::TermScore, "frmTermScoreManage", "学期成绩管理", "学期成绩操作(&O)",
      "查询发生异常错误:"},
-    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", nullptr, "查询发生异常错误:"},
+    {TChildKind::YearScore, "frmYearScoreManage", "年度成绩管理", "年度成绩操作(&O)",
+     "查询发生异常错误:"},
     {TChildKind::ScoreAnalysis, "frmAnalysis", "成绩分析", "综合分析操作(&O)", ""},
 };
 

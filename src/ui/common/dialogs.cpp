@@ -2,14 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include "core/common/shell.h"
+#include "core/config/config.h"
 
 namespace {
 
@@ -37,14 +43,42 @@ class TBoxMessages : public TMessageService {
   }
 };
 
+// The file model's types and dates in Chinese whatever the system's locale: Qt's catalogue
+// lacks "Folder", and the model writes "14 Dec" and the MIME type's English comment under an
+// English or C locale.
+class TChineseFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 2) {
+      if (files->isDir(source)) return QStringLiteral("文件夹");
+      const QString suffix = files->fileInfo(source).suffix();
+      return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
+    }
+    if (index.column() == 3) {
+      const QDateTime when = files->lastModified(source);
+      if (when.isValid()) return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 class TQtFileDialogs : public TFileDialogService {
  public:
   QString openFile(QWidget* parent, const QString& title, const QString& filter) override {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    QFileDialog dlg(parent, title, QString(), filter);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    PrepareFileDialog(dlg);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first();
   }
   QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                    const QString& defaultSuffix, const QString& suggestedName) override {
     QFileDialog dlg(parent, title, suggestedName, filter);
+    PrepareFileDialog(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(defaultSuffix);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
@@ -167,11 +201,38 @@ QString TScriptedFileDialogs::openFile(QWidget*, const QString& title, const QSt
 }
 
 QString TScriptedFileDialogs::saveFile(QWidget*, const QString& title, const QString& filter,
-                                       const QString&, const QString&) {
+                                       const QString&, const QString& suggestedName) {
+  suggestedNames << suggestedName;
   titles << title;
   filters << filter;
   if (saveAnswers.empty()) return {};
   const QString a = saveAnswers.front();
   saveAnswers.pop_front();
   return a;
+}
+
+QString ProposedFileName(const QString& kind, int year, const QString& suffix) {
+  QString name = TConfig().SchoolName().trimmed();
+  if (year > 0) name += QStringLiteral("%1年度").arg(year);
+  name += kind;
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = u'_';
+  return name + u'.' + suffix;
+}
+
+void PrepareFileDialog(QFileDialog& dlg) {
+  // The date proxy and the columns need Qt's own dialog; a desktop's dialog has its own.
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setProxyModel(new TChineseFileColumns(&dlg));
+  dlg.setViewMode(QFileDialog::Detail);
+  dlg.resize(860, 520);
+  if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    const QFontMetrics metrics(view->font());
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KiB")) + 24);
+    header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("xlsx 文件")) + 40);
+    header->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026-12-14 22:30")) + 24);
+  }
 }

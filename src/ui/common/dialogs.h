@@ -18,7 +18,8 @@ class TMessageService {
                                            QMessageBox::StandardButton defaultButton) = 0;
 };
 
-// Open and save dialogs likewise; an empty result means the user cancelled.
+// Open and save dialogs likewise; an empty result means the user cancelled. suggestedName is
+// the name the save dialog proposes (see ProposedFileName).
 class TFileDialogService {
  public:
   virtual ~TFileDialogService() = default;
@@ -76,4 +77,14 @@ class TScriptedFileDialogs : public TFileDialogService {
   std::deque<QString> saveAnswers;
   QStringList titles;
   QStringList filters;
+  QStringList suggestedNames;  // of every save dialog, in order
 };
+
+// The name a save dialog proposes: the school's name, the year (when not 0) and what the file
+// holds, "第一中学2024年度教育部上报成绩.xls"; characters no file name may hold become "_".
+QString ProposedFileName(const QString& kind, int year, const QString& suffix);
+
+class QFileDialog;
+// Qt's own file dialog made readable: Chinese dates ("2026-12-14 22:30") and columns wide
+// enough for them and for long names.
+void PrepareFileDialog(QFileDialog& dlg);

@@ -114,6 +114,8 @@ QVariant TQueryTableModel::headerData(int section, Qt::Orientation orientation, 
   }
   if (section < 0 || section >= columnCount()) return QVariant();
   if (role == Qt::DisplayRole) return FColumns[std::size_t(section)].title;
+  if (role == Qt::ToolTipRole && !FColumns[std::size_t(section)].tip.isEmpty())
+    return FColumns[std::size_t(section)].tip;
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
   return QVariant();
 }

@@ -25,6 +25,7 @@ struct TGridColumn {
   TGridFormat format = TGridFormat::Plain;
   // Shows a value its own way (numeric masks); replaces format when set.
   std::function<QString(const QVariant&)> display = {};
+  QString tip = {};  // the header's tool tip: what the column's numbers mean
 };
 
 class TQueryTableModel : public QAbstractTableModel {

@@ -1,5 +1,7 @@
 #include "ui/help/frmhelp.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpContentModel>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -26,10 +29,48 @@ QPointer<TfrmHelp>& TheWindow() {
   return window;
 }
 
-// The window shown last: the application's, or one that belongs to a modal dialog.
-QPointer<TfrmHelp>& TheLatest() {
-  static QPointer<TfrmHelp> window;
-  return window;
+// Moves the window under a new owner (nullptr: its own), where it was and as visible as it was.
+void Reparent(TfrmHelp* window, QWidget* owner) {
+  if (window->parentWidget() == owner) return;
+  const QRect where = window->geometry();
+  // Not isVisible(): an owner that hides has hidden the window first, without the user.
+  const bool shown = !window->isHidden();
+  window->setParent(owner, Qt::Window);
+  window->setGeometry(where);
+  if (shown) window->show();
+}
+
+// While a modal dialog is up the help window belongs to it, or the dialog would block it; when
+// the dialog goes the window is handed back before it can go along with the dialog.
+class TModalOwner : public QObject {
+ public:
+  static constexpr const char* kName = "helpWindowOwner";
+  explicit TModalOwner(QWidget* modal) : QObject(modal) {
+    setObjectName(QLatin1String(kName));
+    modal->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QPointer<TfrmHelp> help = TheWindow();
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && help &&
+        help->parentWidget() == watched) {
+      Reparent(help, nullptr);
+      // A modal dialog under the one that went takes it next, as F1 there would.
+      QTimer::singleShot(0, help, [help] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (help && modal && help->isVisible()) TfrmHelp::Instance(modal);
+      });
+    }
+    return false;
+  }
+};
+
+// A screen reader hears the help as a window with its title, not as an unnamed pane.
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("TfrmHelp") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  return nullptr;
 }
 
 void PlaceOver(QWidget* window, QWidget* context) {
@@ -52,33 +93,32 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, name);
 }
 
-TfrmHelp* TfrmHelp::Existing() { return TheLatest() ? TheLatest().data() : TheWindow().data(); }
+TfrmHelp* TfrmHelp::Existing() { return TheWindow().data(); }
 
 TfrmHelp* TfrmHelp::Instance(QWidget* context) {
-  // A modal dialog blocks every window but its own: while one is up, the help it asks for
-  // belongs to it (and goes with it), or it could not be scrolled or searched.
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal && !qobject_cast<TfrmHelp*>(modal)) {
-    auto* own = modal->findChild<TfrmHelp*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!own) {
-      own = new TfrmHelp(modal);
-      PlaceOver(own, modal);
-    }
-    TheLatest() = own;
-    return own;
-  }
   if (!TheWindow()) {
     // A window of its own, not owned by a window that may close first.
     TheWindow() = new TfrmHelp(nullptr);
     PlaceOver(TheWindow(), context);
   }
-  TheLatest() = TheWindow();
-  return TheWindow().data();
+  TfrmHelp* help = TheWindow().data();
+  // A modal dialog blocks every window but its own: the one help window becomes its own
+  // while it is up, or it could not be scrolled or searched.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != help && !help->isAncestorOf(modal) && help->parentWidget() != modal) {
+    // By name: without Q_OBJECT, findChild<TModalOwner*> would take any child object.
+    if (!modal->findChild<QObject*>(QLatin1String(TModalOwner::kName), Qt::FindDirectChildrenOnly))
+      new TModalOwner(modal);
+    Reparent(help, modal);
+  }
+  return help;
 }
 
 TfrmHelp::~TfrmHelp() = default;
 
 TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
+  static const bool accessible = (QAccessible::installFactory(HelpWindowAccessible), true);
+  Q_UNUSED(accessible);
   setObjectName(QStringLiteral("frmHelp"));
   setWindowTitle(QStringLiteral("帮助"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -239,7 +279,6 @@ void TfrmHelp::showPage(const QUrl& url) {
       url.fragment().isEmpty())
     return;
   browser->setSource(url, QTextDocument::HtmlResource);
-  if (!FLastSearch.isEmpty()) browser->find(FLastSearch.section(QLatin1Char(' '), 0, 0));
 }
 
 void TfrmHelp::search(const QString& text) {
@@ -261,12 +300,10 @@ void TfrmHelp::search(const QString& text) {
 void TfrmHelp::openHit(QListWidgetItem* item) {
   if (!item) return;
   const QUrl url = item->data(Qt::UserRole).toUrl();
-  if (url == browser->source()) {
-    browser->moveCursor(QTextCursor::Start);
-    browser->find(FLastSearch.section(QLatin1Char(' '), 0, 0));
-    return;
-  }
+  // Only a page opened from the hits shows the searched word; one opened later does not.
   showPage(url);
+  browser->moveCursor(QTextCursor::Start);
+  browser->find(FLastSearch.section(QLatin1Char(' '), 0, 0));
 }
 
 void TfrmHelp::openIndexEntry(const QModelIndex& index) {

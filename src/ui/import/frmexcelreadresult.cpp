@@ -191,9 +191,10 @@ void TfrmExcelReadResult::btnSaveErrorClick() {
     ShowError(this, QStringLiteral("保存"), QStringLiteral("没有错误信息需要保存!"));
     return;
   }
-  const QString fileName =
-      FileDialogs().saveFile(this, QStringLiteral("保存错误记录"),
-                             QStringLiteral("文本文件(*.txt)"), QStringLiteral("txt"));
+  const QString fileName = FileDialogs().saveFile(
+      this, QStringLiteral("保存错误记录"), QStringLiteral("文本文件(*.txt)"),
+      QStringLiteral("txt"),
+      ProposedFileName(QStringLiteral("导入错误记录"), 0, QStringLiteral("txt")));
   if (fileName.isEmpty()) return;
 
   const int result = FDataSet->columnIndex(kResultColumn);

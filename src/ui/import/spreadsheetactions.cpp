@@ -34,8 +34,12 @@ bool ImportFromSpreadsheet(QWidget* parent, TDatabase& db, TImportKind kind, con
 
 void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
                         const std::function<void(TDatabase&, const QString&)>& write) {
+  // "导出教育部上报班级资料" proposes "第一中学教育部上报班级资料.xls".
+  QString kind = title;
+  if (kind.startsWith(QStringLiteral("导出"))) kind.remove(0, 2);
   const QString file = FileDialogs().saveFile(
-      parent, title, QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)"), QStringLiteral("xls"));
+      parent, title, QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)"), QStringLiteral("xls"),
+      ProposedFileName(kind, 0, QStringLiteral("xls")));
   if (file.isEmpty()) return;
   try {
     WithBusyCursor([&] { write(db, file); });
@@ -47,7 +51,7 @@ void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
 void DownloadTemplate(QWidget* parent, const QString& templateName) {
   const QString target = FileDialogs().saveFile(parent, QStringLiteral("下载导入模板"),
                                                 QStringLiteral("Microsoft Excel 2003格式 (*.xls)"),
-                                                QStringLiteral("xls"));
+                                                QStringLiteral("xls"), templateName);
   if (target.isEmpty()) return;
   const QString source = AppFile(QStringLiteral("Template/") + templateName);
   if (!QFile::exists(source)) {

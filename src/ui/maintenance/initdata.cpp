@@ -80,6 +80,6 @@ void TfrmInitData::initialise() {
     return;
   }
   ShowInformation(this, QStringLiteral("初始化"),
-                  QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭序后重新运行本程序！"));
+                  QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭程序后重新运行本程序！"));
   accept();
 }

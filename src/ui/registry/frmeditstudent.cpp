@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +29,19 @@ QLineEdit* NewStudentEdit(const char* name, int maxLength) {
   e->setObjectName(QLatin1String(name));
   e->setMaxLength(maxLength);
   return e;
+}
+
+// The sex the number gives, as the list names it; empty when it gives none.
+QString IdSexText(const QString& id) {
+  switch (IdSex(id)) {
+    case TIdSex::Male:
+      return QStringLiteral("男");
+    case TIdSex::Female:
+      return QStringLiteral("女");
+    case TIdSex::Unknown:
+      break;
+  }
+  return {};
 }
 
 QComboBox* NewList(const char* name) {
@@ -76,6 +90,14 @@ TfrmEditStudent::TfrmEditStudent(QWidget* parent, TDatabase& db) : QDialog(paren
   add(3, 0, QStringLiteral("出生日期:"), dtBirthday);
   add(4, 0, QStringLiteral("家庭住址:"), edtHometown, 3);
   add(5, 0, QStringLiteral("生源代码:"), edtStudentSource);
+  // Said while typing, not only at 确定: a number whose date or sex does not fit.
+  lblIDHint = new QLabel;
+  lblIDHint->setObjectName(QStringLiteral("lblIDHint"));
+  lblIDHint->setWordWrap(true);
+  QPalette warn = lblIDHint->palette();
+  warn.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+  lblIDHint->setPalette(warn);
+  grid->addWidget(lblIDHint, 3, 2, 1, 2);
   grid->setColumnMinimumWidth(1, 180);
   grid->setColumnMinimumWidth(3, 180);
 
@@ -90,6 +112,8 @@ TfrmEditStudent::TfrmEditStudent(QWidget* parent, TDatabase& db) : QDialog(paren
   connect(btnOK, &QPushButton::clicked, this, &TfrmEditStudent::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(edtIDCode, &QLineEdit::editingFinished, this, &TfrmEditStudent::FillFromIDCode);
+  connect(edtIDCode, &QLineEdit::textChanged, this, &TfrmEditStudent::ShowIDHint);
+  connect(cbSex, &QComboBox::currentIndexChanged, this, &TfrmEditStudent::ShowIDHint);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -156,9 +180,24 @@ void TfrmEditStudent::FillFromIDCode() {
   const TIdFill fill = ::FillFromIDCode(FDb, id);
   if (!fill.applies) return;
   FFilledIDCode = id;
-  if (fill.birthday.isValid()) dtBirthday->setDate(fill.birthday);
+  // A date no pupil has stays out of the box; the hint beside the number says why.
+  if (IdBirthDatePossible(fill.birthday, QDate::currentDate())) dtBirthday->setDate(fill.birthday);
   edtStudentSource->setText(fill.source);
   if (!fill.hometown.isEmpty()) edtHometown->setText(fill.hometown);
+}
+
+void TfrmEditStudent::ShowIDHint() {
+  const QString id = edtIDCode->text().trimmed();
+  QStringList hints;
+  if (id.size() == 15 || id.size() == 18) {
+    if (!IdBirthDatePossible(IdBirthDate(id), QDate::currentDate()))
+      hints << QStringLiteral("身份证号中的出生日期无效(不是日期、早于1900年或晚于今天)");
+    const QString sex = IdSexText(id);
+    if (!sex.isEmpty() && sex != cbSex->currentData().toString())
+      hints << QStringLiteral("身份证号表明性别为%1,与所选性别不符").arg(sex);
+  }
+  lblIDHint->setText(hints.join(u'\n'));
+  edtIDCode->setAccessibleDescription(lblIDHint->text());
 }
 
 bool TfrmEditStudent::refuse(const QString& text, QWidget* focus) {
@@ -195,6 +234,19 @@ void TfrmEditStudent::btnOKClick() {
     return void(refuse(QStringLiteral("身份证错误:身份证号中的出生日期无效"), edtIDCode));
   if (row.source.isEmpty())
     return void(refuse(QStringLiteral("请输入学生生源代码!"), edtStudentSource));
+  // Either may be the wrong one: the teacher decides.
+  if (const QString idSex = IdSexText(row.idCode); !idSex.isEmpty() && idSex != row.sex) {
+    if (!AskYesNo(this, kStudentSaveCaption,
+                  QStringLiteral("所选性别为%1,但身份证号第%2位表明性别为%3。\n"
+                                 "性别或身份证号可能有误,仍然保存吗?")
+                      .arg(row.sex)
+                      .arg(row.idCode.size() == 18 ? 17 : 15)
+                      .arg(idSex),
+                  true)) {
+      cbSex->setFocus();
+      return;
+    }
+  }
   try {
     TDatabase& db = FDb;
     if (StudentCodeTaken(db, row.code, FEditCode))

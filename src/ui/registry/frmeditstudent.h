@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class TDatabase;
 
@@ -29,10 +30,12 @@ class TfrmEditStudent : public QDialog {
   QDateEdit* dtBirthday;
   QLineEdit* edtHometown;
   QLineEdit* edtStudentSource;
+  QLabel* lblIDHint;  // beside the number: a birth date or sex that does not fit
 
   // Fills birthday, student source and hometown from the identity number, when it is 15 or 18
   // characters long and differs from the number loaded or last filled from.
   void FillFromIDCode();
+  void ShowIDHint();
 
  protected:
   void showEvent(QShowEvent* event) override;

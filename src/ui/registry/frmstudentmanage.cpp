@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,6 +82,13 @@ TfrmStudentManage::TfrmStudentManage(TDatabase& db, QWidget* parent)
   splitter->setStretchFactor(1, 3);
   splitter->setSizes({185, 555});
 
+  // The count as the class, term and year windows show it.
+  auto* status = new QStatusBar;
+  status->setSizeGripEnabled(false);
+  spRecord = new QLabel(QStringLiteral("记录数:0"));
+  spRecord->setObjectName(QStringLiteral("spRecord"));
+  status->addWidget(spRecord);
+
   buildActions();
 
   auto* layout = new QVBoxLayout(this);
@@ -89,8 +97,16 @@ TfrmStudentManage::TfrmStudentManage(TDatabase& db, QWidget* parent)
   layout->addWidget(tbMain);
   layout->addWidget(search);
   layout->addWidget(splitter, 1);
+  layout->addWidget(status);
 
   connect(tvClass, &QTreeWidget::currentItemChanged, this, &TfrmStudentManage::tvClassChange);
+  // A click on the node already current leaves a search's rows, and their selection, behind:
+  // the node's students again, none selected, so that 打印登记卡 takes the node.
+  connect(tvClass, &QTreeWidget::itemClicked, this, [this] {
+    if (FShowingSearch) tvClassChange();
+  });
+  connect(dbgStudent, &TQueryGrid::resultChanged, this,
+          [this](int records) { spRecord->setText(QStringLiteral("记录数:%1").arg(records)); });
   connect(dbgStudent, &QAbstractItemView::doubleClicked, this,
           &TfrmStudentManage::actEditStudentExecute);
   connect(edtQueryCode, &QLineEdit::returnPressed, actFastQuery, &QAction::trigger);
@@ -204,10 +220,14 @@ void TfrmStudentManage::RefreshGrid() {
 void TfrmStudentManage::tvClassChange() {
   const int level = tvClass->selectedLevel();
   if (level == TGradeClassTree::kNone) return;
+  FShowingSearch = false;
   const TNodeLevel node = tvClass->selectedNodeLevel();
   const QString code = tvClass->selectedCode();
   openQuery([this, node, code] { return StudentsOfNode(Connection(), node, code); },
             TQueryGrid::kResetSort);
+  // Rows chosen before (or found by a search) are not the new node's choice: 打印登记卡 and
+  // 删除 would otherwise act on them unseen.
+  dbgStudent->clearSelection();
 }
 
 void TfrmStudentManage::actFastQueryExecute() {
@@ -219,6 +239,7 @@ void TfrmStudentManage::actFastQueryExecute() {
   }
   openQuery([this, code, name] { return SearchStudents(Connection(), code, name); },
             TQueryGrid::kResetSort);
+  FShowingSearch = true;
 }
 
 void TfrmStudentManage::actNewStudentExecute() {
@@ -292,6 +313,13 @@ void TfrmStudentManage::actPrintCardExecute() {
   for (const QVariant& v : dbgStudent->selectedValues(QStringLiteral("Code")))
     codes << v.toString();
   TCardSelection selection = TCardSelection::OfStudents(codes);
+  // What the PDF is named by: the node, or the one student.
+  QString what = tvClass->currentItem() ? tvClass->currentItem()->text(0) : QString();
+  what = what.left(what.indexOf(u'[')).trimmed();
+  if (codes.size() == 1)
+    what = dbgStudent->currentValue(QStringLiteral("StudentName")).toString() + codes.first();
+  else if (!codes.isEmpty())
+    what += QStringLiteral("%1名学生").arg(codes.size());
   if (codes.isEmpty()) {
     switch (tvClass->selectedLevel()) {
       case TGradeClassTree::kRoot:
@@ -307,5 +335,5 @@ void TfrmStudentManage::actPrintCardExecute() {
         break;
     }
   }
-  PreviewCards(this, Connection(), selection);
+  PreviewCards(this, Connection(), selection, what);
 }

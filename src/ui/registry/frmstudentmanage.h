@@ -10,6 +10,7 @@
 #include "ui/common/querytablemodel.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -28,6 +29,7 @@ class TfrmStudentManage : public TGridWindow {
   QPushButton* btnQuery;
   QToolBar* tbMain;
   QMenu* pmIO;
+  QLabel* spRecord;
 
   QAction* actNewStudent;
   QAction* actEditStudent;
@@ -68,4 +70,5 @@ class TfrmStudentManage : public TGridWindow {
 
   std::function<TQueryResult()> FQuery;  // the grid's current statement; empty before the first
   bool FTreeLoaded = false;
+  bool FShowingSearch = false;  // the grid holds a quick search's rows, not the node's
 };

@@ -23,13 +23,9 @@
 
 namespace {
 
-// The jump before the run, digits grouped by thousands, the one-minute box bounded only by its
-// type, and the girls' run caption as the lookup has always set it.
-constexpr TMeasuredBoxesLayout kLayout{.firstRow = 1,
-                                       .jumpBeforeRun = true,
-                                       .groupSeparators = true,
-                                       .oneMinuteMaximum = 32767,
-                                       .femaleRunCaption = " 800米跑"};
+// The jump before the run and the one-minute box bounded only by its type.
+constexpr TMeasuredBoxesLayout kLayout{
+    .firstRow = 1, .jumpBeforeRun = true, .oneMinuteMaximum = 32767};
 
 }  // namespace
 

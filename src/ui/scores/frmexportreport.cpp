@@ -145,9 +145,15 @@ void TfrmExportReport::warnNoYears() {
 }
 
 void TfrmExportReport::btnBrowseClick() {
+  QString proposed = edtFileName->text().trimmed();
+  if (proposed.isEmpty())
+    proposed =
+        ProposedFileName(FExportType == TExportType::etReport ? QStringLiteral("教育部上报成绩")
+                                                              : QStringLiteral("本校总分成绩"),
+                         selectedYear(), QStringLiteral("xls"));
   const QString file = FileDialogs().saveFile(this, QStringLiteral("导出文件"),
                                               QStringLiteral("Microsoft Excel 2003格式(*.xls)"),
-                                              QStringLiteral("xls"), edtFileName->text().trimmed());
+                                              QStringLiteral("xls"), proposed);
   if (!file.isEmpty()) edtFileName->setText(file);
 }
 

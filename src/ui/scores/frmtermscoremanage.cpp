@@ -302,9 +302,12 @@ void TfrmTermScoreManage::actImportTempExecute() {
 
 void TfrmTermScoreManage::exportTerm(int kind) {
   const QString sql = TermExportSql(TTermExport(kind), selectedYear());
-  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出学期成绩"),
-                                              QStringLiteral("Microsoft Excel 2003文件 (*.xls)"),
-                                              QStringLiteral("xls"));
+  const QString what = kind == int(TTermExport::All)        ? QStringLiteral("学期成绩")
+                       : kind == int(TTermExport::HasScore) ? QStringLiteral("有成绩名单")
+                                                            : QStringLiteral("无成绩名单");
+  const QString file = FileDialogs().saveFile(
+      this, QStringLiteral("导出学期成绩"), QStringLiteral("Microsoft Excel 2003文件 (*.xls)"),
+      QStringLiteral("xls"), ProposedFileName(what, selectedYear(), QStringLiteral("xls")));
   if (file.isEmpty()) return;
   try {
     const TBusyCursor busy;

@@ -87,8 +87,18 @@ void TfrmYearScoreManage::createActions() {
   // A click in the tree chooses its node again: rows chosen before no longer count (the
   // grid keeps its current row selected across the new rows).
   connect(tvClass, &QTreeWidget::currentItemChanged, dbgScore, &QAbstractItemView::clearSelection);
-  // Without an operations menu the toolbar's letters are the only keys: Alt+letter anywhere in
-  // the window.
+
+  QMenu* menu = makeOperationsMenu("mnuYearScore");
+  menu->addActions({actExportReport, actLocalScore});
+  menu->addSeparator();
+  menu->addAction(actGraduation);
+  menu->addAction(actPrintReport);
+  menu->addSeparator();
+  menu->addActions({actRetest, actDelRetest});
+  menu->addSeparator();
+  menu->addActions({actRetestTemplate, actImportRetest});
+
+  // The toolbar's letters work as keys too: Alt+letter anywhere in the window.
   for (QAction* a : tbTools->actions()) {
     const QKeySequence key = QKeySequence::mnemonic(a->text());
     if (key.isEmpty()) continue;

@@ -14,7 +14,7 @@ namespace {
 struct TItemDef {
   const char* name;
   const char* maleCaption;
-  const char* femaleCaption;  // null: the layout's
+  const char* femaleCaption;
   const char* unit;
   double minimum;
   double maximum;  // 0: the layout's
@@ -24,7 +24,7 @@ constexpr TItemDef kItems[] = {
     {"edtWeight", "体重:", "体重:", "KG", 0, 999.9},
     {"edtLung", "肺活量:", "肺活量:", "ML", 0, 32767},
     {"edtM50", "50米跑:", "50米跑:", "秒", 0, 99.9},
-    {"edtM1000", "1000米跑:", nullptr, "分", 0, 99.99},
+    {"edtM1000", "1000米跑:", "800米跑:", "分", 0, 99.99},
     {"edtJump", "立定跳远:", "立定跳远:", "M", 0, 99.99},
     {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", -99.9, 99.9},
     {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0},
@@ -34,10 +34,9 @@ constexpr std::size_t kJump = 5;
 constexpr std::size_t kOneMinute = 7;
 
 // A screen reader names a box as its caption reads.
-void Caption(QLabel* caption, const TItemDef& d, std::uint8_t sex,
-             const TMeasuredBoxesLayout& layout) {
-  const char* text = sex == 1 ? d.maleCaption : d.femaleCaption;
-  caption->setText(QString::fromUtf8(text ? text : layout.femaleRunCaption));
+// No box groups digits: the grids and the files show 5242, never 5,242.
+void Caption(QLabel* caption, const TItemDef& d, std::uint8_t sex) {
+  caption->setText(QString::fromUtf8(sex == 1 ? d.maleCaption : d.femaleCaption));
   caption->buddy()->setAccessibleName(caption->text().trimmed().remove(QLatin1Char(':')));
 }
 
@@ -45,7 +44,7 @@ void Caption(QLabel* caption, const TItemDef& d, std::uint8_t sex,
 
 TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
                                const TMeasuredBoxesLayout& layout)
-    : QObject(grid->parentWidget()), FLayout(layout) {
+    : QObject(grid->parentWidget()) {
   QWidget* owner = grid->parentWidget();
   for (std::size_t place = 0; place < FBoxes.size(); ++place) {
     std::size_t item = place;
@@ -56,10 +55,9 @@ TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
     box->setObjectName(QLatin1String(d.name));
     box->setDecimals(kStoredDecimals[item]);
     box->setRange(d.minimum, d.maximum > 0 ? d.maximum : layout.oneMinuteMaximum);
-    if (layout.groupSeparators) box->setGroupSeparatorShown(true);
     box->setAlignment(Qt::AlignRight);
     caption->setBuddy(box);
-    Caption(caption, d, sex, layout);
+    Caption(caption, d, sex);
     FBoxes[item] = box;
     if (item == kRun) FRunCaption = caption;
     if (item == kOneMinute) FOneMinuteCaption = caption;
@@ -73,8 +71,8 @@ TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
 }
 
 void TMeasuredBoxes::setSex(std::uint8_t sex) {
-  Caption(FRunCaption, kItems[kRun], sex, FLayout);
-  Caption(FOneMinuteCaption, kItems[kOneMinute], sex, FLayout);
+  Caption(FRunCaption, kItems[kRun], sex);
+  Caption(FOneMinuteCaption, kItems[kOneMinute], sex);
 }
 
 TMeasured TMeasuredBoxes::values() const {

@@ -12,11 +12,9 @@ class QLabel;
 
 // Where the dialogs that enter one result differ in showing the eight boxes.
 struct TMeasuredBoxesLayout {
-  int firstRow = 0;              // the grid row of the first two boxes
-  bool jumpBeforeRun = false;    // the term dialog's order; otherwise the run comes first
-  bool groupSeparators = false;  // digits grouped by thousands
+  int firstRow = 0;            // the grid row of the first two boxes
+  bool jumpBeforeRun = false;  // the term dialog's order; otherwise the run comes first
   double oneMinuteMaximum = 255;
-  const char* femaleRunCaption = "800米跑:";
 };
 
 // The eight measured-value boxes of an entry dialog, two to a row in a grid, each between its
@@ -46,7 +44,6 @@ class TMeasuredBoxes : public QObject {
   void changed();
 
  private:
-  TMeasuredBoxesLayout FLayout;
   std::array<QDoubleSpinBox*, 8> FBoxes{};
   QLabel* FRunCaption = nullptr;
   QLabel* FOneMinuteCaption = nullptr;

@@ -32,6 +32,23 @@
 #include "ui/common/querytablemodel.h"
 #include "ui/maintenance/onlinehelp.h"
 
+QString ScoreColumnTip(const QString& field) {
+  // The two items with bonus points hold 100 plus the bonus: 104 is 100 and 4 points bonus.
+  if (field == QLatin1String("SM8"))
+    return QStringLiteral(
+        "800米/1000米跑的得分。超过100分的部分是加分(如104为100分加4分),"
+        "加分不乘权重,直接计入总分");
+  if (field == QLatin1String("SO"))
+    return QStringLiteral(
+        "仰卧起坐/引体向上的得分。超过100分的部分是加分(如101为100分加1分),"
+        "加分不乘权重,直接计入总分");
+  if (field.compare(QLatin1String("AWard"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral(
+        "另外给的附加分,一般为0。跑步和仰卧起坐/引体向上的加分不在这里,"
+        "已含在这两项的得分中");
+  return {};
+}
+
 QString FormatMasked(const QVariant& value, const QString& mask) {
   if (!value.isValid() || value.isNull()) return QString();
   bool ok = false;
@@ -182,6 +199,7 @@ void TScoreManage::createPanes() {
       column.display = [mask](const QVariant& v) { return FormatMasked(v, mask); };
     }
     if (column.field == QLatin1String("LastModifyTime")) column.format = TGridFormat::DateTime;
+    column.tip = ScoreColumnTip(column.field);
     columns.push_back(std::move(column));
   }
   dbgScore->setColumns(std::move(columns));

@@ -48,6 +48,8 @@ struct TScoreWindowDef {
 // A number by a display mask: "#" an optional digit, "0" a required one (89.6 by "0.0" is
 // "89.6", 0 by "###.#" is empty).
 QString FormatMasked(const QVariant& value, const QString& mask);
+// The grid header's tip of a score column: how the bonus points show in the item scores.
+QString ScoreColumnTip(const QString& field);
 
 // The machinery of both score windows: year list, quick query, grade/class tree, grid with
 // rows coloured by rating, record count and tip. The windows add their own actions.

@@ -20,7 +20,7 @@ QString OneDecimal(const QVariant& v) {
 
 TfrmGraduation::TfrmGraduation(QWidget* parent, int year, TDatabase* db)
     : TfrmUploadList(parent, QStringLiteral("Graduation"),
-                     QStringLiteral("%1年度毕业成绩.xls").arg(year)),
+                     ProposedFileName(QStringLiteral("毕业成绩"), year, QStringLiteral("xls"))),
       FBuJiGeColor(ColorToQColor(TConfig().BuJiGeColor())) {
   setObjectName(QStringLiteral("frmGraduation"));
   setWindowTitle(QStringLiteral("%1年度毕业成绩").arg(year));

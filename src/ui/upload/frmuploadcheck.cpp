@@ -2,11 +2,12 @@
 
 #include <QLabel>
 
+#include "ui/common/dialogs.h"
 #include "ui/common/querytablemodel.h"
 
 TfrmUploadCheck::TfrmUploadCheck(QWidget* parent, const TUploadCheck& check, int year)
     : TfrmUploadList(parent, QStringLiteral("Check"),
-                     QStringLiteral("%1年度上报前检查.xls").arg(year)) {
+                     ProposedFileName(QStringLiteral("上报前检查"), year, QStringLiteral("xls"))) {
   setObjectName(QStringLiteral("frmUploadCheck"));
   setWindowTitle(QStringLiteral("%1年度上报前检查").arg(year));
   lblCount->setText(CountText(check));

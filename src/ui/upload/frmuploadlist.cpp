@@ -1,9 +1,13 @@
 #include "ui/upload/frmuploadlist.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/common/error.h"
 #include "core/export/exportexcel.h"
@@ -40,6 +44,24 @@ TfrmUploadList::TfrmUploadList(QWidget* parent, const QString& exportKey, const 
 void TfrmUploadList::setList(TQueryResult list) {
   dbgList->setResult(std::move(list), TQueryGrid::kResetSort);
   btnExport->setEnabled(dbgList->recordCount() > 0);
+  fitWidthToColumns();
+}
+
+// Wide enough for every column as the grid sized it to its texts (the last one, a note, is
+// the one a narrow dialog cuts), within the screen.
+void TfrmUploadList::fitWidthToColumns() {
+  QHeaderView* header = dbgList->horizontalHeader();
+  int columns = 0;
+  for (int c = 0; c < header->count(); ++c) columns += header->sectionSize(c);
+  const int grid = columns + dbgList->verticalHeader()->sizeHint().width() +
+                   2 * dbgList->frameWidth() +
+                   dbgList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  const QMargins margins = layout()->contentsMargins();
+  int wanted = grid + margins.left() + margins.right();
+  if (const QScreen* screen = this->screen())
+    wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+  if (wanted > width()) resize(wanted, height());
+  header->setStretchLastSection(true);
 }
 
 void TfrmUploadList::btnExportClick() {

@@ -29,6 +29,7 @@ class TfrmUploadList : public QDialog {
   void btnExportClick();
 
  private:
+  void fitWidthToColumns();
   QString FExportKey;
   QString FFileName;
 };

@@ -403,11 +403,18 @@ TEST(ReportHook, RunTimesGetAnApostrophe) {
     QString text;
   };
   const TCase cases[] = {
-      {"M800", 3.45, true, "3'45"},    {"m1000", 4.05, true, "4'05"},
-      {"M1000", 4.0, true, "4"},       {"M800", qint64(4), true, "4"},
-      {"M800", 3.5, true, "3'50"},     {"M1000", QStringLiteral("3.45"), true, "3'45"},
-      {"M800", QVariant(), false, ""}, {"M800", QString(), false, ""},
-      {"M8001K", 3.45, false, ""},     {"M80", 3.45, false, ""},
+      {"M800", 3.45, true, "3'45"},
+      {"m1000", 4.05, true, "4'05"},
+      {"M1000", 4.0, true, "4'00"},
+      {"M800", qint64(4), true, "4'00"},
+      {"M1000", QStringLiteral("5"), true, "5'00"},
+      {"M800", 10.0, true, "10'00"},
+      {"M800", 3.5, true, "3'50"},
+      {"M1000", QStringLiteral("3.45"), true, "3'45"},
+      {"M800", QVariant(), false, ""},
+      {"M800", QString(), false, ""},
+      {"M8001K", 3.45, false, ""},
+      {"M80", 3.45, false, ""},
       {"Height", 170.5, false, ""},
   };
   for (const TCase& c : cases) {

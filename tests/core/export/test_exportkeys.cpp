@@ -129,9 +129,10 @@ TEST_F(ExportKeys, ReportFollowsTheUploadTemplate) {
       Number("7.4"),        Number("2.35"), Number("13"),      Empty(),
       Text("3'45"),         Empty(),        Number("11")};
   EXPECT_EQ(only.rows[1], boy);
-  // A girl's whole-minute time stays 4; her count is sit-ups; a negative reach is a result.
+  // A girl's whole-minute time keeps its seconds, 4'00 (a bare 4 reads ambiguously to the
+  // authority); her count is sit-ups; a negative reach is a result.
   EXPECT_EQ(only.cell(2, 14), Number("-2.5"));
-  EXPECT_EQ(only.cell(2, 15), Text("4"));
+  EXPECT_EQ(only.cell(2, 15), Text("4'00"));
   EXPECT_EQ(only.cell(2, 16), Empty());
   EXPECT_EQ(only.cell(2, 17), Number("40"));
   EXPECT_EQ(only.cell(2, 18), Empty());
@@ -157,7 +158,7 @@ TEST_F(ExportKeys, TotalListsTheSchoolsScores) {
             (QStringList{"高一(1)班", "s001", "张三", "男",   "171",   "61",  "100", "3600",
                          "90",        "7.4",  "85",   "2.35", "80",    "13",  "78",  "",
                          "3'45",      "76",   "11",   "70",   "84.35", "良好"}));
-  EXPECT_EQ(only.cell(2, 15), Text("4"));
+  EXPECT_EQ(only.cell(2, 15), Text("4'00"));
   EXPECT_EQ(Codes(exportBook(QStringLiteral("total-all")), 1),
             (QStringList{"s001", "s002", "s003", "s004"}));
 }

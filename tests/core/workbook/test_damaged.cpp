@@ -96,6 +96,37 @@ TEST(DamagedWorkbooks, FormulaWithoutCachedResultNamesTheCell) {
   EXPECT_EQ(sheet.text(0, 28), QStringLiteral("2"));
 }
 
+TEST(DamagedWorkbooks, BadSharedStringNamesTheCell) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("sheet.xlsx"));
+  for (const char* v : {"<v></v>", "<v> </v>", "<v>x1</v>", "<v>7</v>", "<v>-1</v>"}) {
+    WritePackage(dir.path(), kHead + Rows(1, 2) +
+                                 QStringLiteral("<row r=\"3\"><c r=\"C3\" t=\"s\">%1</c></row>"
+                                                "</sheetData></worksheet>")
+                                     .arg(QLatin1String(v)));
+    EXPECT_EQ(ErrorOf([&] { ReadXlsxFirstSheet(file); }),
+              Msg(WorkbookText::BadSharedString).arg(QStringLiteral("C3")))
+        << v;
+  }
+  // A text cell with no value at all is an empty cell.
+  WritePackage(dir.path(), kHead + Rows(1, 2) +
+                               QStringLiteral("<row r=\"3\"><c r=\"C3\" t=\"s\"/></row>"
+                                              "</sheetData></worksheet>"));
+  EXPECT_EQ(ReadXlsxFirstSheet(file).text(2, 2), QString());
+
+  // The .xls form: a LABELSST record whose index is past the shared texts.
+  TXlsWriter w;
+  w.writeText(0, 0, QStringLiteral("学号"));
+  w.writeText(3, 1, QStringLiteral("姓名"));
+  QByteArray bytes = w.toBytes();
+  const QByteArray label("\xFD\x00\x0A\x00\x03\x00\x01\x00", 8);
+  const qsizetype at = bytes.indexOf(label);
+  ASSERT_GE(at, 0);
+  bytes[at + 4 + 6] = '\x63';
+  EXPECT_EQ(ErrorOf([&] { ReadXlsBytes(bytes); }),
+            Msg(WorkbookText::BadSharedString).arg(QStringLiteral("B4")));
+}
+
 // An .xls whose number cell B2 is turned into a formula cell with the given cached result
 // type (0: text in a following STRING record, 3: empty text), no STRING record following.
 QByteArray XlsWithFormula(char resultType) {
@@ -146,7 +177,9 @@ TEST(DamagedWorkbooks, FuzzFindingsFailCleanly) {
     const QByteArray bytes = f.readAll();
     for (const auto& read : {ReadXlsBytes, ReadXlsxBytes}) {
       const QString error = ErrorOf([&] { read(bytes); });
-      EXPECT_TRUE(clean.contains(error) || error == QStringLiteral("<no error>"))
+      const bool cellNamed =
+          error.startsWith(Msg(WorkbookText::BadSharedString).section(u'%', 0, 0));
+      EXPECT_TRUE(clean.contains(error) || cellNamed || error == QStringLiteral("<no error>"))
           << name.toStdString() << ": " << error.toStdString();
     }
   }

@@ -221,8 +221,45 @@ class TestFrmAnalysis : public QObject {
     QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("高一(3)班"));
     QCOMPARE(m->index(1, 2).data().toInt(), 10);
     QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("25.00%"));
-    // The first tab is untouched by a per-class run.
-    QVERIFY(frm.spAnalysisGrade->isHidden());
+    // One 统计 fills both pages, whichever is in view.
+    QVERIFY(!frm.spAnalysisGrade->isHidden());
+    QCOMPARE(ListRows(frm).first(), QStringLiteral("优秀,15,15.00%"));
+    frm.rbByYear->setChecked(true);
+    QCOMPARE(frm.dgClass->model(), nullptr);  // the counted term is no longer chosen
+    frm.pcMain->setCurrentIndex(0);
+    frm.btnGradeAnalysis->click();
+    QVERIFY(frm.dgClass->model());
+    QCOMPARE(frm.dgClass->model()->rowCount(), 2);
+  }
+
+  void choiceCaptionFollowsTheModeAndNamesTheList() {
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    for (const auto& [mode, caption] : {std::pair{frm.rbByYear, QStringLiteral("学年")},
+                                        std::pair{frm.rbByTerm, QStringLiteral("学期")}}) {
+      mode->setChecked(true);
+      QCOMPARE(frm.gbTermOrYear->title(), caption + u':');
+      QCOMPARE(frm.cbTermOrYear->accessibleName(), caption);
+    }
+  }
+
+  void pieSlicesTakeTheRatingColoursAllDistinct() {
+    const QStringList grades = {"优秀", "良好", "及格", "不及格", "免测", "无成绩"};
+    // The defaults paint 良好 and 及格 alike: the later one takes another colour.
+    const std::vector<QColor> colors = PieSliceColors(grades);
+    QCOMPARE(colors.size(), size_t(grades.size()));
+    QCOMPARE(colors[0], QColor(0x49, 0xAD, 0x85));  // 优秀 as the grids show it
+    QCOMPARE(colors[3], QColor(0xFF, 0, 0));        // 不及格
+    for (size_t i = 0; i < colors.size(); ++i)
+      for (size_t j = i + 1; j < colors.size(); ++j)
+        QVERIFY2(colors[i] != colors[j], qPrintable(grades[int(i)] + grades[int(j)]));
+    // The pie on show uses them.
+    FillStandardSchool(*FDb);
+    TfrmAnalysis frm(nullptr, FDb.get());
+    frm.btnGradeAnalysis->click();
+    QPieSeries* pie = Pie(frm);
+    QCOMPARE(pie->slices().at(0)->color(), colors[0]);
+    QCOMPARE(pie->slices().at(3)->color(), colors[3]);
   }
 
   void popupDecidesByTheControlItOpensOn() {
@@ -248,10 +285,10 @@ class TestFrmAnalysis : public QObject {
     });
     emit frm.ctGrade->customContextMenuRequested(QPoint(20, 20));
     QVERIFY(pictureOnly);
-    // The grid before any per-class run: nothing to save.
+    // The grid, filled by the same 统计: its data, never a picture.
     frm.pcMain->setCurrentIndex(1);
     frm.pmExportPopup(frm.dgClass);
-    QVERIFY(!frm.actDataExport->isEnabled());
+    QVERIFY(frm.actDataExport->isEnabled());
     QVERIFY(!frm.actExportPicture->isEnabled());
   }
 

@@ -2,15 +2,20 @@
 // (a node clicked, a year changed, a filter chosen) while the others stay open, checked by
 // what the model holds and by what the screen shows.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+#include <memory>
+#include <vector>
 
 #include "core/config/config.h"
 #include "core/data/database.h"
@@ -18,11 +23,21 @@
 #include "core/terms/terms.h"
 #include "testhome.h"
 #include "ui/analysis/frmanalysis.h"
+#include "ui/app/background.h"
 #include "ui/app/mainwindow.h"
 #include "ui/common/gradeclasstree.h"
 #include "ui/common/querytablemodel.h"
+#include "ui/help/frmhelp.h"
+#include "ui/help/help.h"
+#include "ui/maintenance/setup.h"
 #include "ui/registry/frmclassmanage.h"
+#include "ui/registry/frmeditclass.h"
+#include "ui/registry/frmeditstudent.h"
 #include "ui/registry/frmstudentmanage.h"
+#include "ui/registry/frmteststatus.h"
+#include "ui/scores/frmeditretest.h"
+#include "ui/scores/frmedittermscore.h"
+#include "ui/scores/frmexportreport.h"
 #include "ui/scores/frmtermscoremanage.h"
 #include "ui/scores/frmyearscoremanage.h"
 #include "uitest.h"
@@ -211,6 +226,59 @@ class TestChildWindows : public QObject {
     frm.actYearScore->trigger();
     CheckPainted(years->dbgScore, "年度成绩管理 again");
     QCOMPARE(years->dbgScore->recordCount(), 8);
+  }
+
+  // A screen reader names every entry box by the caption a teacher reads beside it (a label's
+  // buddy, a group box or an accessible name), in every window and entry dialog.
+  void everyEntryBoxHasAName() {
+    TTestHome home;
+    TScriptedUi ui;
+    const int year = QDate::currentDate().year();
+    {
+      TDatabase db(home.file(QStringLiteral("Brenlow.db")));
+      FillSchool(db, year);
+    }
+    TfrmMain frm;
+    frm.show();
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.push_back(std::make_unique<TfrmEditStudent>(nullptr, PubConn()));
+    dialogs.push_back(std::make_unique<TfrmEditClass>(nullptr, PubConn()));
+    dialogs.push_back(std::make_unique<TfrmEditTermScore>(nullptr, PubConn()));
+    dialogs.push_back(
+        std::make_unique<TfrmEditRetest>(nullptr, PubConn(), QStringLiteral("S01"), year));
+    dialogs.push_back(std::make_unique<TfrmExportReport>(nullptr, PubConn()));
+    dialogs.push_back(std::make_unique<TfrmSetup>(nullptr));
+    dialogs.push_back(std::make_unique<TfrmTestStatus>(nullptr, PubConn(), QStringLiteral("S01"),
+                                                       QStringLiteral("学生1")));
+    QList<QWidget*> windows;
+    for (QAction* open : {frm.actClassManage, frm.actStudentManage, frm.actTermScore,
+                          frm.actYearScore, frm.actScoreAnalysis}) {
+      open->trigger();
+      windows << frm.mdiArea()->activeSubWindow()->widget();
+    }
+    for (auto& d : dialogs) windows << d.get();
+    ShowHelp(QString());
+    windows << TfrmHelp::Existing();
+    QStringList unnamed;
+    for (QWidget* window : windows) {
+      QList<QWidget*> boxes;
+      for (QWidget* w : window->findChildren<QWidget*>()) {
+        // The editor inside a spin or combo box is named through its box.
+        if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+            qobject_cast<QComboBox*>(w->parentWidget()))
+          continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
+          boxes << w;
+      }
+      for (QWidget* box : boxes) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+          unnamed << window->objectName() + u'.' + box->objectName();
+      }
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+    delete TfrmHelp::Existing();
   }
 };
 

@@ -233,8 +233,8 @@ class TestMainWindow : public QObject {
     frm.actClassManage->trigger();
     QCOMPARE(fourth(), QStringLiteral("班级操作(&O)"));
     QCOMPARE(VisibleMenus(frm).size(), 5);
-    frm.actYearScore->trigger();  // no menu of its own
-    QCOMPARE(fourth(), QStringLiteral("操作(&O)"));
+    frm.actYearScore->trigger();
+    QCOMPARE(fourth(), QStringLiteral("年度成绩操作(&O)"));
     frm.actTermScore->trigger();
     QCOMPARE(fourth(), QStringLiteral("学期成绩操作(&O)"));
     frm.actClassManage->trigger();

@@ -1,5 +1,7 @@
 // The registration cards' print preview and its progress dialog, offscreen.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -49,6 +51,32 @@ class TestCardPreview : public QObject {
         PreviewPages([&] { PreviewCards(nullptr, FSchool->db(), TCardSelection::OfGrade(33)); }),
         3);
     QVERIFY(FMessages->shown.empty());
+  }
+
+  // Printed to a PDF: the file is named by what was printed, and where it went is said.
+  void pdfIsNamedAndItsPlaceSaid() {
+    TConfig().setSchoolName(QStringLiteral("实验中学"));
+    const QString pdf = FSchool->file(QStringLiteral("cards.pdf"));
+    QString docName;
+    const auto watch = WhenShown<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog* dialog) {
+          docName = dialog->printer()->docName();
+          // What the print dialog does with "打印到文件(PDF)" and then its print.
+          dialog->printer()->setOutputFileName(pdf);
+          dialog->findChild<QPrintPreviewWidget*>()->print();
+          dialog->accept();
+        },
+        [](QPrintPreviewDialog* dialog) {
+          return dialog->findChild<QPrintPreviewWidget*>()->pageCount() > 0;
+        });
+    PreviewCards(nullptr, FSchool->db(), TCardSelection::OfGrade(33), QStringLiteral("高三"));
+    QCOMPARE(docName, QStringLiteral("高三登记卡"));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QCOMPARE(FMessages->shown.size(), std::size_t(1));
+    QCOMPARE(FMessages->shown[0].icon, QMessageBox::Information);
+    QCOMPARE(FMessages->shown[0].text, QStringLiteral("已导出到:") + QDir::toNativeSeparators(pdf));
+    // Names that could not be a file's, and none at all: the school's.
+    QCOMPARE(CardDocumentName(QStringLiteral("高一/2.班")), QStringLiteral("高一_2_班登记卡"));
   }
 
   // The preview opens with a page's width filling it, not in a small window at half size.

@@ -81,6 +81,27 @@ class TestStudentCards : public QObject {
     QCOMPARE(title, QStringLiteral("打印登记卡 - 2名学生"));
     QCOMPARE(FMessages->shown.size(), std::size_t(1));
   }
+
+  // A student found by a quick search is not the choice once a tree node is clicked, even the
+  // node that was current already.
+  void treeClickAfterASearchTakesTheNode() {
+    TfrmStudentManage w(PubConn());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const bool sameNode : {true, false}) {
+      w.tvClass->setCurrentItem(sameNode ? w.tvClass->root()
+                                         : w.tvClass->findNode(TGradeClassTree::kClass, "C31"));
+      w.edtQueryCode->setText(w.dbgStudent->model()->index(0, 0).data().toString());
+      w.btnQuery->click();
+      QCOMPARE(w.dbgStudent->model()->rowCount(), 1);
+      w.dbgStudent->selectRow(0);
+      const QRect root = w.tvClass->visualItemRect(w.tvClass->root());
+      QTest::mouseClick(w.tvClass->viewport(), Qt::LeftButton, {}, root.center());
+      QCOMPARE(w.dbgStudent->model()->rowCount(), 6);
+      QVERIFY(w.dbgStudent->selectionModel()->selectedRows().isEmpty());
+      QCOMPARE(PreviewPages([&] { w.actPrintCard->trigger(); }), 6);
+    }
+  }
 };
 
 QTEST_MAIN(TestStudentCards)

@@ -1,5 +1,6 @@
 // The help window over the built guide: every window's page by its key, F1 in windows and
 // dialogs, the tip's link, the search in Chinese, the About dialog and missing help files.
+#include <QAccessible>
 #include <QHelpContentModel>
 #include <QHelpEngine>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -142,9 +144,18 @@ class TestHelp : public QObject {
       QVERIFY2(w->browser->toPlainText().contains(QString::fromUtf8(word).section(' ', 0, 0)),
                word);
     }
+    // The hit's page shows the word; a page opened afterwards shows no leftover highlight.
+    QVERIFY(w->browser->textCursor().hasSelection());
+    w->showKey(QStringLiteral("frmSetup"));
+    QVERIFY(!w->browser->textCursor().hasSelection());
     w->search(QStringLiteral("上报 一个不存在的词"));
     QCOMPARE(w->lstSearch->count(), 0);
     QVERIFY(w->lblSearch->text().startsWith(QStringLiteral("没有找到")));
+    // Heard as a window with its title.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("帮助"));
   }
 
   void f1OpensThePageOfTheActiveWindow() {
@@ -170,23 +181,35 @@ class TestHelp : public QObject {
     QCOMPARE(HelpWindow()->currentPage(), THelp::Instance().pageOf(QStringLiteral("frmSetup")));
     setup.close();
 
-    // A modal dialog blocks the other windows: its help must still take clicks and keys.
+    // A modal dialog blocks the other windows: the one help window must still take clicks and
+    // keys while it is up, and stay when it goes.
     TBlockWatch watch;
     QString page;
+    QPointer<TfrmHelp> before = TfrmHelp::Existing();
+    QVERIFY(before);
+    TfrmHelp* during = nullptr;
+    int helpWindows = 0;
     WhenModal([&](QWidget* modal) {
       QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_F1);
-      TfrmHelp* help = HelpWindow();
-      page = help->currentPage().toString();
+      during = HelpWindow();
+      page = during->currentPage().toString();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        helpWindows += qobject_cast<TfrmHelp*>(w) && w->isVisible() ? 1 : 0;
       QTest::qWait(50);
-      watch.blocked = watch.blockedWindows.contains(help);
+      watch.blocked = watch.blockedWindows.contains(during);
       modal->close();
     });
     qApp->installEventFilter(&watch);
-    TfrmSetup modalSetup(&frm);
-    modalSetup.exec();
+    {
+      TfrmSetup modalSetup(&frm);
+      modalSetup.exec();
+    }
     qApp->removeEventFilter(&watch);
     QCOMPARE(page, THelp::Instance().pageOf(QStringLiteral("frmSetup")).toString());
     QVERIFY(!watch.blocked);
+    QCOMPARE(during, before.data());
+    QCOMPARE(helpWindows, 1);
+    QVERIFY(before && before->isVisible() && !before->parentWidget());
 
     // A key pressed in a child window's control finds the child's page, not the frame's.
     QTest::keyClick(child, Qt::Key_F1);

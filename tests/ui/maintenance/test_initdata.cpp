@@ -93,7 +93,7 @@ class TestInitData : public QObject {
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.caption, QStringLiteral("初始化"));
     QCOMPARE(box.text,
-             QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭序后重新运行本程序！"));
+             QStringLiteral("数据初始化成功，全部数据已清除！\n请关闭程序后重新运行本程序！"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     // The data of before stays recoverable from the safety copy.

@@ -1,7 +1,10 @@
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include "core/config/config.h"
@@ -9,6 +12,7 @@
 #include "schoolfixture.h"
 #include "testhome.h"
 #include "ui/common/datachanged.h"
+#include "ui/common/dialogs.h"
 #include "ui/common/gradeclasstree.h"
 #include "ui/common/querytablemodel.h"
 
@@ -23,6 +27,54 @@ class TestGridCommon : public QObject {
   }
 
  private slots:
+  void proposedFileNamesNameSchoolYearAndKind() {
+    TTestHome home;
+    const struct {
+      const char* school;
+      int year;
+      const char* kind;
+      const char* suffix;
+      const char* name;
+    } cases[] = {
+        {"第一中学", 2024, "教育部上报成绩", "xls", "第一中学2024年度教育部上报成绩.xls"},
+        {"第一中学", 0, "导入错误记录", "txt", "第一中学导入错误记录.txt"},
+        {"A/B:中学*", 2023, "毕业成绩", "xls", "A_B_中学_2023年度毕业成绩.xls"},
+    };
+    for (const auto& c : cases) {
+      TConfig().setSchoolName(QString::fromUtf8(c.school));
+      QCOMPARE(ProposedFileName(QString::fromUtf8(c.kind), c.year, QLatin1String(c.suffix)),
+               QString::fromUtf8(c.name));
+    }
+  }
+
+  // The type and date columns read in Chinese whatever the system's locale; none is cut.
+  void fileDialogShowsChineseColumns() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QFile file(dir.filePath(QStringLiteral("成绩.xls")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileDialog dlg(nullptr, QStringLiteral("导出"), dir.path());
+    PrepareFileDialog(dlg);
+    QVERIFY(dlg.testOption(QFileDialog::DontUseNativeDialog));
+    auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QAbstractItemModel* m = view->model();
+    QTRY_VERIFY(m->rowCount(view->rootIndex()) >= 2);
+    QStringList types;
+    for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+      const QModelIndex name = m->index(r, 0, view->rootIndex());
+      types << name.data().toString() + u'|' + name.siblingAtColumn(2).data().toString();
+      const QString date = name.siblingAtColumn(3).data().toString();
+      QVERIFY2(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm")).isValid(),
+               qPrintable(date));
+    }
+    types.sort();
+    QCOMPARE(types, QStringList({"folder|文件夹", "成绩.xls|xls 文件"}));
+    const int dateWidth = view->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-14 22:30"));
+    QVERIFY(view->header()->sectionSize(3) > dateWidth);
+  }
+
   void treeRootNodesAndCodes() {
     TTestHome home;
     TConfig().setSchoolName(QStringLiteral("第一中学"));

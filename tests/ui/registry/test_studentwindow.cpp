@@ -55,6 +55,7 @@ class TestStudentWindow : public QObject {
     frm.show();
     QCOMPARE(frm.tvClass->root()->child(0)->child(0)->text(0), QStringLiteral("高一(2)班[C102]"));
     QCOMPARE(frm.dbgStudent->recordCount(), 0);
+    QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:0"));
     QStringList menu;
     for (QAction* a : frm.operationsMenu()->actions()) menu << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(menu, (QStringList{"添加学生资料(&I)", "修改学生资料(&E)", "删除学生资料(&D)", "-",
@@ -64,6 +65,7 @@ class TestStudentWindow : public QObject {
     QCOMPARE(GridCodes(frm.dbgStudent).first(), QStringLiteral("S301"));
     frm.tvClass->setCurrentItem(frm.tvClass->findNode(TGradeClassTree::kClass, "C101"));
     QCOMPARE(GridCodes(frm.dbgStudent), (QStringList{"S101", "S102"}));
+    QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:2"));
     QCOMPARE(frm.dbgStudent->model()->index(0, 4).data().toString(),
              QStringLiteral("2001年05月03日"));
   }
@@ -95,6 +97,7 @@ class TestStudentWindow : public QObject {
     QStringList got = GridCodes(frm.dbgStudent);
     got.sort();
     QCOMPARE(got, expected);
+    QCOMPARE(frm.spRecord->text(), QStringLiteral("记录数:%1").arg(expected.size()));
   }
 
   void deleteSelectedStudents() {
@@ -374,16 +377,69 @@ class TestEditStudent : public QObject {
     dlg.edtName->setText(QStringLiteral("新生"));
     dlg.cbSex->setCurrentIndex(1);
     dlg.cbClass->setCurrentIndex(dlg.cbClass->findData(QStringLiteral("C201")));
-    dlg.edtIDCode->setText(QStringLiteral("110101200105030012"));
+    dlg.edtIDCode->setText(QStringLiteral("110101200105030020"));
     dlg.FillFromIDCode();
+    QCOMPARE(dlg.lblIDHint->text(), QString());
     ClickButton(&dlg, "btnOK");
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(s.ui.messages->shown.empty());
     QCOMPARE(s.text("Select Sex||ClassCode||Birthday||StudentSource||Hometown From Student Where "
                     "Code='N1'"),
              QStringLiteral("女C2012001-05-03110101北京市东城区"));
     QVERIFY(QDateTime::fromString(s.text("Select InputTime From Student Where Code='N1'"),
                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                 .isValid());
+  }
+
+  // The hint beside the number comes while typing; a sex the number contradicts is asked about.
+  void numberThatDoesNotFitIsToldAtEntry() {
+    TRegistrySchool s;
+    TfrmEditStudent dlg(nullptr, PubConn());
+    dlg.show();
+    const QDate shown = dlg.dtBirthday->date();
+    const struct {
+      const char* id;
+      int sex;
+      QString hint;
+    } cases[] = {
+        {"110101200105030012", 0, ""},
+        {"110101200105030012", 1, "身份证号表明性别为男,与所选性别不符"},
+        {"110101200105030020", 0, "身份证号表明性别为女,与所选性别不符"},
+        {"11010118991231002X", 1, "身份证号中的出生日期无效(不是日期、早于1900年或晚于今天)"},
+        {"110101203001010014", 0, "身份证号中的出生日期无效(不是日期、早于1900年或晚于今天)"},
+        {"1101012001050300", 1, ""},  // still being typed
+    };
+    for (const auto& c : cases) {
+      dlg.cbSex->setCurrentIndex(c.sex);
+      dlg.edtIDCode->setText(QLatin1String(c.id));
+      QCOMPARE(dlg.lblIDHint->text(), c.hint);
+      QCOMPARE(dlg.edtIDCode->accessibleDescription(), c.hint);
+    }
+    // An impossible date stays out of 出生日期.
+    dlg.edtIDCode->setText(QStringLiteral("11010118991231002X"));
+    dlg.FillFromIDCode();
+    QCOMPARE(dlg.dtBirthday->date(), shown);
+
+    dlg.edtStudentCode->setText(QStringLiteral("N3"));
+    dlg.edtName->setText(QStringLiteral("新生"));
+    dlg.cbClass->setCurrentIndex(dlg.cbClass->findData(QStringLiteral("C201")));
+    dlg.cbSex->setCurrentIndex(1);  // 女
+    dlg.edtIDCode->setText(QStringLiteral("110101200105030012"));
+    dlg.FillFromIDCode();
+    s.ui.messages->answers = {QMessageBox::No};
+    ClickButton(&dlg, "btnOK");
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(s.ui.messages->shown.back().caption, QStringLiteral("保存"));
+    QCOMPARE(s.ui.messages->shown.back().text,
+             QStringLiteral("所选性别为女,但身份证号第17位表明性别为男。\n"
+                            "性别或身份证号可能有误,仍然保存吗?"));
+    QCOMPARE(s.ui.messages->shown.back().defaultButton, QMessageBox::No);
+    QCOMPARE(dlg.focusWidget(), dlg.cbSex);
+    QCOMPARE(s.count("Select Count(*) From Student Where Code='N3'"), 0);
+    s.ui.messages->answers = {QMessageBox::Yes};
+    ClickButton(&dlg, "btnOK");
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(s.text("Select Sex From Student Where Code='N3'"), QStringLiteral("女"));
   }
 
   // The check character is stored as the authority's platform writes it.
@@ -394,6 +450,7 @@ class TestEditStudent : public QObject {
     dlg.edtStudentCode->setText(QStringLiteral("N2"));
     dlg.edtName->setText(QStringLiteral("新生"));
     dlg.cbClass->setCurrentIndex(dlg.cbClass->findData(QStringLiteral("C201")));
+    dlg.cbSex->setCurrentIndex(1);  // as the number's 8 says
     dlg.edtIDCode->setText(QStringLiteral("11010120010503018x"));
     dlg.FillFromIDCode();
     ClickButton(&dlg, "btnOK");

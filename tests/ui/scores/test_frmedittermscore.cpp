@@ -75,7 +75,7 @@ class TestEditTermScore : public QObject {
         const char* run;
         const char* one;
       } students[] = {{"S01", "姓名:张三", "1000米跑:", "1分钟引体向上:"},
-                      {" S02 ", "姓名:李四", " 800米跑", "1分钟仰卧起坐:"}};
+                      {" S02 ", "姓名:李四", "800米跑:", "1分钟仰卧起坐:"}};
       for (const auto& s : students) {
         dlg.edtStudentCode->setText(QLatin1String(s.code));
         QTest::keyClick(dlg.edtStudentCode, Qt::Key_Return);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/config/config.h"
 #include "scoresui.h"
 #include "ui/scores/frmexportreport.h"
 
@@ -75,8 +76,17 @@ class TestExportReport : public QObject {
     QVERIFY(dlg.isVisible());
 
     world.fileDialogs->saveAnswers = {world.home.file(QStringLiteral("picked.xls"))};
+    TConfig().setSchoolName(QStringLiteral("第一中学"));
+    dlg.edtFileName->clear();
     dlg.btnBrowse->click();
     QCOMPARE(world.fileDialogs->titles.value(0), QStringLiteral("导出文件"));
+    // An empty box proposes the school, the year and the layout; a chosen name is offered again.
+    QCOMPARE(world.fileDialogs->suggestedNames.value(0),
+             QStringLiteral("第一中学2023年度教育部上报成绩.xls"));
+    dlg.btnBrowse->click();
+    QCOMPARE(world.fileDialogs->suggestedNames.value(1),
+             world.home.file(QStringLiteral("picked.xls")));
+    dlg.edtFileName->setText(world.home.file(QStringLiteral("picked.xls")));
     QCOMPARE(dlg.edtFileName->text(), world.home.file(QStringLiteral("picked.xls")));
 
     // A file that cannot be written: the message, the dialog open and usable.

@@ -27,16 +27,16 @@ struct TBoxRow {
   double maximum;
 };
 
-// In the order Tab visits them. The term dialog has the jump before the run, its female run
-// caption without a colon (as its lookup has always set it) and the one-minute box up to the
-// type's limit; the retest dialog's stops at the column's 255.
+// In the order Tab visits them. The term dialog has the jump before the run and the one-minute
+// box up to the type's limit; the retest dialog's stops at the column's 255. Both name the run
+// alike for a girl.
 const TBoxRow kTermBoxes[] = {
     {"edtHeight", "身高:", "身高:", "CM", 1, 0, 999.9},
     {"edtWeight", "体重:", "体重:", "KG", 1, 0, 999.9},
     {"edtLung", "肺活量:", "肺活量:", "ML", 0, 0, 32767},
     {"edtM50", "50米跑:", "50米跑:", "秒", 1, 0, 99.9},
     {"edtJump", "立定跳远:", "立定跳远:", "M", 2, 0, 99.99},
-    {"edtM1000", "1000米跑:", " 800米跑", "分", 2, 0, 99.99},
+    {"edtM1000", "1000米跑:", "800米跑:", "分", 2, 0, 99.99},
     {"edtQianQu", "坐位体前屈:", "坐位体前屈:", "CM", 1, -99.9, 99.9},
     {"edtOne", "1分钟引体向上:", "1分钟仰卧起坐:", "个", 0, 0, 32767},
 };
@@ -65,8 +65,7 @@ QString TextAt(QGridLayout* grid, int row, int column) {
 }
 
 // The boxes two to a row from firstRow, each between its caption and its unit.
-void CheckBoxes(QWidget* dialog, std::span<const TBoxRow> rows, int firstRow, bool male,
-                bool grouped) {
+void CheckBoxes(QWidget* dialog, std::span<const TBoxRow> rows, int firstRow, bool male) {
   const QList<QDoubleSpinBox*> boxes = TabOrder(dialog);
   QCOMPARE(boxes.size(), qsizetype(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -77,7 +76,8 @@ void CheckBoxes(QWidget* dialog, std::span<const TBoxRow> rows, int firstRow, bo
     QCOMPARE(box->decimals(), r.decimals);
     QCOMPARE(box->minimum(), r.minimum);
     QCOMPARE(box->maximum(), r.maximum);
-    QCOMPARE(box->isGroupSeparatorShown(), grouped);
+    // 5242 as the grids show it, never 5,242.
+    QVERIFY(!box->isGroupSeparatorShown());
     QCOMPARE(box->accessibleName(), caption.trimmed().remove(QLatin1Char(':')));
     auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
     QVERIFY(grid);
@@ -143,12 +143,12 @@ class TestMeasuredBoxes : public QObject {
     TScoresWorld world;
     TfrmEditTermScore dlg(nullptr, world.db(), QDate(2024, 3, 10));
     // Before any lookup the captions are the boys'; each lookup relabels for the student.
-    CheckBoxes(&dlg, kTermBoxes, 1, true, true);
+    CheckBoxes(&dlg, kTermBoxes, 1, true);
     if (QTest::currentTestFailed()) return;
     for (const auto& [code, male] : {std::pair{"S02", false}, std::pair{"S01", true}}) {
       dlg.edtStudentCode->setText(QLatin1String(code));
       dlg.btnQuery->click();
-      CheckBoxes(&dlg, kTermBoxes, 1, male, true);
+      CheckBoxes(&dlg, kTermBoxes, 1, male);
       if (QTest::currentTestFailed()) return;
     }
     CheckValues(dlg);
@@ -158,7 +158,7 @@ class TestMeasuredBoxes : public QObject {
     TScoresWorld world;
     for (const auto& [code, male] : {std::pair{"S01", true}, std::pair{"S04", false}}) {
       TfrmEditRetest dlg(nullptr, world.db(), QLatin1String(code), 2024);
-      CheckBoxes(&dlg, kRetestBoxes, 0, male, false);
+      CheckBoxes(&dlg, kRetestBoxes, 0, male);
       if (QTest::currentTestFailed()) return;
       CheckValues(dlg);
       if (QTest::currentTestFailed()) return;

@@ -632,7 +632,19 @@ wb.save(sys.argv[1])
     QCOMPARE(Cell(w, s01, QStringLiteral("等级")), QStringLiteral("良好"));
     QCOMPARE(Cell(w, s01, QStringLiteral("学号"), Qt::ForegroundRole), QStringLiteral("#060504"));
     QCOMPARE(Cell(w, s01, QStringLiteral("50米跑")), QStringLiteral("7.1"));
-    QVERIFY(!w.operationsMenu());
+    // The run's score column says that its points above 100 are the bonus.
+    QAbstractItemModel* grid = w.dbgScore->model();
+    QString runTip;
+    for (int c = 0; c < grid->columnCount(); ++c)
+      if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("800米/1000米跑得分"))
+        runTip = grid->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+    QVERIFY2(runTip.contains(QStringLiteral("104为100分加4分")), qPrintable(runTip));
+    // The operations menu holds every action of the toolbar and the retest import menu.
+    QVERIFY(w.operationsMenu());
+    QCOMPARE(w.operationsMenu()->title(), QStringLiteral("年度成绩操作(&O)"));
+    for (QAction* a : {w.actExportReport, w.actLocalScore, w.actGraduation, w.actRetest,
+                       w.actDelRetest, w.actRetestTemplate, w.actImportRetest})
+      QVERIFY2(w.operationsMenu()->actions().contains(a), qPrintable(a->text()));
 
     world.db().execute(
         QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Score, "

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,22 @@ class TestUploadDialogs : public QObject {
     QCOMPARE(m->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     QVERIFY(!m->index(0, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!m->index(2, 0).data(Qt::ForegroundRole).isValid());
+    // Shown, the note and its header are whole: every column fits the grid's width.
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QHeaderView* header = dlg.dbgList->horizontalHeader();
+    QCOMPARE(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("备注"));
+    const int note = dlg.dbgList->fontMetrics().horizontalAdvance(
+        QStringLiteral("仅有毕业年度成绩；未达到毕业要求"));
+    QVERIFY2(header->sectionSize(7) > note, qPrintable(QString::number(header->sectionSize(7))));
+    // Unless the screen is too narrow for the dialog to grow that far.
+    const bool screenWide = dlg.width() < dlg.screen()->availableGeometry().width() * 9 / 10;
+    QVERIFY2(!screenWide || header->sectionViewportPosition(7) + header->sectionSize(7) <=
+                                dlg.dbgList->viewport()->width(),
+             qPrintable(QStringLiteral("%1+%2 > %3")
+                            .arg(header->sectionViewportPosition(7))
+                            .arg(header->sectionSize(7))
+                            .arg(dlg.dbgList->viewport()->width())));
 
     const QString file = FHome->file(QStringLiteral("毕业.xls"));
     FFiles->saveAnswers.push_back(file);
