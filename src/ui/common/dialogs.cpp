@@ -6,10 +6,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
@@ -81,6 +83,19 @@ class TQtFileDialogs : public TFileDialogService {
     PrepareFileDialog(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension takes the chosen type's, and the proposed name follows
+    // the type chosen.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
+      static const QRegularExpression kSuffix(QStringLiteral("\\*\\.(\\w+)"));
+      const QString suffix = kSuffix.match(chosen).captured(1);
+      if (suffix.isEmpty()) return;
+      dlg.setDefaultSuffix(suffix);
+      const QStringList chosenFiles = dlg.selectedFiles();
+      if (chosenFiles.isEmpty()) return;
+      const QFileInfo name(chosenFiles.first());
+      if (!name.completeBaseName().isEmpty() && !name.isDir())
+        dlg.selectFile(name.completeBaseName() + u'.' + suffix);
+    });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().first();
   }
@@ -209,6 +224,10 @@ QString TScriptedFileDialogs::saveFile(QWidget*, const QString& title, const QSt
   const QString a = saveAnswers.front();
   saveAnswers.pop_front();
   return a;
+}
+
+QString WithXlsxFilter(const QString& xlsFilter) {
+  return xlsFilter + QStringLiteral(";;Microsoft Excel 2007及以上格式(*.xlsx)");
 }
 
 QString ProposedFileName(const QString& kind, int year, const QString& suffix) {

@@ -29,6 +29,10 @@ class TFileDialogService {
                            const QString& defaultSuffix, const QString& suggestedName = {}) = 0;
 };
 
+// A save filter for the .xls filter given, with the .xlsx format offered after it (exports
+// write .xlsx, without the .xls row limit, when the chosen name ends in it).
+QString WithXlsxFilter(const QString& xlsFilter);
+
 TMessageService& Messages();
 std::unique_ptr<TMessageService> SetMessages(std::unique_ptr<TMessageService> service);
 TFileDialogService& FileDialogs();

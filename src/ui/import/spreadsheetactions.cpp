@@ -38,8 +38,8 @@ void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
   QString kind = title;
   if (kind.startsWith(QStringLiteral("导出"))) kind.remove(0, 2);
   const QString file = FileDialogs().saveFile(
-      parent, title, QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)"), QStringLiteral("xls"),
-      ProposedFileName(kind, 0, QStringLiteral("xls")));
+      parent, title, WithXlsxFilter(QStringLiteral("Microsoft Excel(97-2003)格式 (*.xls)")),
+      QStringLiteral("xls"), ProposedFileName(kind, 0, QStringLiteral("xls")));
   if (file.isEmpty()) return;
   try {
     WithBusyCursor([&] { write(db, file); });

@@ -151,9 +151,10 @@ void TfrmExportReport::btnBrowseClick() {
         ProposedFileName(FExportType == TExportType::etReport ? QStringLiteral("教育部上报成绩")
                                                               : QStringLiteral("本校总分成绩"),
                          selectedYear(), QStringLiteral("xls"));
-  const QString file = FileDialogs().saveFile(this, QStringLiteral("导出文件"),
-                                              QStringLiteral("Microsoft Excel 2003格式(*.xls)"),
-                                              QStringLiteral("xls"), proposed);
+  const QString file =
+      FileDialogs().saveFile(this, QStringLiteral("导出文件"),
+                             WithXlsxFilter(QStringLiteral("Microsoft Excel 2003格式(*.xls)")),
+                             QStringLiteral("xls"), proposed);
   if (!file.isEmpty()) edtFileName->setText(file);
 }
 
@@ -210,7 +211,8 @@ void TfrmExportReport::writeReport(const QString& fileName) {
   const TReportLayout layout =
       FExportType == TExportType::etReport ? TReportLayout::Report : TReportLayout::Total;
   const TQueryResult data =
-      OpenStoredQuery(FDb, ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear());
+      OpenStoredQuery(FDb, ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear(),
+                      SheetFormatOf(fileName));
   TExportExcel excel(ReportExportKey(layout));
   excel.setFileName(fileName);
   excel.setDataSet(&data);

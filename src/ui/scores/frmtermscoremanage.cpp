@@ -306,12 +306,13 @@ void TfrmTermScoreManage::exportTerm(int kind) {
                        : kind == int(TTermExport::HasScore) ? QStringLiteral("有成绩名单")
                                                             : QStringLiteral("无成绩名单");
   const QString file = FileDialogs().saveFile(
-      this, QStringLiteral("导出学期成绩"), QStringLiteral("Microsoft Excel 2003文件 (*.xls)"),
-      QStringLiteral("xls"), ProposedFileName(what, selectedYear(), QStringLiteral("xls")));
+      this, QStringLiteral("导出学期成绩"),
+      WithXlsxFilter(QStringLiteral("Microsoft Excel 2003文件 (*.xls)")), QStringLiteral("xls"),
+      ProposedFileName(what, selectedYear(), QStringLiteral("xls")));
   if (file.isEmpty()) return;
   try {
     const TBusyCursor busy;
-    const TQueryResult data = OpenExportQuery(Connection(), sql);
+    const TQueryResult data = OpenExportQuery(Connection(), sql, {}, SheetFormatOf(file));
     TExportExcel excel(QStringLiteral("Term"));
     excel.setFileName(file);
     excel.setDataSet(&data);

@@ -65,9 +65,10 @@ void TfrmUploadList::fitWidthToColumns() {
 }
 
 void TfrmUploadList::btnExportClick() {
-  const QString fileName = FileDialogs().saveFile(this, QStringLiteral("导出文件"),
-                                                  QStringLiteral("Microsoft Excel 2003格式(*.xls)"),
-                                                  QStringLiteral("xls"), FFileName);
+  const QString fileName =
+      FileDialogs().saveFile(this, QStringLiteral("导出文件"),
+                             WithXlsxFilter(QStringLiteral("Microsoft Excel 2003格式(*.xls)")),
+                             QStringLiteral("xls"), FFileName);
   if (fileName.isEmpty()) return;
   try {
     TExportExcel engine(FExportKey);

@@ -141,7 +141,9 @@ class TestUploadDialogs : public QObject {
     const QString file = FHome->file(QStringLiteral("检查.xls"));
     FFiles->saveAnswers.push_back(file);
     QTest::mouseClick(dlg.btnExport, Qt::LeftButton);
-    QCOMPARE(FFiles->filters.last(), QStringLiteral("Microsoft Excel 2003格式(*.xls)"));
+    QCOMPARE(
+        FFiles->filters.last(),
+        QStringLiteral("Microsoft Excel 2003格式(*.xls);;Microsoft Excel 2007及以上格式(*.xlsx)"));
     QVERIFY(FMessages->shown.empty());
     QCOMPARE(FShell->opened, file);
     QCOMPARE(
