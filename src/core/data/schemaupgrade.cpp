@@ -364,7 +364,7 @@ void CheckProgramDatabase(TDatabase& db) {
 }
 
 std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file, const TUpgradeProgress& progress) {
-  RemoveLeftoverSnapshots(QFileInfo(file).absoluteDir().filePath(QStringLiteral("Backup")));
+  RemoveLeftoverFiles(QFileInfo(file).absolutePath());
   std::unique_ptr<TDatabase> db;
   try {
     db = std::make_unique<TDatabase>(file);
