@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "core/common/controlchars.h"
 #include "core/common/error.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
@@ -94,6 +95,7 @@ QString TestStatusFault(const TTestStatus& r) {
   if (!r.approvedDate.trimmed().isEmpty() && !RecordDate(r.approvedDate).isValid())
     return QStringLiteral("批准日期不是有效的日期");
   if (r.note.size() > 255) return QStringLiteral("备注超过最大长度");
+  if (HasControlCharacter(r.note)) return QStringLiteral("备注含有不可显示的字符");
   return {};
 }
 
@@ -161,9 +163,14 @@ std::optional<TMeasured> LoadRetestValues(TDatabase& db, const QString& studentC
 }
 
 void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
+  MergeStudentsYear(db, {studentCode.trimmed()}, year, rule);
+}
+
+void MergeStudentsYear(TDatabase& db, const QStringList& studentCodes, int year, TRetestRule rule) {
+  if (studentCodes.isEmpty()) return;
   const auto [begin, end] = TermsOfYear(year);
   TMergeRun run(year, begin, end);
-  run.setStudent(studentCode);
+  run.setStudents(studentCodes);
   run.setRetestRule(rule);
   if (!run.Execute(db) && !run.NothingToMerge()) throw TError(run.LastError());
 }
@@ -180,8 +187,8 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeas
   tx.commit();
 }
 
-void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
-                 const TMeasured& values) {
+QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+                    const TMeasured& values) {
   const auto student = LookupScoreStudent(db, studentCode);
   if (!student) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
   ScoreTermValues(calc, student->grade, SexNumber(student->sex), values);
@@ -195,6 +202,7 @@ void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int yea
   st.bind(kYear, year);
   st.bind(QStringLiteral(":Now"), Now());
   st.execute();
+  return student->code;
 }
 
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
