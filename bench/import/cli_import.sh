@@ -37,7 +37,7 @@ for n in (1000, 10000, 100000):
                    6.5 + i % 40 / 10, 1.6 + i % 100 / 100, -5 + i % 300 / 10,
                    3 + i % 2 + i % 60 / 100, 1 + i % 50])
     wb.save("%s/scores%d.xlsx" % (data, n))
-    for kind, name in (("exemptions", "exemptions"), ("retests", "retests")):
+    for kind, name in (("exemptions", "exemptions"), ("retests", "retests")) if n <= 10000 else ():
         wb = openpyxl.Workbook(write_only=True)
         ws = wb.create_sheet()
         if kind == "exemptions":
@@ -51,8 +51,7 @@ for n in (1000, 10000, 100000):
                 ws.append([code, "学生", 150 + i % 400 / 10, 45 + i % 300 / 10, 2000 + i % 3000,
                            6.5 + i % 40 / 10, 1.6 + i % 100 / 100, -5 + i % 300 / 10,
                            3 + i % 2 + i % 60 / 100, 1 + i % 50])
-        if n <= 10000:
-            wb.save("%s/%s%d.xlsx" % (data, name, n))
+        wb.save("%s/%s%d.xlsx" % (data, name, n))
     with open("%s/scores%d.csv" % (data, n), "w", encoding="utf-8") as f:
         for i, code in enumerate(codes[:n]):
             f.write("%s,学生,%s,%s,%s,%s,%s,%s,%s,%s\n" % (code, 150 + i % 400 / 10,

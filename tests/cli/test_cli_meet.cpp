@@ -90,7 +90,9 @@ for f in range(files):
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
   }
 
-  QString workbook(int n) const { return dir.filePath(QStringLiteral("classes%1.xlsx").arg(n, 2, 10, QChar('0'))); }
+  QString workbook(int n) const {
+    return dir.filePath(QStringLiteral("classes%1.xlsx").arg(n, 2, 10, QChar('0')));
+  }
 
   // Starts the replacing command and an import of workbook n a few milliseconds apart, in either
   // order; checks that an import that says it stored its rows has them in the final database or
@@ -101,11 +103,15 @@ for f in range(files):
     const int gapMs = int(random.bounded(250));
     std::unique_ptr<TStarted> replacing;
     std::unique_ptr<TStarted> importing;
-    if (importFirst) importing = std::make_unique<TStarted>(home, QStringList{"import", "classes", workbook(n)});
-    else replacing = std::make_unique<TStarted>(home, replace);
+    if (importFirst)
+      importing = std::make_unique<TStarted>(home, QStringList{"import", "classes", workbook(n)});
+    else
+      replacing = std::make_unique<TStarted>(home, replace);
     QThread::msleep(gapMs);
-    if (importFirst) replacing = std::make_unique<TStarted>(home, replace);
-    else importing = std::make_unique<TStarted>(home, QStringList{"import", "classes", workbook(n)});
+    if (importFirst)
+      replacing = std::make_unique<TStarted>(home, replace);
+    else
+      importing = std::make_unique<TStarted>(home, QStringList{"import", "classes", workbook(n)});
     const TProcessResult imported = importing->finish();
     const TProcessResult replaced = replacing->finish();
 
@@ -152,7 +158,8 @@ TEST_F(CliMeet, AnImportMeetingARestoreOrInitIsInTheDatabaseOrInTheSafetyCopy) {
   for (int n = kRounds; n < 2 * kRounds; ++n) meet({"init", "--force"}, n, random);
 
   // Every temporary file went with its command.
-  QStringList strays = QDir(home).entryList({"*.tmp*", "*-journal", "*.lock"}, QDir::Files | QDir::Hidden);
+  QStringList strays =
+      QDir(home).entryList({"*.tmp*", "*-journal", "*.lock"}, QDir::Files | QDir::Hidden);
   strays << QDir(home + "/Backup").entryList({"*.tmp*", "*-journal", "*.lock"}, QDir::Files);
   EXPECT_TRUE(strays.isEmpty()) << qPrintable(strays.join(' '));
   TDatabase check(db, TDatabase::TOpenMode::ReadOnlyWorker);
@@ -199,7 +206,8 @@ TEST_F(CliMeet, RestoreAndInitRefuseAFolderTheWindowHolds) {
   const QStringList before = QDir(home + "/Backup").entryList(QDir::Files);
   {
     const TWindowHold window(home);
-    for (const QStringList& args : {QStringList{"restore", archive}, QStringList{"init", "--force"}}) {
+    for (const QStringList& args :
+         {QStringList{"restore", archive}, QStringList{"init", "--force"}}) {
       const TProcessResult r = RunProcess(CliPath(), QStringList{"--home", home} + args);
       EXPECT_EQ(r.exitCode, 1) << qPrintable(args.join(' '));
       EXPECT_TRUE(r.err.contains(QStringLiteral("窗口(进程 %1)正在使用数据文件夹 %2")
@@ -209,7 +217,8 @@ TEST_F(CliMeet, RestoreAndInitRefuseAFolderTheWindowHolds) {
     }
     EXPECT_EQ(QDir(home + "/Backup").entryList(QDir::Files), before);
     // An import goes on beside the window, as the window's own work does.
-    EXPECT_EQ(RunProcess(CliPath(), {"--home", home, "import", "classes", workbook(0)}).exitCode, 0);
+    EXPECT_EQ(RunProcess(CliPath(), {"--home", home, "import", "classes", workbook(0)}).exitCode,
+              0);
   }
   // Once the window is gone, the folder is free.
   EXPECT_EQ(RunProcess(CliPath(), {"--home", home, "restore", archive}).exitCode, 0);
@@ -234,9 +243,13 @@ TEST_F(CliMeet, AKilledRestoreOrInitLeavesNothingBehindForTheNextStart) {
   const QString school = SafetyCopyNamed(first.out);
 
   const QStringList leftovers = {"*.tmp*", "*-journal", "*.lock"};
-  for (const QStringList& command : {QStringList{"restore", school}, QStringList{"init", "--force"}}) {
+  for (const QStringList& command :
+       {QStringList{"restore", school}, QStringList{"init", "--force"}}) {
     for (const int afterMs : {5, 30, 80, 150, 250, 400, 700}) {
-      SCOPED_TRACE(QStringLiteral("%1 killed after %2 ms").arg(command.join(' ')).arg(afterMs).toStdString());
+      SCOPED_TRACE(QStringLiteral("%1 killed after %2 ms")
+                       .arg(command.join(' '))
+                       .arg(afterMs)
+                       .toStdString());
       QProcess killed;
       killed.start(CliPath(), QStringList{"--home", home} + command);
       ASSERT_TRUE(killed.waitForStarted());
@@ -245,7 +258,8 @@ TEST_F(CliMeet, AKilledRestoreOrInitLeavesNothingBehindForTheNextStart) {
       killed.waitForFinished();
 
       // The next start of any command clears what the killed one left.
-      const TProcessResult next = RunProcess(CliPath(), {"--home", home, "status", "--year", "2024"});
+      const TProcessResult next =
+          RunProcess(CliPath(), {"--home", home, "status", "--year", "2024"});
       ASSERT_EQ(next.exitCode, 0) << qPrintable(next.err);
       QStringList strays = QDir(home).entryList(leftovers, QDir::Files | QDir::Hidden);
       strays << QDir(home + "/Backup").entryList(leftovers, QDir::Files);

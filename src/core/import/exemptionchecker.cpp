@@ -134,8 +134,9 @@ bool TRetestChecker::Storage() {
       while (q.step()) rows.emplace_back(q.text(0), ReadMeasured(q, 1));
     }
     TCalc calc(db());
+    TRetestStore store(db(), FYear);
     QStringList codes;
-    for (const auto& [code, v] : rows) codes << StoreRetest(db(), calc, code, FYear, v);
+    for (const auto& [code, v] : rows) codes << store.store(calc, code, v);
     // One merge of all their years: a merge per student cost a tenth of a second each.
     MergeStudentsYear(db(), codes, FYear, rule);
   });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/data/database.h"
 #include "core/scoring/mergescore.h"
 
 class TCalc;
@@ -69,6 +70,16 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeas
 // Returns the student's code as stored.
 QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
                     const TMeasured& values);
+// StoreRetest for many pupils of one year (the retest import): its statements prepared once.
+class TRetestStore {
+ public:
+  TRetestStore(TDatabase& db, int year);
+  QString store(TCalc& calc, const QString& studentCode, const TMeasured& values);
+
+ private:
+  TStatement FLookup;
+  TStatement FInsert;
+};
 // Removes the retest and merges the student's year again (the merged result comes back).
 // Returns false when there was none.
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule);
