@@ -1,10 +1,13 @@
 #include "core/data/safetycopy.h"
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QUuid>
+#include <cerrno>
 
 #include "core/common/error.h"
 #include "core/common/savefile.h"
@@ -152,6 +155,16 @@ TWorkFile::~TWorkFile() {
 
 namespace {
 
+// True when the process is gone or only a zombie waiting for its parent.
+bool HolderGone(qint64 pid) {
+  if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+}
+
 // The files of one work file or snapshot: the file, its journal and its lock.
 QString BaseOfLeftover(const QString& name) {
   for (const QString& suffix : {kLockSuffix, QStringLiteral("-journal")})
@@ -176,7 +189,15 @@ int RemoveLeftoversIn(const QString& folder, const QStringList& patterns) {
     // A lock whose process is gone counts as stale and is taken over, and goes with unlock.
     QLockFile lock(file + kLockSuffix);
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) continue;
+    if (!lock.tryLock(0)) {
+      // Qt counts a killed holder that its parent has not reaped yet (a zombie) as running.
+      qint64 pid = 0;
+      QString host;
+      QString app;
+      if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0 || !HolderGone(pid)) continue;
+      QFile::remove(file + kLockSuffix);
+      if (!lock.tryLock(0)) continue;
+    }
     for (const QString& f : {file, file + QStringLiteral("-journal")})
       if (QFile::remove(f)) ++removed;
   }
