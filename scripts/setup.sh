@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-hanazono
   qt6-translations-l10n poppler-utils
-  xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip
+  xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip sqlite3
   "$@"
 )
 missing=()

@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "core/common/apppaths.h"
 #include "core/common/datafolder.h"
-#include "core/data/safetycopy.h"
+#include "core/data/restore.h"
 
 namespace {
 
@@ -24,19 +24,29 @@ int RunInit(TCliContext& ctx) {
     return CliFail(
         ctx, QStringLiteral("init needs --home DIR or BRENLOW_HOME (not the program's folder)"), 2);
   const QString database = QDir(target).filePath(QStringLiteral("Brenlow.db"));
+  TDataFolderChanges changes;
   if (QFileInfo::exists(database)) {
     if (!force)
       return CliFail(ctx, QStringLiteral("%1 已有数据库,未作改动;如确要换成空数据库,请加 --force"
                                          "(原数据库先备份到 Backup 文件夹)")
                               .arg(QDir::toNativeSeparators(QDir(target).absolutePath())));
-    const QString copy = WriteFileSafetyCopy(
-        database, QDir(target).filePath(QStringLiteral("Backup")), QStringLiteral("init"));
+    RefuseWhileWindowOpen(target);
+    const QString delivered = QDir(source).filePath(QStringLiteral("Brenlow.db"));
+    if (!QFileInfo::exists(delivered))
+      return CliFail(
+          ctx,
+          QStringLiteral("找不到随程序提供的数据库%1").arg(QDir::toNativeSeparators(delivered)));
+    const QString copy =
+        ReplaceDatabaseFile(database, delivered, QDir(target).filePath(QStringLiteral("Backup")),
+                            QStringLiteral("init"));
     ctx.out << "safety copy " << QDir::toNativeSeparators(copy) << Qt::endl;
+    changes = UpdateProgramFiles(target, source);
+  } else {
+    changes = MakeDataFolder(target, source);
+    if (!changes.created)
+      return CliFail(ctx, QStringLiteral("%1 已有数据库,未作改动")
+                              .arg(QDir::toNativeSeparators(QDir(target).absolutePath())));
   }
-  const TDataFolderChanges changes = MakeDataFolder(target, source, force);
-  if (!changes.created)
-    return CliFail(ctx, QStringLiteral("%1 已有数据库,未作改动")
-                            .arg(QDir::toNativeSeparators(QDir(target).absolutePath())));
   ReportKeptFiles(ctx, changes);
   ctx.out << "initialised " << QDir(target).absolutePath() << Qt::endl;
   return 0;

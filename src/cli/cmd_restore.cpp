@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "core/common/apppaths.h"
+#include "core/common/datafolder.h"
 #include "core/data/restore.h"
 
 namespace {
@@ -17,6 +18,7 @@ int RunRestore(TCliContext& ctx) {
   if (!QFileInfo::exists(dbFile))
     return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在;请先用 init 建立数据文件夹")
                             .arg(QDir::toNativeSeparators(dbFile)));
+  RefuseWhileWindowOpen(AppHome());
   const TRestoreResult r = RestoreDatabase(archive, dbFile, AppFile(QStringLiteral("Backup")));
   ctx.out << QStringLiteral("restored %1 (%2 students, %3 term results); safety copy %4")
                  .arg(archive)

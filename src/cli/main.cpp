@@ -14,6 +14,7 @@
 #include "core/common/error.h"
 #include "core/common/translations.h"
 #include "core/data/database.h"
+#include "core/data/safetycopy.h"
 #include "core/data/schemaupgrade.h"
 
 std::vector<TCliCommand>& CliCommands() {
@@ -131,6 +132,8 @@ int main(int argc, char* argv[]) {
     TCliContext ctx{args, out, err};
     try {
       if (!kWithoutFolder.contains(name)) PrepareAppFolder(ctx);
+      if (name != QLatin1String("version") && name != QLatin1String("make-templates"))
+        RemoveLeftoverFiles(AppHome());
       if (!kWithoutUpgrade.contains(name)) UpgradeAppDatabase();
       const int rc = c.run(ctx);
       out.flush();

@@ -1,5 +1,6 @@
 #include "core/common/datafolder.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -8,8 +9,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <cerrno>
 
@@ -38,7 +41,7 @@ void CopyInto(const QString& src, QIODevice& out, const QString& dst) {
     const QByteArray chunk = in.read(1 << 20);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
       throw TError(ReadFailure(src, in.errorString()));
-    if (out.write(chunk) != chunk.size()) throw TError(WriteFailure(dst, out.errorString()));
+    if (out.write(chunk) != chunk.size()) throw TError(WriteFailure(dst, WriteFailureText(out)));
   }
 }
 
@@ -53,7 +56,7 @@ void CopyOver(const QString& src, const QString& dst) {
   TSaveFile out(dst);
   if (!out.open(QIODevice::WriteOnly)) throw TError(WriteFailure(dst, out.errorString()));
   CopyInto(src, out, dst);
-  if (!out.commit()) throw TError(WriteFailure(dst, out.errorString()));
+  if (!out.commit()) throw TError(WriteFailure(dst, WriteFailureText(out)));
   QFile(dst).setPermissions(kFileMode);
 }
 
@@ -64,7 +67,7 @@ bool CopyIfAbsent(const QString& src, const QString& dst) {
   if (!tmp.open()) throw TError(WriteFailure(dst, tmp.errorString()));
   CopyInto(src, tmp, dst);
   if (!tmp.flush() || ::fsync(tmp.handle()) != 0)
-    throw TError(WriteFailure(dst, tmp.errorString()));
+    throw TError(WriteFailure(dst, WriteFailureText(tmp)));
   tmp.setPermissions(kFileMode);
   if (::link(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(dst).constData()) ==
       0)
@@ -162,20 +165,14 @@ QString DeliveredFolder() {
   return own;
 }
 
-TDataFolderChanges MakeDataFolder(const QString& home, const QString& delivered,
-                                  bool replaceDatabase) {
+TDataFolderChanges MakeDataFolder(const QString& home, const QString& delivered) {
   if (!QDir().mkpath(home)) throw TError(QStringLiteral("无法创建文件夹%1").arg(Native(home)));
   const QString src = QDir(delivered).filePath(kDatabase);
   if (!QFileInfo::exists(src))
     throw TError(QStringLiteral("找不到随程序提供的数据库%1").arg(Native(src)));
   const QString dst = QDir(home).filePath(kDatabase);
   TDataFolderChanges changes;
-  if (replaceDatabase) {
-    CopyOver(src, dst);
-    changes.created = true;
-  } else {
-    changes.created = CopyIfAbsent(src, dst);
-  }
+  changes.created = CopyIfAbsent(src, dst);
   const TDataFolderChanges files = UpdateProgramFiles(home, delivered);
   changes.updated = files.updated;
   changes.kept = files.kept;
@@ -235,4 +232,32 @@ TDataFolderChanges PrepareAppHome() {
   if (QFileInfo::exists(QDir(home).filePath(QString::fromLatin1(kDeliveredManifest))))
     return UpdateProgramFiles(home, delivered);
   return {};
+}
+
+TWindowHold::TWindowHold(const QString& home)
+    : FLock(std::make_unique<QLockFile>(QDir(home).filePath(QString::fromLatin1(kWindowLock)))) {
+  // Held for as long as the window runs; only a dead holder makes it stale.
+  FLock->setStaleLockTime(0);
+  if (!FLock->tryLock(0)) FLock.reset();
+}
+
+TWindowHold::~TWindowHold() = default;
+
+void RefuseWhileWindowOpen(const QString& home) {
+  // Only read, never taken: two commands probing at once must not see each other as a window.
+  const QLockFile lock(QDir(home).filePath(QString::fromLatin1(kWindowLock)));
+  qint64 pid = 0;
+  QString host;
+  QString app;
+  if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0) return;
+  if (host != QSysInfo::machineHostName()) return;
+  // A holder that is gone, or a process id taken since by another program, holds nothing.
+  if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return;
+  const QString running =
+      QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(u'/', -1);
+  if (!running.isEmpty() && !app.isEmpty() && running != app) return;
+  throw TError(QStringLiteral("学生体质健康测试管理系统的窗口(进程 %1)正在使用数据文件夹 %2,"
+                              "请先关闭该窗口再试")
+                   .arg(pid)
+                   .arg(Native(QDir(home).absolutePath())));
 }

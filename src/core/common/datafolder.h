@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QLockFile;
 
 // The per-user data folder: $XDG_DATA_HOME/brenlow, else ~/.local/share/brenlow.
 QString UserDataFolder();
@@ -26,11 +29,9 @@ struct TDataFolderChanges {
 };
 
 // Copies the delivered database into `home` (made if missing), then its program files as
-// UpdateProgramFiles does. An existing database is replaced only with replaceDatabase, and then
-// atomically; without it a database that appears meanwhile (another start) is left alone.
-// Throws TError with a Chinese message.
-TDataFolderChanges MakeDataFolder(const QString& home, const QString& delivered,
-                                  bool replaceDatabase = false);
+// UpdateProgramFiles does. An existing database is never replaced, also one that appears
+// meanwhile (another start). Throws TError with a Chinese message.
+TDataFolderChanges MakeDataFolder(const QString& home, const QString& delivered);
 
 // Brings the delivered program files into `home`: a missing file is copied; a delivered file that
 // changed since the last time replaces the folder's copy, which is first kept as NAME.~N~ when the
@@ -45,3 +46,22 @@ TDataFolderChanges PrepareDataFolder(const QString& home, const QString& deliver
 // is made on first use and updated later; a folder named by BRENLOW_HOME is updated when it was
 // made by init (it has the manifest), otherwise used as it is (tests, a folder kept by hand).
 TDataFolderChanges PrepareAppHome();
+
+// The window's hold on its data folder: a lock file kept while the program's window runs, so that
+// the commands that replace the database (restore, init --force) refuse a folder in use.
+inline constexpr const char* kWindowLock = ".window.lock";
+
+class TWindowHold {
+ public:
+  // Holds nothing when the lock cannot be taken (a folder that cannot be written).
+  explicit TWindowHold(const QString& home);
+  ~TWindowHold();
+  TWindowHold(const TWindowHold&) = delete;
+  TWindowHold& operator=(const TWindowHold&) = delete;
+
+ private:
+  std::unique_ptr<QLockFile> FLock;
+};
+
+// Throws TError naming the window's process and the folder when a window holds `home`.
+void RefuseWhileWindowOpen(const QString& home);

@@ -12,6 +12,14 @@ QString DiskFullText() {
   return QCoreApplication::translate("QIODevice", "No space left on device");
 }
 
+QString WriteFailureText(const QIODevice& device) {
+  const QString reported = device.errorString();
+  if (reported.isEmpty() || reported == QLatin1String("Unknown error") ||
+      reported == QCoreApplication::translate("QIODevice", "Unknown error"))
+    return DiskFullText();
+  return reported;
+}
+
 TSaveFile::TSaveFile(const QString& name) : QSaveFile(name), FFaultAfter(gFaultAfter.load()) {
   // Writing in place would leave a truncated file behind a failure.
   setDirectWriteFallback(false);
@@ -22,6 +30,7 @@ void TSaveFile::setFaultAfter(qint64 bytes) { gFaultAfter = bytes; }
 void TSaveFile::fail(const QString& error) {
   FFailed = true;
   setErrorString(error);
+  setErrorString(WriteFailureText(*this));
 }
 
 qint64 TSaveFile::writeData(const char* data, qint64 size) {

@@ -4,6 +4,9 @@
 
 // The text of a full disk, as the system reports it (in Chinese once Qt's translations are loaded).
 QString DiskFullText();
+// The text of a failed write: the system's cause, or the full disk when the device gives none
+// (Qt's "Unknown error", which a short write on a full disk often leaves).
+QString WriteFailureText(const QIODevice& device);
 
 // A file written to a temporary beside it and renamed into place by commit(), so a failed or
 // cancelled write leaves no partial file and the earlier file whole. commit() also fails after

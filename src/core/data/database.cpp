@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <algorithm>
 
+#include "core/common/savefile.h"
 #include "core/data/sqlfunctions.h"
 
 namespace {
@@ -26,7 +28,7 @@ QString AdviceFor(int code) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return QStringLiteral("数据库正被另一个程序使用,请稍后再试");
+      return QStringLiteral("数据库正被其他程序使用,请稍后再试");
     case SQLITE_FULL:
       return QStringLiteral("磁盘已满,请腾出磁盘空间后再试");
     case SQLITE_NOTADB:
@@ -387,6 +389,24 @@ QVariant TDatabase::scalar(const QString& sql, const TParams& params) {
   return st.value(0);
 }
 
+void TDatabase::copyFileTo(QIODevice& out) {
+  sqlite3_file* file = nullptr;
+  if (!FDb || sqlite3_file_control(FDb, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      !file || !file->pMethods)
+    throw TDbError(QStringLiteral("无法读取数据库文件"));
+  sqlite3_int64 size = 0;
+  if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+    throw EngineError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (sqlite3_int64 at = 0; at < size;) {
+    const int n = int(std::min<sqlite3_int64>(buffer.size(), size - at));
+    if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK)
+      throw EngineError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (out.write(buffer.constData(), n) != n) throw TError(WriteFailureText(out));
+    at += n;
+  }
+}
+
 qint64 TDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
 
 void TDatabase::beginTransaction() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
@@ -395,6 +415,52 @@ void TDatabase::rollback() {
   if (inTransaction()) exec(QStringLiteral("ROLLBACK"));
 }
 bool TDatabase::inTransaction() const { return FDb && sqlite3_get_autocommit(FDb) == 0; }
+
+TDatabaseReplacement::TDatabaseReplacement(TDatabase& target, TDatabase& source) : FTarget(target) {
+  if (!target.isOpen() || !source.isOpen()) throw TDbError(QStringLiteral("数据库未打开"));
+  // A source of no pages would end the copy at the first step, before anything was kept.
+  if (source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() < 1)
+    throw TDbError(QStringLiteral("要换入的数据库是空的"));
+  FBackup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+  if (!FBackup) throw LastDbError(target.handle());
+}
+
+TDatabaseReplacement::~TDatabaseReplacement() {
+  // Finishing an unfinished copy rolls back the target's transaction.
+  if (FBackup) sqlite3_backup_finish(FBackup);
+}
+
+void TDatabaseReplacement::fail(int rc) {
+  // The step's code, which the connection's own error may not carry.
+  sqlite3_backup_finish(FBackup);
+  FBackup = nullptr;
+  FLocked = false;
+  throw EngineError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+void TDatabaseReplacement::lock() {
+  if (!FBackup) throw TDbError(QStringLiteral("数据库未打开"));
+  // A step of no pages only opens the target's exclusive transaction; SQLite rolls back a hot
+  // journal first, so the file is then the last committed database.
+  const int rc = sqlite3_backup_step(FBackup, 0);
+  if (rc != SQLITE_OK) fail(rc);
+  FLocked = true;
+}
+
+void TDatabaseReplacement::copyTargetTo(QIODevice& out) {
+  if (!FLocked) throw TDbError(QStringLiteral("数据库未锁定"));
+  FTarget.copyFileTo(out);
+}
+
+void TDatabaseReplacement::complete() {
+  if (!FLocked) throw TDbError(QStringLiteral("数据库未锁定"));
+  const int rc = sqlite3_backup_step(FBackup, -1);
+  if (rc != SQLITE_DONE) fail(rc);
+  const int finished = sqlite3_backup_finish(FBackup);
+  FBackup = nullptr;
+  FLocked = false;
+  if (finished != SQLITE_OK) throw LastDbError(FTarget.handle());
+}
 
 TTransaction::TTransaction(TDatabase& db) : FDb(db) { FDb.beginTransaction(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QVariant>
 #include <utility>
@@ -122,6 +123,11 @@ class TDatabase {
   bool inTransaction() const;
 
   sqlite3* handle() const { return FDb; }
+  // The main database file's bytes as they are on disk, written to out: one committed state while
+  // this connection holds the write lock (a transaction begun, nothing written in it yet) or an
+  // exclusive lock. Read through SQLite's own file handle: opening and closing the file again in
+  // this process would drop the locks SQLite holds on it.
+  void copyFileTo(QIODevice& out);
   // Stops the statement running on this connection at its next step; from any thread.
   void interrupt();
 
@@ -134,6 +140,35 @@ class TDatabase {
  private:
   QString FFileName;
   sqlite3* FDb = nullptr;
+};
+
+// Puts the content of one database into another's file page by page (SQLite's online backup),
+// inside the target's locks: other connections and processes see the old database or the new one,
+// and a writer of another process either finishes before or waits and writes into the new one.
+// Never a rename over a file that others have open.
+class TDatabaseReplacement {
+ public:
+  // The target must be in no transaction.
+  TDatabaseReplacement(TDatabase& target, TDatabase& source);
+  // Unless completed, the target stays as it was and its lock ends.
+  ~TDatabaseReplacement();
+  TDatabaseReplacement(const TDatabaseReplacement&) = delete;
+  TDatabaseReplacement& operator=(const TDatabaseReplacement&) = delete;
+
+  // Takes the target's exclusive lock, waiting up to the busy timeout for other connections
+  // ("数据库正被其他程序使用,请稍后再试" when they keep it). From then on the target file is a
+  // whole, settled database that nobody else reads or writes.
+  void lock();
+  // The locked target's bytes as they are on disk, written to out (what the replacement ends).
+  void copyTargetTo(QIODevice& out);
+  // Copies every page of the source, commits and ends the lock.
+  void complete();
+
+ private:
+  [[noreturn]] void fail(int rc);
+  TDatabase& FTarget;
+  struct sqlite3_backup* FBackup = nullptr;
+  bool FLocked = false;
 };
 
 // Rolls back unless committed; the one way multi-statement changes run.

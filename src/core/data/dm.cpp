@@ -137,6 +137,7 @@ bool TDM::backup() {
   }
   const QString name = dir.filePath(
       QStringLiteral("Backup/%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMdd"))));
+  if (FKeepDayBackup && QFileInfo::exists(name)) return false;
   // Written beside and renamed over the day's earlier archive, which a failure leaves whole.
   try {
     WriteZipFile(name, databaseFile(), QString::fromUtf8(kDatabaseName), kBackupLevel);
@@ -147,10 +148,11 @@ bool TDM::backup() {
   return true;
 }
 
-void TDM::replaceDatabase(TRestoreCandidate& restored) {
+QString TDM::replaceDatabase(TRestoreCandidate& restored) {
   FConn.reset();
+  QString copy;
   try {
-    restored.putInPlace(databaseFile());
+    copy = restored.putInPlace(databaseFile(), backupDir());
   } catch (...) {
     // The old file is still in place: go on with it.
     FConn = std::make_unique<TDatabase>(databaseFile());
@@ -158,6 +160,7 @@ void TDM::replaceDatabase(TRestoreCandidate& restored) {
   }
   FLeaveFileAlone = true;
   FOpenError = QStringLiteral("数据已恢复,请重新启动程序");
+  return copy;
 }
 
 TDatabase& PubConn() {

@@ -59,10 +59,15 @@ class TDM {
   // Returns true when the backup archive was written.
   bool backup();
 
-  // Puts a restored database in place of the open one: closes the connection for good, so the
-  // program must end (a restart opens the restored file); the exit then neither compacts nor backs
-  // up, which would rewrite today's backup with the restored data.
-  void replaceDatabase(TRestoreCandidate& restored);
+  // Puts a restored database in place of the open one, after a safety copy of it
+  // (TRestoreCandidate::putInPlace); returns the safety copy. Closes the connection for good, so
+  // the program must end (a restart opens the restored file); the exit then neither compacts nor
+  // backs up, which would rewrite today's backup with the restored data.
+  QString replaceDatabase(TRestoreCandidate& restored);
+
+  // The database was emptied (data initialisation): the exit's backup then keeps a day's backup
+  // that exists, which holds the data of before, instead of writing the empty one over it.
+  void keepDayBackup() { FKeepDayBackup = true; }
 
   // The one data module of the process, or nullptr.
   static TDM* instance();
@@ -76,6 +81,7 @@ class TDM {
   std::function<QDateTime()> FClock;
   bool FShutDown = false;
   bool FLeaveFileAlone = false;
+  bool FKeepDayBackup = false;
 };
 
 // The shared connection of the process' data module; throws when there is none.

@@ -1,5 +1,6 @@
 #include "core/data/restore.h"
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <QDir>
@@ -7,11 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
 
 #include "core/common/error.h"
+#include "core/common/savefile.h"
 #include "core/data/database.h"
 #include "core/data/safetycopy.h"
 #include "core/data/schemaupgrade.h"
@@ -85,12 +86,12 @@ void Unpack(const QString& archive, QFile& out) {
     total += zip_uint64_t(n);
     if (out.write(buffer.constData(), n) != n)
       throw TError(
-          QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), out.errorString()));
+          QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), WriteFailureText(out)));
   }
   if (total != stat.size) throw Damaged(archive, QStringLiteral("文件长度不符"));
   if (!out.flush())
     throw TError(
-        QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), out.errorString()));
+        QStringLiteral("无法写入%1:%2").arg(NativePath(out.fileName()), WriteFailureText(out)));
 }
 
 const char* const kTables[] = {"SchoolClass", "Student", "TermScore", "YearScore"};
@@ -132,17 +133,19 @@ QList<TBackupEntry> ListBackups(const QString& backupDir) {
 }
 
 TRestoreCandidate::TRestoreCandidate(const QString& archive, const QString& workDir)
-    : FFile(std::make_unique<QTemporaryFile>(
-          QDir(workDir).filePath(QStringLiteral("Brenlow-restore-XXXXXX.tmp")))) {
-  if (!FFile->open())
-    throw TError(
-        QStringLiteral("无法在 %1 写入临时文件:%2").arg(NativePath(workDir), FFile->errorString()));
-  Unpack(archive, *FFile);
-  FFile->close();
+    : FFile(std::make_unique<TWorkFile>(workDir, QStringLiteral("Brenlow-restore"))) {
+  {
+    QFile out(FFile->fileName());
+    if (!out.open(QIODevice::WriteOnly))
+      throw TError(
+          QStringLiteral("无法在 %1 写入临时文件:%2").arg(NativePath(workDir), out.errorString()));
+    Unpack(archive, out);
+  }
 
   std::unique_ptr<TDatabase> opened;
   try {
-    opened = std::make_unique<TDatabase>(FFile->fileName());
+    // Only read: no journal of its own beside the unpacked file.
+    opened = std::make_unique<TDatabase>(FFile->fileName(), TDatabase::TOpenMode::ReadOnlyWorker);
   } catch (const std::exception&) {
     throw Foreign(archive, QStringLiteral("其中的文件不是数据库"));
   }
@@ -176,19 +179,62 @@ TRestoreCandidate::TRestoreCandidate(const QString& archive, const QString& work
 
 TRestoreCandidate::~TRestoreCandidate() = default;
 
-void TRestoreCandidate::putInPlace(const QString& databaseFile) {
+QString TRestoreCandidate::putInPlace(const QString& databaseFile, const QString& backupDir) {
+  return ReplaceDatabaseFile(databaseFile, FFile->fileName(), backupDir, QStringLiteral("restore"));
+}
+
+namespace {
+
+bool Unreadable(const TDbError& e) {
+  return e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT;
+}
+
+// A file that SQLite cannot read has no connections to wait for: its bytes are kept as they are,
+// then a copy of the source is renamed over it in one step.
+QString ReplaceUnreadableFile(const QString& databaseFile, const QString& sourceFile,
+                              const QString& backupDir, const QString& tag) {
+  const QString copy = WriteFileSafetyCopy(databaseFile, backupDir, tag);
+  TWorkFile work(QFileInfo(databaseFile).absolutePath(), QStringLiteral("Brenlow-replace"));
+  QFile::remove(work.fileName());
+  if (!QFile::copy(sourceFile, work.fileName()))
+    throw TError(QStringLiteral("无法写入%1").arg(NativePath(work.fileName())));
+  // The old file's leftover journal would be played back into the new one.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const QString leftover = databaseFile + QLatin1String(suffix);
     if (QFileInfo::exists(leftover) && !QFile::remove(leftover))
       throw TError(QStringLiteral("无法删除%1").arg(NativePath(leftover)));
   }
   // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-  if (std::rename(QFile::encodeName(FFile->fileName()).constData(),
+  if (std::rename(QFile::encodeName(work.fileName()).constData(),
                   QFile::encodeName(databaseFile).constData()) != 0)
-    throw TError(QStringLiteral("无法用恢复的数据库替换%1").arg(NativePath(databaseFile)));
-  FFile->setAutoRemove(false);
+    throw TError(QStringLiteral("无法用新的数据库替换%1").arg(NativePath(databaseFile)));
   QFile(databaseFile)
       .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  return copy;
+}
+
+}  // namespace
+
+QString ReplaceDatabaseFile(const QString& databaseFile, const QString& sourceFile,
+                            const QString& backupDir, const QString& tag) {
+  TDatabase source(sourceFile, TDatabase::TOpenMode::ReadOnlyWorker);
+  std::unique_ptr<TDatabase> target;
+  std::unique_ptr<TDatabaseReplacement> replacement;
+  try {
+    target = std::make_unique<TDatabase>(databaseFile);
+    replacement = std::make_unique<TDatabaseReplacement>(*target, source);
+    replacement->lock();
+  } catch (const TDbError& e) {
+    if (!Unreadable(e)) throw;
+    replacement.reset();
+    target.reset();
+    return ReplaceUnreadableFile(databaseFile, sourceFile, backupDir, tag);
+  }
+  const QString copy =
+      WriteSafetyCopyOf(QFileInfo(databaseFile).fileName(), backupDir, tag,
+                        [&replacement](QIODevice& out) { replacement->copyTargetTo(out); });
+  replacement->complete();
+  return copy;
 }
 
 TRestoreResult RestoreDatabase(const QString& archive, const QString& databaseFile,
@@ -197,8 +243,6 @@ TRestoreResult RestoreDatabase(const QString& archive, const QString& databaseFi
   TRestoreResult result;
   result.students = candidate.students();
   result.termResults = candidate.termResults();
-  if (QFileInfo::exists(databaseFile))
-    result.safetyCopy = WriteFileSafetyCopy(databaseFile, backupDir, QStringLiteral("restore"));
-  candidate.putInPlace(databaseFile);
+  result.safetyCopy = candidate.putInPlace(databaseFile, backupDir);
   return result;
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-class QTemporaryFile;
+class TWorkFile;
 
 // An archive of the Backup folder: a daily backup "yyyyMMdd.bak" or a safety copy
 // "yyyyMMdd-HHmmss-<tag>.zip".
@@ -35,13 +35,12 @@ class TRestoreCandidate {
   qint64 termResults() const { return FTermResults; }
   int schemaVersion() const { return FVersion; }
 
-  // Renames the unpacked database over databaseFile in one step, so the folder holds either the
-  // old or the restored file, never a part. Every connection to databaseFile must be closed.
-  // The old file's leftover journal, which would be played back into the restored one, goes.
-  void putInPlace(const QString& databaseFile);
+  // Puts the unpacked database in place of databaseFile's, after a safety copy of it into
+  // backupDir ("...-restore.zip"), as ReplaceDatabaseFile does; returns the safety copy.
+  QString putInPlace(const QString& databaseFile, const QString& backupDir);
 
  private:
-  std::unique_ptr<QTemporaryFile> FFile;
+  std::unique_ptr<TWorkFile> FFile;
   qint64 FStudents = 0;
   qint64 FTermResults = 0;
   int FVersion = 0;
@@ -53,9 +52,19 @@ struct TRestoreResult {
   QString safetyCopy;
 };
 
-// Restores a database that nobody has open: checks the archive, writes a safety copy of the
-// current file into backupDir ("...-restore.zip"), then puts the restored database in place.
+// Restores a database that no window has open: checks the archive, then puts the restored
+// database in place after a safety copy of the current one ("...-restore.zip").
 // Throws TError, the current file untouched, when the archive fails a check or the safety copy
 // cannot be written.
 TRestoreResult RestoreDatabase(const QString& archive, const QString& databaseFile,
                                const QString& backupDir);
+
+// Replaces the database in databaseFile by the one in sourceFile inside SQLite's locks (see
+// TDatabaseReplacement): waits for the other connections, writes the safety copy
+// "...-<tag>.zip" of what is replaced into backupDir while they wait, then copies the source in.
+// A writer of another process therefore has its rows in the safety copy or in the new database,
+// and a second replacement's safety copy holds the first one's result. A file SQLite cannot read
+// as a database is copied as it is and replaced by a rename. Returns the safety copy; throws
+// TError, the file unchanged, on failure ("数据库正被其他程序使用,请稍后再试" when others keep it).
+QString ReplaceDatabaseFile(const QString& databaseFile, const QString& sourceFile,
+                            const QString& backupDir, const QString& tag);

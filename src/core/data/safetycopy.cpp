@@ -1,11 +1,16 @@
 #include "core/data/safetycopy.h"
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QUuid>
+#include <cerrno>
 
 #include "core/common/error.h"
+#include "core/common/savefile.h"
 #include "core/data/database.h"
 #include "core/data/zipwriter.h"
 
@@ -33,15 +38,11 @@ QString FreeName(const QDir& dir, const QString& base) {
   return dir.filePath(name);
 }
 
-}  // namespace
-
-QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag) {
-  return WriteSafetyCopy(db, backupDir, tag, QDateTime::currentDateTime());
-}
-
-QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
-                        const QDateTime& when) {
-  if (db.inTransaction()) throw TError(kCopyFailure + QStringLiteral("事务尚未结束"));
+// The archive "yyyyMMdd-HHmmss-<tag>.zip" of a snapshot that fill writes beside it; the snapshot
+// goes when the archive is written or has failed.
+QString WriteSnapshotCopy(const QString& backupDir, const QString& tag, const QDateTime& when,
+                          const QString& entryName,
+                          const std::function<void(const QString& snapshot)>& fill) {
   QDir dir(backupDir);
   if (!dir.mkpath(QStringLiteral(".")))
     throw TError(kCopyFailure +
@@ -57,17 +58,51 @@ QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& 
   QLockFile lock(snapshot + kLockSuffix);
   lock.setStaleLockTime(0);  // a long copy of a district stays held
   if (!lock.tryLock(0)) throw TError(kCopyFailure + QStringLiteral("另一个程序正在写这个安全副本"));
-  // A copy of the live file could catch a half-written page; VACUUM INTO reads one snapshot.
-  QFile::remove(snapshot);
-  try {
-    db.execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), snapshot}});
-    WriteZipFile(archive, snapshot, QFileInfo(db.fileName()).fileName());
-  } catch (const std::exception& e) {
+  const auto removeSnapshot = [&snapshot] {
     QFile::remove(snapshot);
+    QFile::remove(snapshot + QStringLiteral("-journal"));
+  };
+  removeSnapshot();
+  try {
+    fill(snapshot);
+    WriteZipFile(archive, snapshot, entryName);
+  } catch (const std::exception& e) {
+    removeSnapshot();
     throw TError(kCopyFailure + ErrorText(e));
   }
-  QFile::remove(snapshot);
+  removeSnapshot();
   return archive;
+}
+
+}  // namespace
+
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag) {
+  return WriteSafetyCopy(db, backupDir, tag, QDateTime::currentDateTime());
+}
+
+QString WriteSafetyCopy(TDatabase& db, const QString& backupDir, const QString& tag,
+                        const QDateTime& when) {
+  if (db.inTransaction()) throw TError(kCopyFailure + QStringLiteral("事务尚未结束"));
+  // A copy of the live file could catch a half-written page; VACUUM INTO reads one snapshot.
+  return WriteSnapshotCopy(
+      backupDir, tag, when, QFileInfo(db.fileName()).fileName(), [&db](const QString& snapshot) {
+        db.execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), snapshot}});
+      });
+}
+
+QString WriteSafetyCopyOf(const QString& entryName, const QString& backupDir, const QString& tag,
+                          const std::function<void(QIODevice&)>& write) {
+  return WriteSnapshotCopy(
+      backupDir, tag, QDateTime::currentDateTime(), entryName, [&write](const QString& snapshot) {
+        QFile out(snapshot);
+        if (!out.open(QIODevice::WriteOnly))
+          throw TError(QStringLiteral("无法写入%1:%2")
+                           .arg(QDir::toNativeSeparators(snapshot), out.errorString()));
+        write(out);
+        if (!out.flush())
+          throw TError(QStringLiteral("无法写入%1:%2")
+                           .arg(QDir::toNativeSeparators(snapshot), WriteFailureText(out)));
+      });
 }
 
 QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDir,
@@ -93,17 +128,87 @@ QString WriteFileSafetyCopy(const QString& databaseFile, const QString& backupDi
   return archive;
 }
 
-int RemoveLeftoverSnapshots(const QString& backupDir) {
-  const QDir dir(backupDir);
+TWorkFile::TWorkFile(const QString& dir, const QString& prefix) {
+  // The lock comes first and the name is free of any file, lock or journal: a sweep that runs
+  // meanwhile finds the name held.
+  for (;;) {
+    const QString name =
+        QDir(dir).filePath(QStringLiteral("%1-%2.tmp")
+                               .arg(prefix, QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    auto lock = std::make_unique<QLockFile>(name + kLockSuffix);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+      if (lock->error() == QLockFile::LockFailedError) continue;
+      throw TError(QStringLiteral("无法在 %1 写入临时文件").arg(QDir::toNativeSeparators(dir)));
+    }
+    if (QFileInfo::exists(name)) continue;
+    FName = name;
+    FLock = std::move(lock);
+    return;
+  }
+}
+
+TWorkFile::~TWorkFile() {
+  QFile::remove(FName);
+  QFile::remove(FName + QStringLiteral("-journal"));
+}
+
+namespace {
+
+// True when the process is gone or only a zombie waiting for its parent.
+bool HolderGone(qint64 pid) {
+  if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+}
+
+// The files of one work file or snapshot: the file, its journal and its lock.
+QString BaseOfLeftover(const QString& name) {
+  for (const QString& suffix : {kLockSuffix, QStringLiteral("-journal")})
+    if (name.endsWith(suffix)) return name.chopped(suffix.size());
+  return name;
+}
+
+int RemoveLeftoversIn(const QString& folder, const QStringList& patterns) {
+  const QDir dir(folder);
   if (!dir.exists()) return 0;
+  QStringList names;
+  for (const QString& pattern : patterns)
+    names << pattern << pattern + kLockSuffix << pattern + QStringLiteral("-journal");
+  QStringList bases;
+  for (const QString& name : dir.entryList(names, QDir::Files | QDir::Hidden)) {
+    const QString base = BaseOfLeftover(name);
+    if (!bases.contains(base)) bases << base;
+  }
   int removed = 0;
-  for (const QString& name : dir.entryList({QStringLiteral("*") + kSnapshotSuffix}, QDir::Files)) {
-    const QString snapshot = dir.filePath(name);
-    // A lock whose process is gone counts as stale and is taken over.
-    QLockFile lock(snapshot + kLockSuffix);
+  for (const QString& base : bases) {
+    const QString file = dir.filePath(base);
+    // A lock whose process is gone counts as stale and is taken over, and goes with unlock.
+    QLockFile lock(file + kLockSuffix);
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) continue;
-    if (QFile::remove(snapshot)) ++removed;
+    if (!lock.tryLock(0)) {
+      // Qt counts a killed holder that its parent has not reaped yet (a zombie) as running.
+      qint64 pid = 0;
+      QString host;
+      QString app;
+      if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0 || !HolderGone(pid)) continue;
+      QFile::remove(file + kLockSuffix);
+      if (!lock.tryLock(0)) continue;
+    }
+    for (const QString& f : {file, file + QStringLiteral("-journal")})
+      if (QFile::remove(f)) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int RemoveLeftoverFiles(const QString& appDir) {
+  return RemoveLeftoversIn(QDir(appDir).filePath(QStringLiteral("Backup")),
+                           {QStringLiteral("*") + kSnapshotSuffix}) +
+         RemoveLeftoversIn(appDir, {QStringLiteral("Brenlow-restore-*.tmp"),
+                                    QStringLiteral("Brenlow-replace-*.tmp")});
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -363,8 +364,27 @@ void CheckProgramDatabase(TDatabase& db) {
   if (found != 3) throw NotOurDatabase(db.fileName());
 }
 
+namespace {
+
+// An empty journal holds nothing to play back (SQLite leaves it to the next writer): a command
+// killed as it began a transaction left it. Removed under the write lock, so never a live writer's;
+// when another program writes just now, the next start tries again.
+void RemoveEmptyJournal(TDatabase& db) {
+  const QString journal = db.fileName() + QStringLiteral("-journal");
+  if (!QFileInfo::exists(journal) || QFileInfo(journal).size() != 0) return;
+  sqlite3_busy_timeout(db.handle(), 0);
+  try {
+    TTransaction tx(db);
+    if (QFileInfo(journal).size() == 0) QFile::remove(journal);
+  } catch (const std::exception&) {
+  }
+  sqlite3_busy_timeout(db.handle(), TDatabase::BusyTimeoutMs);
+}
+
+}  // namespace
+
 std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file, const TUpgradeProgress& progress) {
-  RemoveLeftoverSnapshots(QFileInfo(file).absoluteDir().filePath(QStringLiteral("Backup")));
+  RemoveLeftoverFiles(QFileInfo(file).absolutePath());
   std::unique_ptr<TDatabase> db;
   try {
     db = std::make_unique<TDatabase>(file);
@@ -373,6 +393,7 @@ std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file, const TUpgradePr
       throw NotOurDatabase(file);
     throw;
   }
+  RemoveEmptyJournal(*db);
   UpgradeOnOpen(*db, progress);
   return db;
 }

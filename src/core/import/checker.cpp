@@ -122,6 +122,37 @@ int TAbstractChecker::markControlCharacters(const QString& table, const QString&
                   ControlCharacterCondition(Br(column)));
 }
 
+namespace {
+
+// Full-width digits and Latin letters as a Chinese input method types them, in their ASCII form:
+// "２０９９００１１" is the student 20990011, not another one.
+QString CodeInHalfWidth(const QString& code) {
+  QString r = code;
+  for (QChar& c : r) {
+    const char16_t u = c.unicode();
+    if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) ||
+        (u >= 0xFF41 && u <= 0xFF5A))
+      c = QChar(char16_t(u - 0xFEE0));
+  }
+  return r;
+}
+
+}  // namespace
+
+void TAbstractChecker::halfWidthCodes() {
+  TImportTable& data = *FDataSet;
+  for (int c = 1; c < data.columnCount(); ++c) {
+    const QString& name = data.column(c).name;
+    // The first column is every layout's code; a student's class code is one too.
+    if (c != 1 && name != QStringLiteral("班级代码")) continue;
+    for (int r = 0; r < data.rowCount(); ++r) {
+      const QString text = data.text(r, c);
+      const QString half = CodeInHalfWidth(text);
+      if (half != text) data.setText(r, c, half);
+    }
+  }
+}
+
 bool TAbstractChecker::Check() {
   FHasError = true;
   FChecked = false;
@@ -129,6 +160,7 @@ bool TAbstractChecker::Check() {
   FErrorData.reset();
   // A second Check works on a table of its own; the old one is of no further use.
   dropStagingTable();
+  if (FDataSet) halfWidthCodes();
 
   const QString name = CreateTempTab(prefix());
   if (name.isEmpty()) {
@@ -142,8 +174,12 @@ bool TAbstractChecker::Check() {
   try {
     // The first column is every layout's code; a row without one is never stored.
     const QString code = FDataSet->column(1).name;
+    FDataVersion = DataVersion();
     markRows(name, code + QStringLiteral("不能为空;"),
              QStringLiteral("Trim(IFNULL(%1,''))=''").arg(Br(code)));
+    // A number cell too long for its digits arrives in exponent form ("1E20"): no code can be it.
+    markRows(name, code + QStringLiteral("是位数过多的数字,请将该列设为文本格式后重新输入;"),
+             QStringLiteral("IsNumeric(%1) AND %1 LIKE '%E%'").arg(Br(code)));
     runRules(name);
     readBack(name);
     FLastError.clear();
@@ -169,9 +205,19 @@ void TAbstractChecker::readBack(const QString& table) {
   FHasError = true;
 }
 
+qint64 TAbstractChecker::DataVersion() {
+  return db().scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 bool TAbstractChecker::storeInTransaction(const std::function<void()>& write) {
   try {
     TTransaction tx(db());
+    // Another program's change since the check (a restore, an initialisation, another import)
+    // may have made the checked rows wrong, or put another database in place.
+    if (DataVersion() != FDataVersion)
+      throw TError(
+          QStringLiteral("检查数据之后数据库已被其他程序改动(如恢复数据、数据初始化或另一次"
+                         "导入),没有导入任何数据,请重新检查后导入"));
     write();
     tx.commit();
   } catch (const std::exception& e) {

@@ -84,6 +84,8 @@ class TAbstractChecker {
 
  private:
   void readBack(const QString& table);
+  qint64 DataVersion();
+  void halfWidthCodes();
 
   TDatabase* FConnection = nullptr;
   TImportTable* FDataSet = nullptr;
@@ -91,6 +93,8 @@ class TAbstractChecker {
   bool FHasError = false;
   bool FChecked = false;
   bool FStored = false;
+  // SQLite's count of other connections' commits, when the check began.
+  qint64 FDataVersion = 0;
   std::optional<std::map<int, QString>> FErrorData;
 };
 

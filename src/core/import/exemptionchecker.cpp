@@ -49,12 +49,14 @@ void TExemptionChecker::runRules(const QString& table) {
            QStringLiteral("IFNULL([原因],'') not in (%1)").arg(reasons.join(u',')));
   markBadDates(table);
   // One record per student and year: the file may name a student's year only once.
+  // Grouped, not a search of the file for each row (which grew with the square of the rows).
   markRows(table, QStringLiteral("本批名单中学号和年度重复;"),
-           QStringLiteral("EXISTS (SELECT 1 FROM %1 AS D WHERE D.rowid<>%1.rowid AND "
-                          "D.[学号]=%1.[学号] COLLATE NOCASE AND D.[年度]=%1.[年度])")
+           QStringLiteral("([学号] COLLATE NOCASE,[年度]) IN (SELECT [学号],[年度] FROM %1 "
+                          "GROUP BY [学号] COLLATE NOCASE,[年度] HAVING Count(*)>1)")
                .arg(t));
   markTooLong(table, QStringLiteral("学号"), 24);
   markTooLong(table, QStringLiteral("备注"), 255);
+  markControlCharacters(table, QStringLiteral("备注"));
 }
 
 // Row by row, as dates are read outside SQL; a good date is rewritten as the record keeps it.
@@ -132,9 +134,10 @@ bool TRetestChecker::Storage() {
       while (q.step()) rows.emplace_back(q.text(0), ReadMeasured(q, 1));
     }
     TCalc calc(db());
-    for (const auto& [code, v] : rows) {
-      StoreRetest(db(), calc, code, FYear, v);
-      MergeStudentYear(db(), code, FYear, rule);
-    }
+    TRetestStore store(db(), FYear);
+    QStringList codes;
+    for (const auto& [code, v] : rows) codes << store.store(calc, code, v);
+    // One merge of all their years: a merge per student cost a tenth of a second each.
+    MergeStudentsYear(db(), codes, FYear, rule);
   });
 }

@@ -24,7 +24,9 @@ const TImportLayout& ExemptionLayout();
 // Column names of the reader's table besides the layout's.
 inline const QString kRowNoColumn = QStringLiteral("行号");
 inline const QString kResultColumn = QStringLiteral("检查结果");
-constexpr int kCellBytes = 255;
+// Cells are kept whole up to a spreadsheet's own limit (32,767 characters): a text beyond its
+// column's limit is refused by the checker with the row's message, never cut without a word.
+constexpr int kCellBytes = 2 * 32767;
 constexpr int kResultBytes = 1024;
 
 // Reads the first sheet of an import workbook into an in-memory table: "行号", the layout's

@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
+#include "core/common/controlchars.h"
 #include "core/common/error.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
@@ -94,6 +96,7 @@ QString TestStatusFault(const TTestStatus& r) {
   if (!r.approvedDate.trimmed().isEmpty() && !RecordDate(r.approvedDate).isValid())
     return QStringLiteral("批准日期不是有效的日期");
   if (r.note.size() > 255) return QStringLiteral("备注超过最大长度");
+  if (HasControlCharacter(r.note)) return QStringLiteral("备注含有不可显示的字符");
   return {};
 }
 
@@ -161,9 +164,14 @@ std::optional<TMeasured> LoadRetestValues(TDatabase& db, const QString& studentC
 }
 
 void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {
+  MergeStudentsYear(db, {studentCode.trimmed()}, year, rule);
+}
+
+void MergeStudentsYear(TDatabase& db, const QStringList& studentCodes, int year, TRetestRule rule) {
+  if (studentCodes.isEmpty()) return;
   const auto [begin, end] = TermsOfYear(year);
   TMergeRun run(year, begin, end);
-  run.setStudent(studentCode);
+  run.setStudents(studentCodes);
   run.setRetestRule(rule);
   if (!run.Execute(db) && !run.NothingToMerge()) throw TError(run.LastError());
 }
@@ -180,21 +188,39 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeas
   tx.commit();
 }
 
-void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
-                 const TMeasured& values) {
-  const auto student = LookupScoreStudent(db, studentCode);
-  if (!student) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
-  ScoreTermValues(calc, student->grade, SexNumber(student->sex), values);
-  // The result's parameters come first, numbered from 1; the named ones follow them.
-  TStatement st = db.prepare(
-      QStringLiteral("Insert Or Replace Into RetestScore(") + ResultColumnList(TResultPart::All) +
-      QStringLiteral(",StudentCode,ScoreYear,LastModifyTime) Values(") +
-      ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Year,:Now)"));
-  BindResult(st, 1, TResultPart::All, calc.Result());
-  st.bind(kStatusCode, student->code);
-  st.bind(kYear, year);
-  st.bind(QStringLiteral(":Now"), Now());
-  st.execute();
+TRetestStore::TRetestStore(TDatabase& db, int year)
+    : FLookup(
+          db.prepare(QStringLiteral("Select Code,Sex,Grade From View_Student Where Code=:Code"))),
+      // The result's parameters come first, numbered from 1; the named ones follow them.
+      FInsert(db.prepare(QStringLiteral("Insert Or Replace Into RetestScore(") +
+                         ResultColumnList(TResultPart::All) +
+                         QStringLiteral(",StudentCode,ScoreYear,LastModifyTime) Values(") +
+                         ResultParameters(TResultPart::All, 1) +
+                         QStringLiteral(",:Code,:Year,:Now)"))) {
+  FInsert.bind(kYear, year);
+  FInsert.bind(QStringLiteral(":Now"), Now());
+}
+
+QString TRetestStore::store(TCalc& calc, const QString& studentCode, const TMeasured& values) {
+  FLookup.reset();
+  FLookup.bind(kStatusCode, studentCode.trimmed());
+  // One student by the code, as LookupScoreStudent finds them.
+  if (!FLookup.step()) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
+  const QString code = FLookup.text(0);
+  const QString sex = FLookup.text(1);
+  const auto grade = std::uint8_t(std::clamp<qint64>(FLookup.integer(2), 0, 255));
+  if (FLookup.step()) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
+  ScoreTermValues(calc, grade, SexNumber(sex), values);
+  FInsert.reset();
+  BindResult(FInsert, 1, TResultPart::All, calc.Result());
+  FInsert.bind(kStatusCode, code);
+  FInsert.execute();
+  return code;
+}
+
+QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+                    const TMeasured& values) {
+  return TRetestStore(db, year).store(calc, studentCode, values);
 }
 
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/data/database.h"
 #include "core/scoring/mergescore.h"
 
 class TCalc;
@@ -66,13 +67,26 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeas
                 TRetestRule rule);
 // Scores and stores (insert or replace) the retest without the rule's check or a merge, inside
 // the caller's transaction: the one writer of SaveRetest and the retest import.
-void StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
-                 const TMeasured& values);
+// Returns the student's code as stored.
+QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+                    const TMeasured& values);
+// StoreRetest for many pupils of one year (the retest import): its statements prepared once.
+class TRetestStore {
+ public:
+  TRetestStore(TDatabase& db, int year);
+  QString store(TCalc& calc, const QString& studentCode, const TMeasured& values);
+
+ private:
+  TStatement FLookup;
+  TStatement FInsert;
+};
 // Removes the retest and merges the student's year again (the merged result comes back).
 // Returns false when there was none.
 bool DeleteRetest(TDatabase& db, const QString& studentCode, int year, TRetestRule rule);
 // Merges one student's year again inside the caller's transaction; throws TError on failure.
 void MergeStudentYear(TDatabase& db, const QString& studentCode, int year, TRetestRule rule);
+// The same for several students in one run.
+void MergeStudentsYear(TDatabase& db, const QStringList& studentCodes, int year, TRetestRule rule);
 
 // One line of `status --year Y`: the year's exempt and deferred pupils and the retested ones.
 struct TStatusLine {

@@ -22,6 +22,15 @@ T Better(T a, T b, bool lowerIsBetter) {
   return lowerIsBetter ? std::min(a, b) : std::max(a, b);
 }
 
+// Which students a run merges: every one (no condition), one code, or the codes of a work table.
+struct TStudentFilter {
+  QString condition;  // " And StudentCode..." or empty
+  TParams params;
+  void bindTo(TStatement& st) const {
+    for (const auto& [name, value] : params) st.bind(name, value);
+  }
+};
+
 // One term result of the year with its student.
 struct TMergeRow {
   const TStudentFacts* student;
@@ -33,15 +42,14 @@ struct TMergeRow {
 // order of its (StudentCode, Term) key, so nothing is sorted; "+Term" keeps the planner on
 // that key instead of the term index and a sort. A result without its student is left out.
 std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& students,
-                                    const TParams& terms, const QString& student) {
+                                    const TParams& terms, const TStudentFilter& only) {
   std::vector<TMergeRow> rows;
   TStatement select =
       db.prepare(QStringLiteral("Select StudentCode,") + ResultColumnList(TResultPart::Measured) +
-                 QStringLiteral(" From TermScore Where +Term In (:B,:E)") +
-                 (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")) +
+                 QStringLiteral(" From TermScore Where +Term In (:B,:E)") + only.condition +
                  QStringLiteral(" Order By StudentCode,Term"));
   select.bindAll(terms);
-  if (!student.isEmpty()) select.bind(QStringLiteral(":Code"), student);
+  only.bindTo(select);
   while (select.step()) {
     const TStudentFacts* student = students.find(select.utf8(0));
     if (student) rows.push_back({student, ReadMeasured(select, 1)});
@@ -50,13 +58,13 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
 }
 
 // Removes the year results of every student the merge writes anew.
-void PurgeYear(TDatabase& db, int year, const TParams& terms, const QString& student) {
+void PurgeYear(TDatabase& db, int year, const TParams& terms, const TStudentFilter& only) {
   TStatement purge =
       db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
                                 "(Select StudentCode From TermScore Where Term In (:B,:E))") +
-                 (student.isEmpty() ? QString() : QStringLiteral(" And StudentCode=:Code")));
+                 only.condition);
   purge.bindAll(terms);
-  if (!student.isEmpty()) purge.bind(QStringLiteral(":Code"), student);
+  only.bindTo(purge);
   purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), year);
   purge.execute();
 }
@@ -170,7 +178,9 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
 
 }  // namespace
 
-int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& studentCode) {
+namespace {
+
+int ApplyRetestsTo(TDatabase& db, int year, TRetestRule rule, const TStudentFilter& only) {
   // One statement over the few retests; the rating of a failed total is the calculator's.
   QString sql =
       QStringLiteral("Update YearScore As Y Set ") +
@@ -182,11 +192,38 @@ int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& stude
   TParams params = {{QStringLiteral(":Year"), year},
                     {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}};
   if (rule == TRetestRule::Better) sql += QStringLiteral(" And R.Score>Y.Score");
-  if (!studentCode.isEmpty()) {
-    sql += QStringLiteral(" And Y.StudentCode=:Code");
-    params.emplace_back(QStringLiteral(":Code"), studentCode);
-  }
+  sql += QString(only.condition)
+             .replace(QStringLiteral("StudentCode"), QStringLiteral("Y.StudentCode"));
+  params.insert(params.end(), only.params.begin(), only.params.end());
   return db.execute(sql, params);
+}
+
+TStudentFilter OneStudent(const QString& code) {
+  if (code.isEmpty()) return {};
+  return {QStringLiteral(" And StudentCode=:Code"), {{QStringLiteral(":Code"), code}}};
+}
+
+const QString kMergeOnly = QStringLiteral("temp.MergeOnlyStudents");
+
+// The codes in a work table of the connection's temporary store, the filter's key.
+TStudentFilter SomeStudents(TDatabase& db, const QStringList& codes) {
+  db.exec(QStringLiteral("Drop Table If Exists %1;Create Table %1(Code Text Collate Nocase "
+                         "Primary Key)")
+              .arg(kMergeOnly));
+  TStatement insert =
+      db.prepare(QStringLiteral("Insert Or Ignore Into %1(Code) Values(?1)").arg(kMergeOnly));
+  for (const QString& code : codes) {
+    insert.bindText(1, code);
+    insert.execute();
+    insert.reset();
+  }
+  return {QStringLiteral(" And StudentCode In (Select Code From %1)").arg(kMergeOnly), {}};
+}
+
+}  // namespace
+
+int ApplyRetests(TDatabase& db, int year, TRetestRule rule, const QString& studentCode) {
+  return ApplyRetestsTo(db, year, rule, OneStudent(studentCode));
 }
 
 const QString& NothingToMergeText() {
@@ -262,19 +299,24 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
     // A caller's transaction (a retest saved with its student's merge) holds the whole run.
     std::optional<TTransaction> transaction;
     if (!db.inTransaction()) transaction.emplace(db);
-    const TStudentFactsIndex students(db, FStudent);  // the rows point into it
-    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, FStudent);
+    const bool several = FOnlyStudents.size() > 1;
+    const TStudentFilter only =
+        several ? SomeStudents(db, FOnlyStudents) : OneStudent(FOnlyStudents.value(0));
+    // The rows point into it; several students are looked up among all.
+    const TStudentFactsIndex students(db, several ? QString() : FOnlyStudents.value(0));
+    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, only);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
     if (rows.empty()) {
       FNothingToMerge = true;
       throw TError(NothingToMergeText());
     }
-    PurgeYear(db, FYear, terms, FStudent);
+    PurgeYear(db, FYear, terms, only);
     TYearWriter writer(db, FYear);
     FRows = int(rows.size());
     report.start(FRows);
     FStudents = MergeStudents(rows, helper, writer, report);
-    FRetests = ApplyRetests(db, FYear, FRetestRule, FStudent);
+    FRetests = ApplyRetestsTo(db, FYear, FRetestRule, only);
+    if (several) db.exec(QStringLiteral("Drop Table If Exists %1").arg(kMergeOnly));
     if (transaction) transaction->commit();
   } catch (const std::exception& e) {
     FLastError = ErrorText(e);

@@ -63,7 +63,11 @@ class TMergeRun {
   // retest of that year by this rule and is marked Retest=1.
   void setRetestRule(TRetestRule rule) { FRetestRule = rule; }
   // Merges this one student's year only (empty: every student of the year).
-  void setStudent(const QString& code) { FStudent = code.trimmed(); }
+  void setStudent(const QString& code) {
+    FOnlyStudents = code.trimmed().isEmpty() ? QStringList() : QStringList{code.trimmed()};
+  }
+  // Merges these students' year only, in one run (none: every student of the year).
+  void setStudents(const QStringList& codes) { FOnlyStudents = codes; }
   int Retests() const { return FRetests; }  // year results taken from a retest
 
   const QString& LastError() const { return FLastError; }
@@ -76,7 +80,7 @@ class TMergeRun {
   int FYear;
   QString FBeginTerm;
   QString FEndTerm;
-  QString FStudent;
+  QStringList FOnlyStudents;
   TRetestRule FRetestRule = TRetestRule::Better;
   int FRetests = 0;
   QString FLastError;

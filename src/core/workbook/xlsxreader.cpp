@@ -430,7 +430,9 @@ class TXlsxReader {
             Fail(WorkbookText::Damaged);
         }
       }
-      if (row >= TSheet::kMaxRows || col >= TSheet::kMaxColumns) Fail(WorkbookText::Damaged);
+      // A sheet that runs past a spreadsheet's rows or columns (a zip bomb of rows, mostly):
+      // said as too large, not as damaged.
+      if (row >= TSheet::kMaxRows || col >= TSheet::kMaxColumns) Fail(WorkbookText::TooLarge);
       // Read as empty, such a cell would hide a value. Scripts write an empty <v> for a formula
       // they did not compute; only a text result ("str") may really be empty.
       if (hasFormula && (!hasValue || (value.empty() && type != "str")))

@@ -89,6 +89,9 @@ int main(int argc, char* argv[]) {
   }
   if (role == TSingleInstance::TRole::Closing && !WaitForClosingInstance(instance)) return 0;
   if (!PrepareAppFolder()) return 1;
+  // Till the very end, past the data module's compaction and backup: restore and init --force
+  // of the command line refuse the folder meanwhile.
+  const TWindowHold hold(AppHome());
 
   InstallDesktopShell();
   InstallHelpKey();

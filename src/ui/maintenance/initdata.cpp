@@ -1,5 +1,7 @@
 #include "ui/maintenance/initdata.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -36,11 +38,16 @@ TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
   red.setColor(QPalette::WindowText, Qt::red);
   caution->setPalette(red);
 
-  auto* warning =
-      new QLabel(QStringLiteral("数据初始化会将目前系统内的所有数据进行清除操作，一旦进行清除操作，"
-                                "数据将无法再恢复，如果当前已经含有正式数据，建议您不要进行本操作。"
-                                "是否继续操作？"),
-                 this);
+  // The data goes, but not beyond reach: say where its copy goes and how it comes back.
+  const QString backupDir =
+      TDM::instance() ? TDM::instance()->backupDir() : QStringLiteral("Backup");
+  auto* warning = new QLabel(
+      QStringLiteral(
+          "数据初始化会将目前系统内的所有数据进行清除操作。清除前，当前数据先保存为安全副本，"
+          "放在%1文件夹中(文件名以“-init.zip”结尾)，需要时可用“系统”→“恢复数据”恢复。"
+          "如果当前已经含有正式数据，建议您不要进行本操作。是否继续操作？")
+          .arg(QDir::toNativeSeparators(backupDir)),
+      this);
   warning->setWordWrap(true);
   warning->setFixedWidth(360);
 
@@ -69,11 +76,15 @@ void TfrmInitData::initialise() {
   btnOK->setEnabled(false);
   try {
     TDatabase& conn = PubConn();
-    // The day's backup will hold the emptied file; this copy keeps the data of before.
-    WriteSafetyCopy(conn, TDM::instance()->backupDir(), QStringLiteral("init"));
+    // The copy is taken inside the transaction, so that what another program writes meanwhile
+    // waits and comes after, never between the copy and the deletion.
     TTransaction transaction(conn);
+    WriteSafetyCopyOf(QFileInfo(conn.fileName()).fileName(), TDM::instance()->backupDir(),
+                      QStringLiteral("init"), [&conn](QIODevice& out) { conn.copyFileTo(out); });
     for (const char* sql : kStatements) conn.execute(QString::fromLatin1(sql));
     transaction.commit();
+    // The exit's backup must not put the emptied database over the day's backup of the data.
+    TDM::instance()->keepDayBackup();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("清空数据发生异常错误:") + ErrorText(e));
     btnOK->setEnabled(true);

@@ -12,7 +12,6 @@
 
 #include "core/common/error.h"
 #include "core/data/dm.h"
-#include "core/data/safetycopy.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/dialogs.h"
 
@@ -162,7 +161,6 @@ void TfrmRestoreData::restore(const QString& archive, const QString& label) {
     TDM* dm = TDM::instance();
     if (!dm) throw TError(QStringLiteral("数据库未打开"));
     TRestoreCandidate candidate(archive, dm->appDir());
-    WriteSafetyCopy(dm->PubConn(), dm->backupDir(), QStringLiteral("restore"));
     dm->replaceDatabase(candidate);
   } catch (const std::exception& e) {
     ShowError(this, kRestoreCaption, QStringLiteral("恢复数据失败:") + ErrorText(e));

@@ -92,10 +92,6 @@ TEST_F(DataFolder, ASchoolsDatabaseAndSettingsAreNeverReplaced) {
   EXPECT_EQ(Bytes(inHome("config.ini")), "[Application]\nSchoolName=一中\n");
   // The program files came all the same.
   EXPECT_EQ(Bytes(inHome("tip.txt")), "tips v1");
-
-  // init --force: replaced, in one step.
-  EXPECT_TRUE(MakeDataFolder(home, delivered, true).created);
-  EXPECT_EQ(Bytes(inHome("Brenlow.db")), "a newer empty database");
 }
 
 TEST_F(DataFolder, NewerProgramFilesReplaceOldOnesAndKeepTheSchoolsChanges) {

@@ -305,7 +305,7 @@ TEST_F(Db, CommonFailuresSayWhatToDoInChinese) {
        [&] { db.execute("INSERT INTO T VALUES ('2', 'a')"); }},
       {"数据重复", "UNIQUE constraint failed: T.Code",
        [&] { db.execute("INSERT INTO T VALUES ('1', 'b')"); }},
-      {"数据库正被另一个程序使用,请稍后再试", "database is locked",
+      {"数据库正被其他程序使用,请稍后再试", "database is locked",
        [&] {
          TDatabase other(dir.filePath("t.db"));
          other.exec("PRAGMA busy_timeout = 0");

@@ -27,7 +27,7 @@ TEST(ImportTable, ReaderTableHasRowNumberLayoutColumnsAndResult) {
                            "坐位体前屈,800米跑/1000米跑,仰卧起坐/引体向上]的顺序制作Excel"));
 }
 
-TEST(ImportTable, TextsAreCutToTheirGbkByteLimit) {
+TEST(ImportTable, CellsAreKeptWholeUpToASpreadsheetsLimit) {
   auto table = NewImportTable(ClassLayout());
   const int r = table->appendRow();
   const int name = table->columnIndex(QStringLiteral("班级名称"));
@@ -38,14 +38,15 @@ TEST(ImportTable, TextsAreCutToTheirGbkByteLimit) {
     int column;
     QString expected;
   };
+  // The checker refuses what is too long for its column; the table keeps what it was given.
   const QString chinese200 = QString(200, QChar(0x4E2D));  // 中: two bytes each
   const QString ascii300 = QString(300, u'a');
-  const QString mixed = QStringLiteral("a") + QString(200, QChar(0x4E2D));
+  const QString mixed = QStringLiteral("a") + QString(40000, QChar(0x4E2D));
   const QString errors = QString(600, QChar(0x9519));
   const TCase cases[] = {
-      {chinese200, name, QString(127, QChar(0x4E2D))},
-      {ascii300, name, QString(255, u'a')},
-      {mixed, name, QStringLiteral("a") + QString(127, QChar(0x4E2D))},
+      {chinese200, name, chinese200},
+      {ascii300, name, ascii300},
+      {mixed, name, QStringLiteral("a") + QString(32766, QChar(0x4E2D))},
       {QStringLiteral("短"), name, QStringLiteral("短")},
       {errors, result, QString(512, QChar(0x9519))},
   };

@@ -4,6 +4,7 @@
 
 #include "core/data/sqlfunctions.h"
 #include "core/import/classchecker.h"
+#include "core/import/exemptionchecker.h"
 #include "core/import/scorechecker.h"
 #include "core/import/studentchecker.h"
 #include "importfixture.h"
@@ -177,11 +178,56 @@ TEST(StudentIntegrity, RowRules) {
       {{"s01", "张三", "女", "C01", id, "1"}, "编号已存在;"},
       {{"S10", "张三", "女", QString(25, QChar('C')), id, "1"},
        "班级代码不存在;班级代码超过最大长度;"},
+      // A number cell too long for its digits (99999999999999999999 reads 1E20).
+      {{"1E20", "张三", "女", "C01", id, "1"},
+       "学号是位数过多的数字,请将该列设为文本格式后重新输入;"},
+      {{"1.23456789012346E17", "张三", "女", "C01", id, "1"},
+       "学号是位数过多的数字,请将该列设为文本格式后重新输入;"},
+      // Full-width digits are the digits: the registered student, the registered class.
+      {{"Ｓ０１", "张三", "女", "Ｃ０１", id, "1"}, "编号已存在;"},
+      {{"２０９９００１１", "张三", "女", "Ｃ０１", id, "1"}, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(OneRowErrors<TStudentChecker>(h, StudentLayout(), c.cells),
               QString::fromUtf8(c.errors))
         << c.cells.join(u',').toStdString();
+}
+
+TEST(StudentIntegrity, AFullWidthNumberIsStoredInItsPlainDigits) {
+  TSchool h;
+  auto table = MakeTable(StudentLayout(),
+                         {{"２０９９００１１", "张三", "男", "Ｃ０１", "110101200501011234", "1"}});
+  auto checker = NewIntegrityChecker<TStudentChecker>(h, table.get());
+  ASSERT_TRUE(checker->Check());
+  ASSERT_FALSE(checker->HasError()) << checker->ErrorData()->at(1).toStdString();
+  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_EQ(h.db->scalar("SELECT ClassCode FROM Student WHERE Code='20990011'").toString(),
+            QStringLiteral("C01"));
+}
+
+TEST(ExemptionIntegrity, NotesUpToTheirLimitInCharactersAndWithoutControlCharacters) {
+  TSchool h;
+  const struct {
+    QString note;
+    const char* errors;
+  } cases[] = {
+      {QString(255, QChar(u'注')), ""},
+      {QString(256, QChar(u'注')), "备注超过最大长度;"},
+      {QStringLiteral("证明\a已存档"), "备注含有不可显示的字符;"},
+      {QStringLiteral("两行\n备注"), "备注含有不可显示的字符;"},
+  };
+  for (const auto& c : cases) {
+    auto table = MakeTable(ExemptionLayout(), {{"Ｓ０１", "2024", "免测", "伤病", "", c.note}});
+    auto checker = NewIntegrityChecker<TExemptionChecker>(h, table.get());
+    ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+    EXPECT_EQ(checker->HasError() ? checker->ErrorData()->at(1) : QString(),
+              QString::fromUtf8(c.errors))
+        << c.note.left(8).toStdString();
+    if (checker->HasError()) continue;
+    ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+    EXPECT_EQ(h.db->scalar("SELECT Note FROM TestStatus WHERE StudentCode='S01'").toString(),
+              c.note);
+  }
 }
 
 TEST(StudentIntegrity, ClassNamedInAnotherCaseIsStoredAsRegistered) {

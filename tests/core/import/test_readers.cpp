@@ -76,7 +76,7 @@ TEST_F(Readers, NoRowIsDroppedAtAnUncomputedFormulaOrAMissingCode) {
   }
 }
 
-TEST_F(Readers, StudentSheetNumbersInGeneralNotationAndLongTextsCut) {
+TEST_F(Readers, StudentSheetNumbersInGeneralNotationAndLongTextsWhole) {
   TImportStudent reader(fixture(QStringLiteral("students.xlsx")));
   reader.Execute();
   ASSERT_TRUE(reader.ReadSuccess()) << reader.LastError().toStdString();
@@ -86,7 +86,7 @@ TEST_F(Readers, StudentSheetNumbersInGeneralNotationAndLongTextsCut) {
       << "the sixth header is not compared; the column keeps the layout's name";
   ASSERT_EQ(t.rowCount(), 4);
   EXPECT_EQ(row(t, 0), (QStringList{"1", "S1", "张三", "男", "C1", "11010119900307123X", "1", ""}));
-  EXPECT_EQ(row(t, 1), (QStringList{"2", "20250815", QString(127, QChar(0x957F)), "女", "C1",
+  EXPECT_EQ(row(t, 1), (QStringList{"2", "20250815", QString(200, QChar(0x957F)), "女", "C1",
                                     "1.10101199003071E17", "1", ""}))
       << "an identity number typed as a number arrives visibly changed";
   EXPECT_EQ(row(t, 2), (QStringList{"3", "S3", "WangWu", "男", "C1", "110101900307123", "", ""}));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cmath>
+#include <map>
 
 #include "core/analysis/analysis.h"
 #include "core/card/carddata.h"
@@ -101,6 +102,34 @@ TEST_F(TestStatusTest, RetestStoresTheTotalAsATermResultDoes) {
   EXPECT_EQ(
       db.scalar(QStringLiteral("Select Score From RetestScore Where StudentCode='S04'")).toDouble(),
       expected.StoredTotal());
+}
+
+// The retest import merges its pupils' years in one run: each year as a merge of that pupil
+// alone makes it, and every other pupil's year untouched.
+TEST_F(TestStatusTest, SeveralPupilsMergedInOneRunAsEachAlone) {
+  TCalc calc(db);
+  StoreRetest(db, calc, QStringLiteral("S04"), kYear, GoodValues());
+  const auto years = [&] {
+    std::map<QString, std::pair<qint64, QString>> byCode;
+    TStatement q =
+        db.prepare(QStringLiteral("Select StudentCode,ID From YearScore Where "
+                                  "ScoreYear=2024"));
+    while (q.step()) byCode[q.text(0)] = {q.integer(1), Year(q.text(0))};
+    return byCode;
+  };
+  for (const char* code : {"S04", "S02"}) MergeStudentYear(db, code, kYear, TRetestRule::Better);
+  const auto alone = years();
+  ASSERT_GT(alone.size(), size_t(2));
+  MergeStudentsYear(db, {QStringLiteral("S04"), QStringLiteral("s02")}, kYear, TRetestRule::Better);
+  const auto together = years();
+  ASSERT_EQ(together.size(), alone.size());
+  for (const auto& [code, year] : alone) {
+    SCOPED_TRACE(code.toStdString());
+    const bool merged = code == QLatin1String("S04") || code == QLatin1String("S02");
+    EXPECT_EQ(together.at(code).second, year.second);
+    EXPECT_EQ(together.at(code).first != year.first, merged) << "written anew only when merged";
+  }
+  EXPECT_TRUE(Year("S04").endsWith(QStringLiteral(" 1")));
 }
 
 TEST_F(TestStatusTest, RetestRuleAndMerge) {

@@ -127,6 +127,30 @@ TEST(DamagedWorkbooks, BadSharedStringNamesTheCell) {
             Msg(WorkbookText::BadSharedString).arg(QStringLiteral("B4")));
 }
 
+TEST(DamagedWorkbooks, ASheetPastASpreadsheetsSizeIsTooLargeNotDamaged) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("sheet.xlsx"));
+  // Rows without their numbers count on from the last one: a bomb of rows passes the last row.
+  const QString row = QStringLiteral("<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>");
+  const struct {
+    const char* what;
+    QString xml;
+  } cases[] = {
+      {"a row past the last", kHead + QStringLiteral("<row r=\"1048577\"><c r=\"A1048577\">"
+                                                     "<v>1</v></c></row></sheetData></worksheet>")},
+      {"a column past the last",
+       kHead +
+           QStringLiteral("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>")},
+      {"rows counted past the last", kHead + QStringLiteral("<row r=\"1048570\"/>") +
+                                         row.repeated(8) +
+                                         QStringLiteral("</sheetData></worksheet>")},
+  };
+  for (const auto& c : cases) {
+    WritePackage(dir.path(), c.xml);
+    EXPECT_EQ(ErrorOf([&] { ReadXlsxFirstSheet(file); }), Msg(WorkbookText::TooLarge)) << c.what;
+  }
+}
+
 // An .xls whose number cell B2 is turned into a formula cell with the given cached result
 // type (0: text in a following STRING record, 3: empty text), no STRING record following.
 QByteArray XlsWithFormula(char resultType) {

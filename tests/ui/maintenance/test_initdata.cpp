@@ -1,10 +1,13 @@
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "core/data/dm.h"
@@ -103,6 +106,37 @@ class TestInitData : public QObject {
     QTemporaryDir out;
     QCOMPARE(RunProcess(QStringLiteral("unzip"), {QStringLiteral("-q"), backup.filePath(copies[0]),
                                                   QStringLiteral("-d"), out.path()})
+                 .exitCode,
+             0);
+    TDatabase kept(out.filePath(QStringLiteral("Brenlow.db")));
+    for (const char* table : kDataTables) QCOMPARE(Count(kept, table), 1);
+  }
+
+  // The exit after an initialisation keeps the day's backup, which holds the data; the warning
+  // says where the data's copy goes and how it comes back.
+  void theDaysBackupOfTheDataOutlivesTheExit() {
+    const QString backupDir = FHome->file(QStringLiteral("Backup"));
+    QVERIFY(FDM->backup());
+    const QString daily = QDir(backupDir).filePath(
+        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak"));
+    QVERIFY(QFile::exists(daily));
+
+    TScriptedUi ui;
+    TfrmInitData dlg;
+    const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+    const bool warns = std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+      return l->text().contains(QDir::toNativeSeparators(backupDir)) &&
+             l->text().contains(QStringLiteral("“系统”→“恢复数据”"));
+    });
+    QVERIFY(warns);
+    dlg.show();
+    dlg.btnOK->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    FDM.reset();  // the exit: compaction and the day's backup
+
+    QTemporaryDir out;
+    QCOMPARE(RunProcess(QStringLiteral("unzip"),
+                        {QStringLiteral("-q"), daily, QStringLiteral("-d"), out.path()})
                  .exitCode,
              0);
     TDatabase kept(out.filePath(QStringLiteral("Brenlow.db")));
