@@ -29,7 +29,8 @@ bool TFileOps::copyFile(const QString& from, const QString& to) {
 bool TFileOps::removeFile(const QString& name) { return QFile::remove(name); }
 
 bool TFileOps::renameFile(const QString& from, const QString& to) {
-  return QFile::rename(from, to);
+  // rename(2) replaces `to` in one step: there is never a moment without the file.
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 TDM::TDM(const QString& appDir, TErrorNotifier notifier, const TUpgradeProgress& progress)
@@ -115,7 +116,9 @@ bool TDM::compact() {
     return false;
   }
 
-  if (!FFileOps->removeFile(db) || !FFileOps->renameFile(tmp, db)) {
+  // Renamed over the database, not removed first: a program killed in between would otherwise
+  // leave no database, and the next start would make an empty one.
+  if (!FFileOps->renameFile(tmp, db)) {
     FNotifier(QStringLiteral("压缩"), kCompactFailure);
     return false;
   }

@@ -17,6 +17,7 @@ class TFileOps {
   // Copies without overwriting an existing file.
   virtual bool copyFile(const QString& from, const QString& to);
   virtual bool removeFile(const QString& name);
+  // Renames over an existing `to` in one step.
   virtual bool renameFile(const QString& from, const QString& to);
 };
 

@@ -94,6 +94,10 @@ TEST(DataModule, FailedSwapKeepsTheSafetyCopyAndSaysSo) {
   EXPECT_EQ(msgs.seen, QStringList({"压缩|压缩数据库时发生严重错误,请与软件供应商联系"}));
   EXPECT_TRUE(QFile::exists(home.file("Brenlow_20261214102030.bak")));
   EXPECT_TRUE(QFile::exists(home.file("Brenlow.tmp")));
+  // The database itself is still there, whole: a failed swap never leaves the folder without it.
+  TDatabase kept(home.file("Brenlow.db"));
+  EXPECT_EQ(kept.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+  EXPECT_EQ(kept.scalar("SELECT COUNT(*) FROM Grade").toInt(), 3);
 }
 
 TEST(DataModule, BackupOffStillCompactsAndLastExitOfTheDayWins) {
