@@ -97,7 +97,7 @@ class TestCardPreview : public QObject {
 
   // 取消 while the cards are painted opens no preview.
   void cancelOpensNothing() {
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 300; ++i)
       FSchool->AddStudent(QStringLiteral("2099%1").arg(i, 3, 10, QLatin1Char('0')),
                           QStringLiteral("学生"), QStringLiteral("男"), QStringLiteral("C31"));
     const auto cancel = WhenShown<QProgressDialog>([](QProgressDialog* p) { p->cancel(); });

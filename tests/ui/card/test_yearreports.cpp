@@ -101,7 +101,8 @@ class TestYearReports : public QObject {
 
   // 取消 while the pages are painted opens no preview.
   void cancelOpensNothing() {
-    for (int i = 0; i < 30; ++i)
+    // Enough pages that the painting outlasts the watcher's first look even on an idle machine.
+    for (int i = 0; i < 300; ++i)
       FSchool->AddStudent(QStringLiteral("2099%1").arg(i, 3, 10, QLatin1Char('0')),
                           QStringLiteral("学生"), QStringLiteral("男"), QStringLiteral("C31"));
     TfrmYearScoreManage w(PubConn(), nullptr, kToday);
