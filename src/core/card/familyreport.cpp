@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/analysis/yearreport.h"
 #include "core/common/apppaths.h"
 #include "core/common/csv.h"
 #include "core/common/textcodec.h"
@@ -327,9 +328,7 @@ bool YearHasResults(TDatabase& db, int year) {
              .toInt() == 1;
 }
 
-QString YearWithoutResultsText(int year) {
-  return QStringLiteral("%1年度还没有年度成绩,请先合并年度成绩").arg(year);
-}
+QString YearWithoutResultsText(int year) { return NoYearResultsText(year); }
 
 QString FamilyMessage(const TFamilyReport& r) {
   const QString head = QStringLiteral("%1同学%2年度体质健康测试").arg(r.name).arg(r.year);
