@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     const TGeneratorResult school = GenerateHome(home.path(), BuildAppDir(), options, true);
     TDatabase db(home.filePath(QStringLiteral("Brenlow.db")));
     TMergeRun merge(kYear, school.firstTerm, school.secondTerm);
-    if (!merge.Execute(db)) throw TError(merge.LastError());
+    merge.Execute(db);
     const TAnalysisSubject term = TAnalysisSubject::Term(school.secondTerm);
     const TAnalysisSubject year = TAnalysisSubject::Year(kYear);
 
@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
                   byClass.cpu);
     }
 
-    TfrmAnalysis frm(nullptr, &db);
+    TfrmAnalysis frm(db);
     frm.resize(1280, 800);
     frm.show();
     QApplication::processEvents();

@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
     const TGeneratorResult school = GenerateHome(home.path(), BuildAppDir(), options, true);
     TDatabase db(home.filePath(QStringLiteral("Brenlow.db")));
     TMergeRun merge(kYear, school.firstTerm, school.secondTerm);
-    if (!merge.Execute(db)) throw TError(merge.LastError());
+    merge.Execute(db);
     AddEarlierYears(db);
 
     const QString pdf = home.filePath(QStringLiteral("cards.pdf"));

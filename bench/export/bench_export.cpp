@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     const TGeneratorResult school = GenerateHome(home.path(), BuildAppDir(), options, true);
     TDatabase db(dbFile);
     TMergeRun merge(kYear, school.firstTerm, school.secondTerm);
-    if (!merge.Execute(db)) throw TError(merge.LastError());
+    merge.Execute(db);
     const QString name = ReportQueryName(TReportLayout::Report, true);
 
     // Ours: the stored query, the engine with the run-time hook, the saved file.

@@ -18,7 +18,7 @@
 #include "benchtools.h"
 #include "core/config/config.h"
 #include "core/data/dm.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/registry/students.h"
 #include "generator.h"
 #include "ui/common/gradeclasstree.h"

@@ -20,7 +20,7 @@
 #include "core/common/largeblocks.h"
 #include "core/config/config.h"
 #include "core/data/dm.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/scores/scoregrid.h"
 #include "core/terms/terms.h"
 #include "generator.h"

@@ -11,8 +11,8 @@
 
 #include "core/common/error.h"
 #include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/export/exportqueries.h"
-#include "core/export/queryresult.h"
 #include "core/scoring/mergescore.h"
 #include "core/upload/graduation.h"
 #include "core/upload/uploadcheck.h"
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     const TGeneratorResult school = GenerateHome(home.path(), BuildAppDir(), options, true);
     TDatabase db(home.filePath(QStringLiteral("Brenlow.db")));
     TMergeRun merge(kYear, school.firstTerm, school.secondTerm);
-    if (!merge.Execute(db)) throw TError(merge.LastError());
+    merge.Execute(db);
     db.exec(QString::fromUtf8(kSpoil));
 
     TUploadCheck only;

@@ -46,10 +46,7 @@ int RunAnalysis(TCliContext& ctx) {
   if (trend) {
     if (hasTerm || hasYear)
       return CliFail(ctx, QStringLiteral("--trend covers every year; usage: ") + kUsage);
-    const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-    if (!QFileInfo::exists(dbFile))
-      return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-    TDatabase db(dbFile);
+    TDatabase& db = ctx.db();
     if (StoredAnalysisYears(db).empty())
       return CliFail(ctx, NoAnalysisDataText(TAnalysisSubject::TBy::Year));
     const TStatTable table = byItem ? TrendItemTable(db) : TrendTable(db);
@@ -73,10 +70,7 @@ int RunAnalysis(TCliContext& ctx) {
     subject = TAnalysisSubject::Year(year);
   }
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   if (!HasAnalysisData(db, subject)) return CliFail(ctx, NoAnalysisDataText(subject.by));
 
   QStringList lines;

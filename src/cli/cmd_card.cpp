@@ -46,14 +46,12 @@ int RunCard(TCliContext& ctx) {
     selection = TCardSelection::OfGrade(grade);
   }
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase& db = ctx.db();
+  const QString dbFile = db.fileName();
   // A mistyped target must not replace the school's data.
   if (QFileInfo(pdf).canonicalFilePath() == QFileInfo(dbFile).canonicalFilePath())
     return CliFail(ctx, QStringLiteral("不能把登记卡写到数据库文件 %1 上").arg(dbFile));
 
-  TDatabase db(dbFile);
   const std::vector<TCardData> cards = LoadCards(db, selection, TConfig().SchoolName());
   if (cards.empty()) return CliFail(ctx, QStringLiteral("没有符合条件的学生"));
   // The cards still come, with "本校" where the name belongs.

@@ -21,10 +21,7 @@ int RunCheckUpload(TCliContext& ctx) {
   const int year = yearText.toInt(&ok);
   if (!hasYear || !ok || year < 1901 || year > 9998 || !args.isEmpty())
     return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   if (!HasYearResults(db, year))
     return CliFail(ctx, QStringLiteral("%1年度没有年度成绩").arg(year), 2);
 

@@ -51,7 +51,7 @@ int RunExport(TCliContext& ctx) {
   const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
   const TSheetFormat format = SheetFormatOf(fileName);
 
-  TDatabase db(AppFile(QStringLiteral("Brenlow.db")));
+  TDatabase& db = ctx.db();
   QString key;
   std::optional<TQueryResult> data;
   bool runTimes = false;

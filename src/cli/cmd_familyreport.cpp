@@ -73,14 +73,12 @@ int RunFamilyReport(TCliContext& ctx) {
     selection = TCardSelection::OfGrade(grade);
   }
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase& db = ctx.db();
+  const QString dbFile = db.fileName();
   // A mistyped target must not replace the school's data.
   if (QFileInfo(target).canonicalFilePath() == QFileInfo(dbFile).canonicalFilePath())
     return CliFail(ctx, QStringLiteral("不能把报告单写到数据库文件 %1 上").arg(dbFile));
 
-  TDatabase db(dbFile);
   if (!YearHasResults(db, year)) return CliFail(ctx, YearWithoutResultsText(year));
   if (const QString missing = MissingTarget(db, selection); !missing.isEmpty())
     return CliFail(ctx, missing);

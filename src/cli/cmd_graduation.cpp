@@ -23,10 +23,7 @@ int RunGraduation(TCliContext& ctx) {
   if (!hasYear || !ok || year < 1901 || year > 9998 || (hasCsv && csvFile.isEmpty()) ||
       !args.isEmpty())
     return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   const QList<QStringList> lines = GraduationLines(GraduationOfLeavers(db, year));
 
   if (!hasCsv) {

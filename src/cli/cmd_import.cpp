@@ -3,10 +3,8 @@
 // stores nothing.
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <memory>
 
 #include "cli/command.h"
-#include "core/common/apppaths.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/import/importkind.h"
@@ -25,7 +23,16 @@ bool IsTermCode(const QString& code) {
   return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
 }
 
-int RunImport(TCliContext& ctx) {
+// What the command line asks for, once its options are checked.
+struct TImportRequest {
+  TImportKind kind;
+  QString fileName;
+  QString term;  // the score import's
+  int year = 0;  // the retest import's
+};
+
+// Checks the options; returns the exit code of a refusal, or 0 with *request filled.
+int ParseImportRequest(TCliContext& ctx, TImportRequest* request) {
   QStringList args = ctx.args;
   bool hasTerm = false;
   QString term = TakeOption(args, QStringLiteral("--term"), {}, &hasTerm).trimmed();
@@ -33,7 +40,6 @@ int RunImport(TCliContext& ctx) {
   const QString yearText = TakeOption(args, QStringLiteral("--year"), {}, &hasYear).trimmed();
   if (args.size() != 2) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
   const QString kindName = args.at(0);
-  const QString fileName = QFileInfo(args.at(1)).absoluteFilePath();
   const std::optional<TImportKind> kind = ImportKindByName(kindName);
   if (!kind)
     return CliFail(ctx, QStringLiteral("unknown import '%1'; usage: %2").arg(kindName, kUsage), 2);
@@ -56,11 +62,15 @@ int RunImport(TCliContext& ctx) {
           ctx,
           QStringLiteral("未设置成绩导入的学期: 请用 --term 指定学期,或在系统设置中设置导入学期"));
   }
+  *request = {*kind, QFileInfo(args.at(1)).absoluteFilePath(), term, year};
+  return 0;
+}
 
-  // The connection outlives the job, whose checker drops its staging table when destroyed.
-  std::unique_ptr<TDatabase> db;
-  TImportJob job = MakeImportJob(*kind, fileName, year);
-  if (scores) static_cast<TScoreChecker&>(*job.checker).setImportTerm(term);
+// Reads, checks and stores; a file with a faulty row stores nothing and lists the rows.
+int RunImportJob(TCliContext& ctx, const TImportRequest& request) {
+  const bool scores = request.kind == TImportKind::Scores;
+  TImportJob job = MakeImportJob(request.kind, request.fileName, request.year);
+  if (scores) static_cast<TScoreChecker&>(*job.checker).setImportTerm(request.term);
   TImportReader& reader = *job.reader;
   TAbstractChecker& checker = *job.checker;
 
@@ -68,11 +78,7 @@ int RunImport(TCliContext& ctx) {
   if (!reader.ReadSuccess())
     return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + reader.LastError());
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  db = std::make_unique<TDatabase>(dbFile);
-  checker.setConnection(db.get());
+  checker.setConnection(&ctx.db());
   checker.setDataSet(reader.Data());
   if (!checker.Check())
     return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + checker.LastError());
@@ -87,9 +93,15 @@ int RunImport(TCliContext& ctx) {
   ctx.out << "stored " << reader.Data()->rowCount() << " rows" << Qt::endl;
   if (!scores) return 0;
   const auto& scoreChecker = static_cast<TScoreChecker&>(checker);
-  ctx.out << "replaced " << scoreChecker.Replaced() << " results of " << term << Qt::endl;
+  ctx.out << "replaced " << scoreChecker.Replaced() << " results of " << request.term << Qt::endl;
   ctx.out << "scored " << scoreChecker.Scored() << " term results" << Qt::endl;
   return 0;
+}
+
+int RunImport(TCliContext& ctx) {
+  TImportRequest request;
+  if (const int refused = ParseImportRequest(ctx, &request)) return refused;
+  return RunImportJob(ctx, request);
 }
 
 const TCliRegistration kImport(QStringLiteral("import"), kUsage, RunImport);

@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "core/common/apppaths.h"
+#include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/mergescore.h"
@@ -15,16 +16,17 @@ int RunMerge(TCliContext& ctx) {
   const int year = ctx.args.size() == 1 ? ctx.args.first().toInt(&ok) : 0;
   if (!ok || year < 1901 || year > 9998)
     return CliFail(ctx, QStringLiteral("usage: merge YEAR"), 2);
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   const auto [begin, end] = TermsOfYear(year);
   TMergeRun run(year, begin, end);
   run.setRetestRule(ConfiguredRetestRule());
-  if (!run.Execute(db)) {
-    if (run.NothingToMerge()) return CliFail(ctx, run.LastError());
-    return CliFail(ctx, QStringLiteral("合并成绩发生异常错误:") + run.LastError());
+  try {
+    run.Execute(db);
+  } catch (const TError& e) {
+    if (e.kind() == TErrorKind::NothingToDo) return CliFail(ctx, e.message());
+    return CliFail(ctx, QStringLiteral("合并成绩发生异常错误:") + e.message());
+  } catch (const std::exception& e) {
+    return CliFail(ctx, QStringLiteral("合并成绩发生异常错误:") + ErrorText(e));
   }
   ctx.out << QStringLiteral("merge %1 (%2, %3): %4 term results, %5 year results written")
                  .arg(year)

@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "core/common/apppaths.h"
+#include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/recalc.h"
 
@@ -10,12 +11,13 @@ namespace {
 
 int RunRecalc(TCliContext& ctx) {
   if (!ctx.args.isEmpty()) return CliFail(ctx, QStringLiteral("usage: recalc"), 2);
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   TRecalcRun run;
-  if (!run.Execute(db)) return CliFail(ctx, QStringLiteral("计算分值发生错误:") + run.LastError());
+  try {
+    run.Execute(db);
+  } catch (const std::exception& e) {
+    return CliFail(ctx, QStringLiteral("计算分值发生错误:") + ErrorText(e));
+  }
   ctx.out << QStringLiteral("recalc: %1 term results scored").arg(run.Rows()) << '\n';
   return 0;
 }

@@ -162,10 +162,7 @@ int RunScore(TCliContext& ctx) {
     in.grade = std::uint8_t(*grade);
   }
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   TCalc calc(db);
 
   if (!fromStdin) {

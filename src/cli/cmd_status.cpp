@@ -20,10 +20,7 @@ int RunStatus(TCliContext& ctx) {
   const int year = yearText.toInt(&ok);
   if (!hasYear || !ok || year < kFirstStatusYear || year > kLastStatusYear || !args.isEmpty())
     return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
-  TDatabase db(dbFile);
+  TDatabase& db = ctx.db();
   // A note typed with a tab or a line break would split its line.
   static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));
   for (const TStatusLine& l : YearStatusLines(db, year))

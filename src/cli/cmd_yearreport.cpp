@@ -31,14 +31,12 @@ int RunYearReport(TCliContext& ctx) {
   if ((hasPdf ? pdf : xlsx).isEmpty())
     return CliFail(ctx, QStringLiteral("the file name is missing; usage: ") + kUsage, 2);
 
-  const QString dbFile = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(dbFile))
-    return CliFail(ctx, QStringLiteral("数据库文件 %1 不存在").arg(dbFile));
+  TDatabase& db = ctx.db();
+  const QString dbFile = db.fileName();
   // A mistyped target must not replace the school's data.
   if (QFileInfo(target).canonicalFilePath() == QFileInfo(dbFile).canonicalFilePath())
     return CliFail(ctx, QStringLiteral("不能把报告写到数据库文件 %1 上").arg(dbFile));
 
-  TDatabase db(dbFile);
   const TConfig config;
   const TYearReport report = BuildYearReport(db, year, config.SchoolName());
   if (!config.SchoolNameSet())

@@ -6,11 +6,18 @@
 #include <functional>
 #include <vector>
 
-// What a command receives: its arguments (after the command name) and the two streams.
+class TDatabase;
+
+// What a command receives: its arguments (after the command name), the two streams and the
+// data folder's database, which main opens (and upgrades) once for every command.
 struct TCliContext {
   QStringList args;
   QTextStream& out;
   QTextStream& err;
+  TDatabase* database = nullptr;  // none when the data folder has no database file
+
+  // The opened database; throws "数据库文件 … 不存在" when the folder has none.
+  TDatabase& db() const;
 };
 
 // A command of brenlow-cli; each command's file registers itself with a TCliRegistration.

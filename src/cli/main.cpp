@@ -42,6 +42,12 @@ void ReportKeptFiles(TCliContext& ctx, const TDataFolderChanges& changes) {
             << kept << Qt::endl;
 }
 
+TDatabase& TCliContext::db() const {
+  if (!database)
+    throw TError(QStringLiteral("数据库文件 %1 不存在").arg(AppFile(QStringLiteral("Brenlow.db"))));
+  return *database;
+}
+
 int CliFail(TCliContext& ctx, const QString& text, int code) {
   ctx.err << "error: " << text << Qt::endl;
   return code;
@@ -59,11 +65,12 @@ const QStringList kWithoutUpgrade = kWithoutFolder + QStringList{QStringLiteral(
 void PrepareAppFolder(TCliContext& ctx) { ReportKeptFiles(ctx, PrepareAppHome()); }
 
 // Every command meets the database at the delivered schema: an older file is upgraded here,
-// once, and a newer one refused before the command touches it.
-void UpgradeAppDatabase() {
+// once, and a newer one refused before the command touches it. The command then uses this
+// connection; none when the folder has no database yet.
+std::unique_ptr<TDatabase> OpenFolderDatabase() {
   const QString file = AppFile(QStringLiteral("Brenlow.db"));
-  if (!QFileInfo::exists(file)) return;
-  OpenAppDatabase(file);
+  if (!QFileInfo::exists(file)) return nullptr;
+  return OpenAppDatabase(file);
 }
 
 void PrintUsage(QTextStream& s) {
@@ -134,7 +141,9 @@ int main(int argc, char* argv[]) {
       if (!kWithoutFolder.contains(name)) PrepareAppFolder(ctx);
       if (name != QLatin1String("version") && name != QLatin1String("make-templates"))
         RemoveLeftoverFiles(AppHome());
-      if (!kWithoutUpgrade.contains(name)) UpgradeAppDatabase();
+      std::unique_ptr<TDatabase> database;
+      if (!kWithoutUpgrade.contains(name)) database = OpenFolderDatabase();
+      ctx.database = database.get();
       const int rc = c.run(ctx);
       out.flush();
       err.flush();

@@ -346,6 +346,11 @@ TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileNa
   }
 }
 
+std::function<std::unique_ptr<TDatabase>()> TDatabase::workerOpener() const {
+  return
+      [file = FFileName] { return std::make_unique<TDatabase>(file, TOpenMode::ReadOnlyWorker); };
+}
+
 void TDatabase::interrupt() {
   if (FDb) sqlite3_interrupt(FDb);
 }

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,9 @@ class TDatabase {
 
   const QString& fileName() const { return FFileName; }
   bool isOpen() const { return FDb != nullptr; }
+  // Opens a read-only connection to this database for one worker thread; call the returned
+  // function on that thread (ReadOnlyWorker).
+  std::function<std::unique_ptr<TDatabase>()> workerOpener() const;
   void close();
 
   // Runs one or more statements without parameters (scripts, pragmas).

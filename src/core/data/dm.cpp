@@ -7,6 +7,7 @@
 
 #include "core/common/apppaths.h"
 #include "core/config/config.h"
+#include "core/data/emptydata.h"
 #include "core/data/restore.h"
 #include "core/data/schemaupgrade.h"
 #include "core/data/zipwriter.h"
@@ -163,6 +164,26 @@ QString TDM::replaceDatabase(TRestoreCandidate& restored) {
   }
   FLeaveFileAlone = true;
   FOpenError = QStringLiteral("数据已恢复,请重新启动程序");
+  return copy;
+}
+
+TRestoreResult TDM::restore(const QString& archive) {
+  FConn.reset();
+  TRestoreResult result;
+  try {
+    result = RestoreDatabase(archive, databaseFile(), backupDir());
+  } catch (...) {
+    FConn = std::make_unique<TDatabase>(databaseFile());
+    throw;
+  }
+  FLeaveFileAlone = true;
+  FOpenError = QStringLiteral("数据已恢复,请重新启动程序");
+  return result;
+}
+
+QString TDM::emptyData() {
+  const QString copy = EmptySchoolData(PubConn(), backupDir());
+  FKeepDayBackup = true;
   return copy;
 }
 

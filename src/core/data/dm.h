@@ -9,6 +9,7 @@
 #include "core/data/schemaupgrade.h"
 
 class TRestoreCandidate;
+struct TRestoreResult;
 
 // File operations of the compaction and backup, replaceable so that tests can make a step fail.
 class TFileOps {
@@ -66,9 +67,14 @@ class TDM {
   // backs up, which would rewrite today's backup with the restored data.
   QString replaceDatabase(TRestoreCandidate& restored);
 
-  // The database was emptied (data initialisation): the exit's backup then keeps a day's backup
-  // that exists, which holds the data of before, instead of writing the empty one over it.
-  void keepDayBackup() { FKeepDayBackup = true; }
+  // Restores a backup archive in place of the open database (RestoreDatabase), closing the
+  // connection for good as replaceDatabase does; on failure the connection is opened again and
+  // the error thrown.
+  TRestoreResult restore(const QString& archive);
+  // Data initialisation (EmptySchoolData) on the open database; returns the safety copy. The
+  // exit's backup then keeps a day's backup that exists, which holds the data of before,
+  // instead of writing the empty one over it.
+  QString emptyData();
 
   // The one data module of the process, or nullptr.
   static TDM* instance();

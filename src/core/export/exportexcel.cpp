@@ -193,6 +193,42 @@ void CheckRecordCount(qint64 records, TSheetFormat format) {
                      .arg(kXlsxMaxRecords));
 }
 
+namespace {
+
+// One stored value into its cell by its column's plan.
+template <typename TWriter>
+void WriteExportCell(TWriter& book, int row, int i, const QVariant& value,
+                     const TColumnPlan& plan) {
+  switch (plan.kind) {
+    case TCellKind::Text:
+      book.writeText(row, i, ExportValueText(value));
+      break;
+    case TCellKind::Integer:
+      book.writeNumber(row, i, IntegerOf(value));
+      break;
+    case TCellKind::Float:
+      book.writeNumber(row, i, NumberOf(value));
+      break;
+    case TCellKind::Date: {
+      // A stored date no date cell can hold is still the school's data: kept as text.
+      const QDate date = DateOf(value);
+      if (TXlsWriter::holdsDate(date))
+        book.writeDate(row, i, date);
+      else
+        book.writeText(row, i, date.toString(QStringLiteral("yyyy-MM-dd")));
+      break;
+    }
+    case TCellKind::Pattern:
+      if (!plan.pattern->isValid()) throw TCellFailure{};
+      book.writeText(row, i, plan.pattern->format(NumberOf(value)));
+      break;
+    case TCellKind::Empty:
+      break;
+  }
+}
+
+}  // namespace
+
 TExportExcel::TExportExcel(const QString& exportKey)
     : FExportKey(exportKey), FFormat(LoadExportFormat(exportKey, ExportFormatFile())) {}
 
@@ -228,34 +264,7 @@ void TExportExcel::writeRows(TWriter& book) const {
             continue;
           }
         }
-        if (value.isNull()) continue;
-        const TColumnPlan& plan = plans[i];
-        switch (plan.kind) {
-          case TCellKind::Text:
-            book.writeText(row, i, ExportValueText(value));
-            break;
-          case TCellKind::Integer:
-            book.writeNumber(row, i, IntegerOf(value));
-            break;
-          case TCellKind::Float:
-            book.writeNumber(row, i, NumberOf(value));
-            break;
-          case TCellKind::Date: {
-            // A stored date no date cell can hold is still the school's data: kept as text.
-            const QDate date = DateOf(value);
-            if (TXlsWriter::holdsDate(date))
-              book.writeDate(row, i, date);
-            else
-              book.writeText(row, i, date.toString(QStringLiteral("yyyy-MM-dd")));
-            break;
-          }
-          case TCellKind::Pattern:
-            if (!plan.pattern->isValid()) throw TCellFailure{};
-            book.writeText(row, i, plan.pattern->format(NumberOf(value)));
-            break;
-          case TCellKind::Empty:
-            break;
-        }
+        if (!value.isNull()) WriteExportCell(book, row, i, value, plans[i]);
       } catch (...) {
         throw TError(QStringLiteral("行%1列%2数据错误").arg(row).arg(i + 1));
       }
@@ -264,6 +273,11 @@ void TExportExcel::writeRows(TWriter& book) const {
 }
 
 void TExportExcel::Execute() {
+  Write();
+  Shell().open(FFileName);
+}
+
+void TExportExcel::Write() {
   if (!FDataSet) throw TError(QStringLiteral("没有要导出的数据"));
   const int columns = int(FFormat.size());
   const TSheetFormat format = SheetFormatOf(FFileName);
@@ -284,5 +298,4 @@ void TExportExcel::Execute() {
     writeRows(book);
     book.save(FFileName);
   }
-  Shell().open(FFileName);
 }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/data/queryresult.h"
 #include "core/export/exportformat.h"
-#include "core/export/queryresult.h"
 
 // Called for every data cell before it is written; setting replaced makes the engine write
 // newValue, as text, instead of the formatted value.
@@ -41,6 +41,8 @@ class TExportExcel {
   // Writes, saves and opens the workbook. A value that cannot be written stops the export
   // with "行%d列%d数据错误" before anything is saved; a failed save throws the file's message.
   void Execute();
+  // Writes and saves without opening: for a worker thread, whose window opens the file after.
+  void Write();
 
  private:
   template <typename TWriter>

@@ -4,8 +4,8 @@
 #include <QVariant>
 
 #include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/export/exportexcel.h"
-#include "core/export/queryresult.h"
 
 // The statements of the exports, shared by the windows and the command line.
 

@@ -1,29 +1,10 @@
 #include "core/registry/classes.h"
 
-#include <QFile>
-
 #include "core/data/safetycopy.h"
-#include "core/export/exportexcel.h"
-#include "core/export/exportqueries.h"
 
 namespace {
 
 const QString kClassCode = QStringLiteral(":Code");
-
-// A new file that the export could not finish is removed; an existing one stays as it was.
-void ExportTo(TDatabase& db, const QString& key, const QString& sql, const QString& fileName) {
-  const bool existed = QFile::exists(fileName);
-  try {
-    const TQueryResult rows = OpenExportQuery(db, sql, {}, SheetFormatOf(fileName));
-    TExportExcel engine(key);
-    engine.setFileName(fileName);
-    engine.setDataSet(&rows);
-    engine.Execute();
-  } catch (...) {
-    if (!existed) QFile::remove(fileName);
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -118,12 +99,4 @@ TQueryResult StudentClassList(TDatabase& db, const QString& excludeCode) {
       QStringLiteral("Select Code,ClassName From SchoolClass Where Code<>:Code And "
                      "Grade In (Select Code From Grade) Order By DisplayOrder DESC,Code"),
       {{kClassCode, excludeCode}});
-}
-
-void ExportClassList(TDatabase& db, const QString& fileName) {
-  ExportTo(db, QStringLiteral("Class"), ClassExportSql(), fileName);
-}
-
-void ExportStudentList(TDatabase& db, const QString& fileName) {
-  ExportTo(db, QStringLiteral("Student"), StudentExportSql(), fileName);
 }

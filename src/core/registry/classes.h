@@ -11,7 +11,7 @@
 
 #include "core/common/nodelevel.h"
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 
 // Grade code of an academy row.
 inline constexpr int kAcademyGrade = 41;
@@ -49,8 +49,3 @@ QString WriteUpgradeSafetyCopy(TDatabase& db, const QString& backupDir);
 // Every class of a grade of the Grade table, for lists where a student can be put.
 // excludeCode leaves one class out (the student's own). Fields Code, ClassName.
 TQueryResult StudentClassList(TDatabase& db, const QString& excludeCode = {});
-
-// Writes the export "Class" (or "Student") for the education authority to fileName. Throws with
-// the engine's message; a file that did not exist before is not left behind half written.
-void ExportClassList(TDatabase& db, const QString& fileName);
-void ExportStudentList(TDatabase& db, const QString& fileName);

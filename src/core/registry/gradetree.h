@@ -1,7 +1,7 @@
 #pragma once
 
 // The grade/class tree's rows, read in one call:
-//   const auto grades = LoadGradeTree(PubConn(), TGradeTreeForm::StudentWindow);
+//   const auto grades = LoadGradeTree(db, TGradeTreeForm::StudentWindow);
 //   for (const TTreeGrade& g : grades) { g.text; g.code; for (const TTreeClass& c : g.classes) ...
 //   }
 // The three forms differ only by their statements and the grade text (see kForms in the source).

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/registry/classes.h"
 
 struct TStudentRow {

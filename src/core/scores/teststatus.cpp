@@ -173,7 +173,11 @@ void MergeStudentsYear(TDatabase& db, const QStringList& studentCodes, int year,
   TMergeRun run(year, begin, end);
   run.setStudents(studentCodes);
   run.setRetestRule(rule);
-  if (!run.Execute(db) && !run.NothingToMerge()) throw TError(run.LastError());
+  try {
+    run.Execute(db);
+  } catch (const TError& e) {
+    if (e.kind() != TErrorKind::NothingToDo) throw;
+  }
 }
 
 void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeasured& values,

@@ -287,11 +287,9 @@ void TMergeScoreHelper::Calc() {
 TMergeRun::TMergeRun(int year, const QString& beginTerm, const QString& endTerm)
     : FYear(year), FBeginTerm(beginTerm), FEndTerm(endTerm) {}
 
-bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
-  FLastError.clear();
+void TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
   FRows = 0;
   FStudents = 0;
-  FNothingToMerge = false;
   FRetests = 0;
   try {
     TMergeScoreHelper helper(db);
@@ -306,10 +304,7 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
     const TStudentFactsIndex students(db, several ? QString() : FOnlyStudents.value(0));
     const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, only);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
-    if (rows.empty()) {
-      FNothingToMerge = true;
-      throw TError(NothingToMergeText());
-    }
+    if (rows.empty()) throw TError(NothingToMergeText(), TErrorKind::NothingToDo);
     PurgeYear(db, FYear, terms, only);
     TYearWriter writer(db, FYear);
     FRows = int(rows.size());
@@ -319,11 +314,9 @@ bool TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
     if (several) db.exec(QStringLiteral("Drop Table If Exists %1").arg(kMergeOnly));
     if (transaction) transaction->commit();
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
     FStudents = 0;
-    report.end(false, FLastError);
-    return false;
+    report.end(false, ErrorText(e));
+    throw;
   }
   report.end(true, QString());
-  return true;
 }

@@ -56,8 +56,9 @@ class TMergeRun {
   TMergeRun(int year, const QString& beginTerm, const QString& endTerm);
 
   // Reports start (term rows to read), progress (row position of each new student, from 1)
-  // and end. Returns false on failure, with the message in LastError.
-  bool Execute(TDatabase& db, const TRunReport& report = {});
+  // and end. Throws TError on failure (kind NothingToDo when the year has no term results:
+  // nothing is deleted then); the year's results are then as they were.
+  void Execute(TDatabase& db, const TRunReport& report = {});
 
   // After merging, a failed year result (rated "不及格") takes the values of the student's
   // retest of that year by this rule and is marked Retest=1.
@@ -70,9 +71,6 @@ class TMergeRun {
   void setStudents(const QStringList& codes) { FOnlyStudents = codes; }
   int Retests() const { return FRetests; }  // year results taken from a retest
 
-  const QString& LastError() const { return FLastError; }
-  // The run failed only because the year has no term results (LastError says so).
-  bool NothingToMerge() const { return FNothingToMerge; }
   int Rows() const { return FRows; }          // term rows read
   int Students() const { return FStudents; }  // year rows written
 
@@ -83,10 +81,8 @@ class TMergeRun {
   QStringList FOnlyStudents;
   TRetestRule FRetestRule = TRetestRule::Better;
   int FRetests = 0;
-  QString FLastError;
   int FRows = 0;
   int FStudents = 0;
-  bool FNothingToMerge = false;
 };
 
 // Applies the stored retests of `year` to its failed year results that the merge just wrote

@@ -114,8 +114,7 @@ class TResultScorer {
 
 }  // namespace
 
-bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
-  FLastError.clear();
+void TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
   FRows = 0;
   FChanged = 0;
   try {
@@ -132,13 +131,11 @@ bool TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     }
     transaction.commit();
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
     FChanged = 0;
-    report.end(false, FLastError);
-    return false;
+    report.end(false, ErrorText(e));
+    throw;
   }
   report.end(true, QString());
-  return true;
 }
 
 int ScoreResultsAfter(TDatabase& db, qint64 afterId) {

@@ -12,15 +12,13 @@ class TDatabase;
 // compact list, so no copy of the table is made in the database or in memory.
 class TRecalcRun {
  public:
-  // Reports start (rows to score), progress (rows scored so far) and end. Returns false on
-  // failure, with the message in LastError; TermScore is then unchanged.
-  bool Execute(TDatabase& db, const TRunReport& report = {});
+  // Reports start (rows to score), progress (rows scored so far) and end. Throws TError on
+  // failure; TermScore is then unchanged.
+  void Execute(TDatabase& db, const TRunReport& report = {});
 
-  const QString& LastError() const { return FLastError; }
   int Rows() const { return FRows; }        // results scored
   int Changed() const { return FChanged; }  // results whose scores were written
  private:
-  QString FLastError;
   int FRows = 0;
   int FChanged = 0;
 };

@@ -8,7 +8,7 @@
 
 #include "core/common/csv.h"
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
 

@@ -13,8 +13,8 @@
 
 #include "core/common/idnumber.h"
 #include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/data/sqlfunctions.h"
-#include "core/export/queryresult.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"

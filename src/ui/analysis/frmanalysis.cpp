@@ -37,7 +37,6 @@
 #include "core/common/error.h"
 #include "core/common/savefile.h"
 #include "core/config/config.h"
-#include "core/data/dm.h"
 #include "core/terms/terms.h"
 #include "ui/common/colorpicker.h"
 #include "ui/common/datachanged.h"
@@ -183,19 +182,16 @@ std::vector<QColor> PieSliceColors(const QStringList& grades) {
   return colors;
 }
 
-TfrmAnalysis::TfrmAnalysis(QWidget* parent, TDatabase* db) : QWidget(parent), FDb(db) {
-  setObjectName(QStringLiteral("frmAnalysis"));
-  setWindowTitle(QStringLiteral("成绩分析"));
+TfrmAnalysis::TfrmAnalysis(TDatabase& db, QWidget* parent)
+    : TGridWindow(TChildKind::ScoreAnalysis, db, parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
   LoadTerms();
   // Counts shown go stale when an import, a merge or a delete elsewhere changes the results.
-  FWatch = new TDataWatch(this, [this] { reloadAll(); });
+  watchData([this] { reloadAll(); });
 }
 
 TfrmAnalysis::~TfrmAnalysis() = default;
-
-TDatabase& TfrmAnalysis::Connection() const { return FDb ? *FDb : ::PubConn(); }
 
 void TfrmAnalysis::BuildControls() {
   auto* layout = new QVBoxLayout(this);
@@ -350,12 +346,12 @@ void TfrmAnalysis::BuildMenus() {
   pmExport = new QMenu(this);
   pmExport->addAction(actDataExport);
   pmExport->addAction(actExportPicture);
-  FMenu = new QMenu(QStringLiteral("综合分析操作(&O)"), this);
-  FMenu->addAction(actDataExport);
-  FMenu->addAction(actExportPicture);
-  FMenu->addSeparator();
-  FMenu->addAction(QStringLiteral("关闭窗口(&W)"), this, [this] { CloseChildWindow(this); });
-  connect(FMenu, &QMenu::aboutToShow, this, &TfrmAnalysis::UpdateOperations);
+  QMenu* menu = makeOperationsMenu("mnuAnalysis");
+  menu->addAction(actDataExport);
+  menu->addAction(actExportPicture);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("关闭窗口(&W)"), this, [this] { CloseChildWindow(this); });
+  connect(menu, &QMenu::aboutToShow, this, &TfrmAnalysis::UpdateOperations);
   UpdateOperations();
 
   // The pop-up decides by the control it was opened on, not by where the focus is.

@@ -8,7 +8,7 @@
 
 #include "core/analysis/analysis.h"
 #include "core/analysis/stattable.h"
-#include "ui/common/childwindow.h"
+#include "ui/common/gridwindow.h"
 
 class QAction;
 class QButtonGroup;
@@ -26,7 +26,6 @@ class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class TClassTableModel;
-class TDataWatch;
 struct TChoiceList;
 class TDatabase;
 
@@ -36,12 +35,11 @@ std::vector<QColor> PieSliceColors(const QStringList& grades);
 
 // The score analysis window: how the results of a term or a test year spread over the four
 // ratings, for the whole school (list and pie) or per class (table), saved as CSV or BMP.
-class TfrmAnalysis : public QWidget, public TChildWindow {
+class TfrmAnalysis : public TGridWindow {
   Q_OBJECT
  public:
-  explicit TfrmAnalysis(QWidget* parent = nullptr, TDatabase* db = nullptr);
+  explicit TfrmAnalysis(TDatabase& db, QWidget* parent = nullptr);
   ~TfrmAnalysis() override;
-  QMenu* operationsMenu() const override { return FMenu; }
 
   QGroupBox* gbCondition = nullptr;
   QRadioButton* rbByTerm = nullptr;
@@ -107,10 +105,6 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   // The chosen entry as a subject; empty (after the warning) when nothing is chosen.
   std::optional<TAnalysisSubject> ChosenSubject();
   bool SelectValue(const QString& value);
-  TDatabase& Connection() const;
-
-  TDatabase* FDb;
-  QMenu* FMenu = nullptr;
   QChart* FChart = nullptr;
   QPieSeries* FSeries = nullptr;
   TClassTableModel* FClassModel = nullptr;
@@ -121,5 +115,4 @@ class TfrmAnalysis : public QWidget, public TChildWindow {
   TStatTable FTrendTable;
   bool FHasItems = false;
   bool FHasTrend = false;
-  TDataWatch* FWatch = nullptr;
 };

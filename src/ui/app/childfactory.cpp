@@ -14,7 +14,7 @@ QWidget* NewClassManage(QWidget* parent) { return new TfrmClassManage(PubConn(),
 QWidget* NewStudentManage(QWidget* parent) { return new TfrmStudentManage(PubConn(), parent); }
 QWidget* NewTermScoreManage(QWidget* parent) { return new TfrmTermScoreManage(PubConn(), parent); }
 QWidget* NewYearScoreManage(QWidget* parent) { return new TfrmYearScoreManage(PubConn(), parent); }
-QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(parent, &PubConn()); }
+QWidget* NewAnalysis(QWidget* parent) { return new TfrmAnalysis(PubConn(), parent); }
 
 QWidget* BuiltInFactory(TChildKind kind, QWidget* parent) {
   switch (kind) {

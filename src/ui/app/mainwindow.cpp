@@ -148,7 +148,7 @@ void TfrmMain::createActions() {
   addAction(actCloseChild);
   connect(actCloseChild, &QAction::triggered, FMdiArea, &QMdiArea::closeActiveSubWindow);
   connect(actYearReport, &QAction::triggered, this,
-          [this] { ChooseAndPreviewYearReport(this, PubConn()); });
+          [this] { ChooseAndPreviewYearReport(this, FDM->PubConn()); });
   connect(actInitData, &QAction::triggered, this, &TfrmMain::initData);
   connect(actRestoreData, &QAction::triggered, this, &TfrmMain::restoreData);
   connect(actSetup, &QAction::triggered, this, &TfrmMain::setup);
@@ -316,12 +316,12 @@ void TfrmMain::restoreAndRaise() {
 }
 
 void TfrmMain::initData() {
-  TfrmInitData dlg(this);
+  TfrmInitData dlg(this, *FDM);
   if (dlg.exec() == QDialog::Accepted) close();
 }
 
 void TfrmMain::about() {
-  TfrmAbout dlg(this);
+  TfrmAbout dlg(this, *FDM);
   dlg.exec();
 }
 
@@ -337,7 +337,7 @@ void TfrmMain::restoreData() {
       return;
     }
   }
-  TfrmRestoreData dlg(this);
+  TfrmRestoreData dlg(this, *FDM);
   if (dlg.exec() != QDialog::Accepted) return;
   // The connection is closed now; no window may use it again.
   for (QMdiSubWindow* sub : FMdiArea->subWindowList()) delete sub;

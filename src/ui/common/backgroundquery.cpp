@@ -27,18 +27,18 @@ void TBackgroundQuery::cancel() {
   FJob.reset();
 }
 
-void TBackgroundQuery::start(const QString& databaseFile, const QString& sql,
-                             const TParams& params) {
+void TBackgroundQuery::start(const TDatabase& source, const QString& sql, const TParams& params) {
   cancel();
   auto job = std::make_shared<TJob>();
   FJob = job;
   QPointer<TBackgroundQuery> self(this);
-  FThread = std::thread([job, self, databaseFile, sql, params] {
+  FThread = std::thread([job, self, open = source.workerOpener(), sql, params] {
     std::shared_ptr<TQueryResult> result;
     QString error;
     try {
       // This thread's own connection: no lock on each call.
-      TDatabase db(databaseFile, TDatabase::TOpenMode::ReadOnlyWorker);
+      const std::unique_ptr<TDatabase> worker = open();
+      TDatabase& db = *worker;
       // Offered to cancel() while the statement runs, withdrawn before the connection closes,
       // a failed statement included.
       struct TOffer {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 
 // Reads a whole query result on a worker thread through a connection of its own, so that a
 // window paints its first rows at once while a district's rows load, and the shared
@@ -18,7 +18,8 @@ class TBackgroundQuery : public QObject {
   explicit TBackgroundQuery(QObject* parent = nullptr);
   ~TBackgroundQuery() override;
 
-  void start(const QString& databaseFile, const QString& sql, const TParams& params);
+  // Runs sql on a read-only connection of db's database opened by the worker thread.
+  void start(const TDatabase& db, const QString& sql, const TParams& params);
   // Stops the running load; neither loaded nor failed is sent for it.
   void cancel();
   bool isLoading() const { return FJob != nullptr; }

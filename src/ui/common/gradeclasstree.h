@@ -2,7 +2,7 @@
 
 // The grade/class tree of the class, student and score windows:
 //   auto* tv = new TGradeClassTree(TGradeTreeForm::StudentWindow, parent);
-//   tv->LoadTree(PubConn());                  // root = SchoolName, grades, classes
+//   tv->LoadTree(db);                         // root = SchoolName, grades, classes
 //   connect(tv, &QTreeWidget::currentItemChanged, ...);
 //   switch (tv->selectedLevel()) { case TGradeClassTree::kRoot: ... tv->selectedCode() }
 // Each node keeps its own copy of its code (item data); ClearTree drops them with the nodes.

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 
 enum class TGridFormat { Plain, Date, DateTime };
 

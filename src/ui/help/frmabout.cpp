@@ -25,7 +25,7 @@ QLabel* Value(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+TfrmAbout::TfrmAbout(QWidget* parent, TDM& dm) : QDialog(parent) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("关于"));
 
@@ -33,10 +33,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   title->setObjectName(QStringLiteral("lblTitle"));
 
   QString schema = QString::number(DeliveredSchema().version);
-  if (TDM* dm = TDM::instance(); dm && dm->isOpen()) {
+  if (dm.isOpen()) {
     // After the upgrade on open the two agree; a refused newer file shows both.
     try {
-      const int file = DatabaseVersion(dm->PubConn());
+      const int file = DatabaseVersion(dm.PubConn());
       if (file != DeliveredSchema().version)
         schema = QStringLiteral("%1（数据库文件为%2）").arg(schema).arg(file);
     } catch (const std::exception&) {

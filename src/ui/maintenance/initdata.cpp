@@ -1,7 +1,6 @@
 #include "ui/maintenance/initdata.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,19 +9,10 @@
 
 #include "core/common/error.h"
 #include "core/data/dm.h"
-#include "core/data/safetycopy.h"
 #include "ui/common/dialogbuttons.h"
 #include "ui/common/dialogs.h"
 
-namespace {
-// Dependent rows first.
-const char* const kStatements[] = {
-    "Delete From RetestScore", "Delete From TestStatus", "Delete From YearScore",
-    "Delete From TermScore",   "Delete From Student",    "Delete From SchoolClass",
-};
-}  // namespace
-
-TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
+TfrmInitData::TfrmInitData(QWidget* parent, TDM& dm) : QDialog(parent), FDM(dm) {
   setObjectName(QStringLiteral("frmInitData"));
   setWindowTitle(QStringLiteral("数据初始化"));
 
@@ -39,8 +29,7 @@ TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
   caution->setPalette(red);
 
   // The data goes, but not beyond reach: say where its copy goes and how it comes back.
-  const QString backupDir =
-      TDM::instance() ? TDM::instance()->backupDir() : QStringLiteral("Backup");
+  const QString backupDir = FDM.backupDir();
   auto* warning = new QLabel(
       QStringLiteral(
           "数据初始化会将目前系统内的所有数据进行清除操作。清除前，当前数据先保存为安全副本，"
@@ -75,16 +64,7 @@ TfrmInitData::TfrmInitData(QWidget* parent) : QDialog(parent) {
 void TfrmInitData::initialise() {
   btnOK->setEnabled(false);
   try {
-    TDatabase& conn = PubConn();
-    // The copy is taken inside the transaction, so that what another program writes meanwhile
-    // waits and comes after, never between the copy and the deletion.
-    TTransaction transaction(conn);
-    WriteSafetyCopyOf(QFileInfo(conn.fileName()).fileName(), TDM::instance()->backupDir(),
-                      QStringLiteral("init"), [&conn](QIODevice& out) { conn.copyFileTo(out); });
-    for (const char* sql : kStatements) conn.execute(QString::fromLatin1(sql));
-    transaction.commit();
-    // The exit's backup must not put the emptied database over the day's backup of the data.
-    TDM::instance()->keepDayBackup();
+    FDM.emptyData();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("清空数据发生异常错误:") + ErrorText(e));
     btnOK->setEnabled(true);

@@ -25,9 +25,6 @@ QString SizeText(qint64 bytes) {
       .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-// Where archives are unpacked to be read: beside the database, the disk the restore needs anyway.
-QString WorkDir() { return TDM::instance() ? TDM::instance()->appDir() : QDir::tempPath(); }
-
 }  // namespace
 
 QString TfrmRestoreData::KindText(const TBackupEntry& entry) {
@@ -45,7 +42,7 @@ QString TfrmRestoreData::DateText(const TBackupEntry& entry) {
                                          : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-TfrmRestoreData::TfrmRestoreData(QWidget* parent) : QDialog(parent) {
+TfrmRestoreData::TfrmRestoreData(QWidget* parent, TDM& dm) : QDialog(parent), FDM(dm) {
   setObjectName(QStringLiteral("frmRestoreData"));
   setWindowTitle(kRestoreCaption);
 
@@ -101,8 +98,7 @@ TfrmRestoreData::TfrmRestoreData(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmRestoreData::fill() {
-  const QString backupDir = TDM::instance() ? TDM::instance()->backupDir() : QString();
-  FEntries = backupDir.isEmpty() ? QList<TBackupEntry>() : ListBackups(backupDir);
+  FEntries = ListBackups(FDM.backupDir());
   for (const TBackupEntry& e : FEntries) {
     auto* item = new QTreeWidgetItem(lvBackups);
     item->setText(ColDate, DateText(e));
@@ -126,7 +122,8 @@ void TfrmRestoreData::readNextCount() {
   const int row = FNextCount++;
   QTreeWidgetItem* item = lvBackups->topLevelItem(row);
   try {
-    const TRestoreCandidate archive(FEntries.at(row).file, WorkDir());
+    // Unpacked beside the database, on the disk the restore needs anyway.
+    const TRestoreCandidate archive(FEntries.at(row).file, FDM.appDir());
     item->setText(ColStudents, QString::number(archive.students()));
   } catch (const std::exception& e) {
     item->setText(ColStudents, QStringLiteral("无法读取"));
@@ -158,10 +155,7 @@ void TfrmRestoreData::restore(const QString& archive, const QString& label) {
   FCountTimer.stop();
   try {
     TBusyCursor busy;
-    TDM* dm = TDM::instance();
-    if (!dm) throw TError(QStringLiteral("数据库未打开"));
-    TRestoreCandidate candidate(archive, dm->appDir());
-    dm->replaceDatabase(candidate);
+    FDM.restore(archive);
   } catch (const std::exception& e) {
     ShowError(this, kRestoreCaption, QStringLiteral("恢复数据失败:") + ErrorText(e));
     if (!countsRead()) FCountTimer.start();

@@ -7,6 +7,7 @@
 #include "core/data/restore.h"
 
 class QPushButton;
+class TDM;
 class QTreeWidget;
 
 // Lists the daily backups and safety copies of the Backup folder (date, kind, size, and the
@@ -17,7 +18,7 @@ class QTreeWidget;
 class TfrmRestoreData : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmRestoreData(QWidget* parent = nullptr);
+  TfrmRestoreData(QWidget* parent, TDM& dm);
 
   // The kind of an archive as the list shows it: 每日备份, or 安全副本 with what it was made
   // before.
@@ -40,6 +41,7 @@ class TfrmRestoreData : public QDialog {
   void restoreOtherFile();
   void restore(const QString& archive, const QString& label);
 
+  TDM& FDM;
   QList<TBackupEntry> FEntries;
   int FNextCount = 0;
   QTimer FCountTimer;

@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 #include "core/common/apppaths.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
+#include "core/export/authoritylists.h"
 #include "core/registry/classes.h"
 #include "ui/common/datachanged.h"
 #include "ui/common/dialogs.h"

@@ -13,7 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/data/dm.h"
+#include "core/data/database.h"
+#include "core/export/authoritylists.h"
 #include "core/registry/classes.h"
 #include "core/registry/students.h"
 #include "ui/card/cardpreview.h"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
+#include "core/common/shell.h"
 #include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
@@ -19,8 +20,9 @@
 #include "ui/common/dialogs.h"
 #include "ui/upload/uploadcheckflow.h"
 
-TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase& db) : QDialog(parent), FDb(db) {
+TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase& db) : TJobDialog(parent), FDb(db) {
   setObjectName(QStringLiteral("frmExportReport"));
+  setFailureTexts(QStringLiteral("输出数据时发生错误:"), QStringLiteral("导出"));
   setExportType(TExportType::etReport);
 
   auto* yearGroup = new QGroupBox(QStringLiteral("导出成绩年度:"), this);
@@ -57,6 +59,7 @@ TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase& db) : QDialog(par
   // 0 of 0 until something is written; a range of 0..0 would show a busy bar.
   pbProgress->setRange(0, 1);
   pbProgress->setValue(0);
+  setProgressView(pbProgress);
   pbProgress->setFormat(QStringLiteral("%v/%m"));
   pbProgress->setTextVisible(false);
 
@@ -115,7 +118,7 @@ int TfrmExportReport::selectedYear() const {
 }
 
 void TfrmExportReport::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TJobDialog::showEvent(event);
   if (FShown) return;
   FShown = true;
   loadYears();
@@ -177,14 +180,21 @@ void TfrmExportReport::btnExportClick() {
     }
   }
   setWriting(true);
-  try {
-    writeReport(fileName);
-  } catch (const std::exception& e) {
-    setWriting(false);
-    ShowError(this, QStringLiteral("错误"), QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+  pbProgress->setTextVisible(true);
+  runJobAndWait([this, fileName, year = selectedYear(),
+                 onlyWithScore = rbOnlyWithScore->isChecked()](const TRunReport& report) {
+    writeReport(fileName, year, onlyWithScore, report);
+  });
+}
+
+void TfrmExportReport::jobEnded(const TError* error) {
+  setWriting(false);
+  if (error) {
+    showFailure(*error, this);
     return;
   }
-  setWriting(false);
+  // Opened where the teacher sees it, as every export of the windows is.
+  Shell().open(edtFileName->text().trimmed());
   accept();
 }
 
@@ -197,7 +207,6 @@ void TfrmExportReport::btnCheckClick() {
 }
 
 void TfrmExportReport::setWriting(bool writing) {
-  FExporting = writing;
   for (QWidget* w : std::initializer_list<QWidget*>{cbYear, rbOnlyWithScore, rbAll, edtFileName})
     w->setEnabled(!writing);
   for (QPushButton* b : findChildren<QPushButton*>()) b->setEnabled(!writing);
@@ -207,39 +216,21 @@ void TfrmExportReport::setWriting(bool writing) {
     QApplication::restoreOverrideCursor();
 }
 
-void TfrmExportReport::writeReport(const QString& fileName) {
+void TfrmExportReport::writeReport(const QString& fileName, int year, bool onlyWithScore,
+                                   const TRunReport& report) {
   const TReportLayout layout =
       FExportType == TExportType::etReport ? TReportLayout::Report : TReportLayout::Total;
   const TQueryResult data =
-      OpenStoredQuery(FDb, ReportQueryName(layout, rbOnlyWithScore->isChecked()), selectedYear(),
-                      SheetFormatOf(fileName));
+      OpenStoredQuery(FDb, ReportQueryName(layout, onlyWithScore), year, SheetFormatOf(fileName));
   TExportExcel excel(ReportExportKey(layout));
   excel.setFileName(fileName);
   excel.setDataSet(&data);
   excel.setOnCellDataOutput(ReportRunTimeHook);
-  int shownRow = -1;
-  excel.setOnProgress([this, &shownRow](int max, int position) {
-    // Once per row: a repaint per cell would cost more than the writing.
-    if (position == shownRow) return;
-    shownRow = position;
-    pbProgress->setTextVisible(true);
-    pbProgress->setMaximum(max);
-    pbProgress->setValue(position);
-    pbProgress->repaint();
-    QApplication::processEvents();
+  bool started = false;
+  excel.setOnProgress([&report, &started](int max, int position) {
+    if (!started) report.start(max);
+    started = true;
+    report.progress(position);
   });
-  excel.Execute();
-}
-
-void TfrmExportReport::reject() {
-  if (FExporting) return;
-  QDialog::reject();
-}
-
-void TfrmExportReport::closeEvent(QCloseEvent* event) {
-  if (FExporting) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
+  excel.Write();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/common/jobdialog.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -14,7 +14,7 @@ enum class TExportType { etReport, etTotal };
 
 // "导出上报成绩" / "导出成绩总分": writes one test year's year results by the "Report" or
 // "Total" layout, from the stored query chosen by the layout and the option.
-class TfrmExportReport : public QDialog {
+class TfrmExportReport : public TJobDialog {
   Q_OBJECT
  public:
   TfrmExportReport(QWidget* parent, TDatabase& db);
@@ -24,7 +24,7 @@ class TfrmExportReport : public QDialog {
   // Selects this test year when it is listed (the year the caller shows).
   void setYear(int year);
   int selectedYear() const;
-  bool isExporting() const { return FExporting; }
+  bool isExporting() const { return isRunning(); }
 
   QComboBox* cbYear = nullptr;
   QRadioButton* rbOnlyWithScore = nullptr;  // "仅导出有成绩人员"
@@ -36,12 +36,9 @@ class TfrmExportReport : public QDialog {
   QPushButton* btnCancel = nullptr;
   QPushButton* btnCheck = nullptr;  // "上报前检查(&K)", upload report only
 
- public slots:
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void jobEnded(const TError* error) override;
 
  private slots:
   void btnBrowseClick();
@@ -55,13 +52,13 @@ class TfrmExportReport : public QDialog {
   void loadYears();
   void warnNoYears();
   void setWriting(bool writing);
-  void writeReport(const QString& fileName);
+  // The export itself, on the worker thread.
+  void writeReport(const QString& fileName, int year, bool onlyWithScore, const TRunReport& report);
 
   TDatabase& FDb;
   TExportType FExportType = TExportType::etReport;
   QHBoxLayout* FButtonRow = nullptr;
   int FWantedYear = 0;
-  bool FExporting = false;
   bool FShown = false;
   // The year and scope whose refused rows the user chose to export anyway: asked once.
   QString FExportAnyway;

@@ -15,7 +15,7 @@
 #include "core/common/error.h"
 #include "core/common/shell.h"
 #include "core/config/config.h"
-#include "core/data/dm.h"
+#include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
 #include "core/scores/termscores.h"
@@ -323,12 +323,12 @@ void TfrmTermScoreManage::exportTerm(int kind) {
 }
 
 void TfrmTermScoreManage::actMergeScoreExecute() {
-  if (ExecuteMergeScore(this)) dataChangedHere();
+  if (ExecuteMergeScore(this, Connection())) dataChangedHere();
 }
 
 void TfrmTermScoreManage::actRecalcExecute() {
   {
-    TfrmCalc calc(this, &Connection());
+    TfrmCalc calc(this, Connection());
     calc.exec();
   }
   Requery();

@@ -215,6 +215,6 @@ void TfrmYearScoreManage::printReports() {
 }
 
 void TfrmYearScoreManage::showGraduation() {
-  TfrmGraduation dlg(this, selectedYear(), &Connection());
+  TfrmGraduation dlg(this, selectedYear(), Connection());
   dlg.exec();
 }

@@ -20,8 +20,8 @@
 
 #include "core/common/error.h"
 #include "core/config/config.h"
-#include "core/data/dm.h"
-#include "core/export/queryresult.h"
+#include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/terms/terms.h"
 #include "ui/common/backgroundquery.h"
 #include "ui/common/busycursor.h"
@@ -301,7 +301,7 @@ void TScoreManage::openQuery(const TScoreQuery& query) {
     const TBusyCursor busy;
     dbgScore->setResult(
         TQueryResult::OpenFirst(Connection(), query.sql, query.params, firstScreenRows, &complete));
-    if (!complete) FLoader->start(Connection().fileName(), query.sql, query.params);
+    if (!complete) FLoader->start(Connection(), query.sql, query.params);
   });
   if (!loaded) {
     complete = true;

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDialog>
-#include <memory>
-
-#include "ui/scoring/runthread.h"
+#include "ui/common/jobdialog.h"
 
 class QLabel;
 class QProgressBar;
@@ -11,37 +8,24 @@ class TDatabase;
 
 // "计算分值": scores every imported term result on a worker thread as soon as it is shown,
 // and closes itself when the run ends. A failure is shown after closing (caption "错误").
-class TfrmCalc : public QDialog {
+class TfrmCalc : public TJobDialog {
   Q_OBJECT
  public:
-  // db: the connection (the shared one when null). job: replaces the recalculation (tests).
-  explicit TfrmCalc(QWidget* parent = nullptr, TDatabase* db = nullptr, TRunThread::TJob job = {});
-  ~TfrmCalc() override;
+  // job: replaces the recalculation (tests).
+  TfrmCalc(QWidget* parent, TDatabase& db, TJob job = {});
 
   bool Succeeded() const { return FSucceeded; }
-  const QString& LastError() const { return FLastError; }
 
   QLabel* lblProgress = nullptr;
   QProgressBar* pbProgress = nullptr;
 
- public slots:
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private slots:
-  void CalcStarted(int total);
-  void CalcProgress(int position);
-  void CalcFinished(bool ok, const QString& error);
+  void jobEnded(const TError* error) override;
 
  private:
-  TDatabase& Connection() const;
-  TDatabase* FDb;
-  TRunThread::TJob FJob;
-  std::unique_ptr<TRunThread> FThread;
-  bool FRealClose = false;
+  TDatabase& FDb;
+  TJob FJob;
+  bool FStarted = false;
   bool FSucceeded = false;
-  QString FLastError;
 };

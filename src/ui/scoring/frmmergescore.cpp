@@ -1,6 +1,5 @@
 #include "ui/scoring/frmmergescore.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/data/database.h"
-#include "core/data/dm.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/mergescore.h"
 #include "core/terms/terms.h"
@@ -34,24 +32,23 @@ const char* const kExplain[] = {
     "并以将修改后的成绩同步到年度成绩中。",
 };
 
-bool RunMerge(TDatabase& db, int year, const QString& beginTerm, const QString& endTerm,
-              const TRunReport& report, QString* error) {
+void RunMerge(TDatabase& db, int year, const QString& beginTerm, const QString& endTerm,
+              const TRunReport& report) {
   TMergeRun run(year, beginTerm, endTerm);
   run.setRetestRule(ConfiguredRetestRule());
-  const bool ok = run.Execute(db, report);
-  *error = run.LastError();
-  return ok;
+  run.Execute(db, report);
 }
 
 }  // namespace
 
-TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase* db, TMergeJob job)
-    : QDialog(parent), FDb(db), FJob(std::move(job)) {
+TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase& db, TMergeJob job)
+    : TJobDialog(parent), FDb(db), FJob(std::move(job)) {
   setObjectName(QStringLiteral("frmMergeScore"));
   setWindowTitle(QStringLiteral("合并年度成绩"));
   if (!FJob) {
-    FJob = [this](int year, const QString& b, const QString& e, const TRunReport& report,
-                  QString* error) { return RunMerge(Connection(), year, b, e, report, error); };
+    FJob = [this](int year, const QString& b, const QString& e, const TRunReport& report) {
+      RunMerge(FDb, year, b, e, report);
+    };
   }
 
   QStringList explain;
@@ -85,9 +82,11 @@ TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase* db, TMergeJob job)
 
   connect(btnMerge, &QPushButton::clicked, this, &TfrmMergeScore::btnMergeClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmMergeScore::reject);
+  setProgressView(pbProgress);
+  setFailureTexts(QStringLiteral("合并成绩发生异常错误:"), QStringLiteral("合并"));
 
   QStringList terms;
-  TStatement st = Connection().prepare(QStringLiteral("Select Distinct Term From TermScore"));
+  TStatement st = FDb.prepare(QStringLiteral("Select Distinct Term From TermScore"));
   while (st.step()) terms << st.text(0);
   const TChoiceList years = MergeYearChoices(terms);
   for (const TChoice& c : years.items) cbYear->addItem(c.caption, c.value);
@@ -104,67 +103,27 @@ TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase* db, TMergeJob job)
   btnMerge->setEnabled(cbYear->count() > 0);
 }
 
-TfrmMergeScore::~TfrmMergeScore() {
-  if (vProcess) vProcess->wait();
-}
-
-TDatabase& TfrmMergeScore::Connection() const { return FDb ? *FDb : ::PubConn(); }
-
 void TfrmMergeScore::btnMergeClick() {
-  if (FMerging || cbYear->currentIndex() < 0) return;
+  if (isRunning() || cbYear->currentIndex() < 0) return;
   const int year = cbYear->currentData().toInt();
   const auto [beginTerm, endTerm] = TermsOfYear(year);
-  FMerging = true;
   btnMerge->setEnabled(false);
-  if (vProcess) vProcess->wait();
-  auto job = [this, year, b = beginTerm, e = endTerm](const TRunReport& report, QString* error) {
-    return FJob(year, b, e, report, error);
-  };
-  vProcess = std::make_unique<TRunThread>(job);
-  connect(vProcess.get(), &TRunThread::runStarted, this, &TfrmMergeScore::MergeStarted);
-  connect(vProcess.get(), &TRunThread::runProgress, this, &TfrmMergeScore::MergeProgress);
-  connect(vProcess.get(), &TRunThread::runFinished, this, &TfrmMergeScore::MergeFinished);
-  vProcess->start();
+  runJob([this, year, b = beginTerm, e = endTerm](const TRunReport& report) {
+    FJob(year, b, e, report);
+  });
 }
 
-void TfrmMergeScore::MergeStarted(int total) {
-  pbProgress->setRange(0, total);
-  pbProgress->setValue(0);
-}
-
-void TfrmMergeScore::MergeProgress(int position) { pbProgress->setValue(position); }
-
-void TfrmMergeScore::MergeFinished(bool ok, const QString& error) {
-  // The worker posts nothing after this; let its thread end before anything else runs.
-  if (vProcess) vProcess->wait();
-  FMerging = false;
+void TfrmMergeScore::jobEnded(const TError* error) {
   btnMerge->setEnabled(cbYear->count() > 0);
-  if (ok) {
+  if (!error) {
     accept();
     return;
   }
-  if (error == NothingToMergeText()) {
-    ShowInformation(this, QStringLiteral("合并"), error);
-    return;
-  }
-  ShowError(this, QStringLiteral("错误"), QStringLiteral("合并成绩发生异常错误:") + error);
+  showFailure(*error, this);
 }
 
-void TfrmMergeScore::reject() {
-  if (FMerging) return;
-  QDialog::reject();
-}
-
-void TfrmMergeScore::closeEvent(QCloseEvent* event) {
-  if (FMerging) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-bool ExecuteMergeScore(QWidget* parent) {
-  TfrmMergeScore dlg(parent);
+bool ExecuteMergeScore(QWidget* parent, TDatabase& db) {
+  TfrmMergeScore dlg(parent, db);
   if (dlg.exec() != QDialog::Accepted) return false;
   ShowInformation(
       parent, QStringLiteral("合并"),

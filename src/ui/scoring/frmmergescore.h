@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <functional>
-#include <memory>
 
-#include "ui/scoring/runthread.h"
+#include "ui/common/jobdialog.h"
 
 class QComboBox;
 class QLabel;
@@ -14,18 +12,17 @@ class TDatabase;
 
 // "合并年度成绩": merges the two terms of the chosen test year on a worker thread. Ends with
 // OK after a successful merge; refuses to close while the merge runs.
-class TfrmMergeScore : public QDialog {
+class TfrmMergeScore : public TJobDialog {
   Q_OBJECT
  public:
-  // The merge of one year: reports through report, returns success, sets *error on failure.
-  using TMergeJob = std::function<bool(int year, const QString& beginTerm, const QString& endTerm,
-                                       const TRunReport& report, QString* error)>;
+  // The merge of one year: reports through report, throws TError on failure.
+  using TMergeJob = std::function<void(int year, const QString& beginTerm, const QString& endTerm,
+                                       const TRunReport& report)>;
 
-  // db: the connection (the shared one when null). job: replaces the merge run (tests).
-  explicit TfrmMergeScore(QWidget* parent = nullptr, TDatabase* db = nullptr, TMergeJob job = {});
-  ~TfrmMergeScore() override;
+  // job: replaces the merge run (tests).
+  TfrmMergeScore(QWidget* parent, TDatabase& db, TMergeJob job = {});
 
-  bool isMerging() const { return FMerging; }
+  bool isMerging() const { return isRunning(); }
 
   QLabel* lblExplain = nullptr;
   QComboBox* cbYear = nullptr;
@@ -33,26 +30,17 @@ class TfrmMergeScore : public QDialog {
   QPushButton* btnMerge = nullptr;
   QPushButton* btnCancel = nullptr;
 
- public slots:
-  void reject() override;
-
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void jobEnded(const TError* error) override;
 
  private slots:
   void btnMergeClick();
-  void MergeStarted(int total);
-  void MergeProgress(int position);
-  void MergeFinished(bool ok, const QString& error);
 
  private:
-  TDatabase& Connection() const;
-  TDatabase* FDb;
+  TDatabase& FDb;
   TMergeJob FJob;
-  std::unique_ptr<TRunThread> vProcess;  // the running or last worker
-  bool FMerging = false;
 };
 
 // Shows the merge dialog modally; after a successful merge tells the user where to look.
 // Returns true when the merge was done.
-bool ExecuteMergeScore(QWidget* parent);
+bool ExecuteMergeScore(QWidget* parent, TDatabase& db);

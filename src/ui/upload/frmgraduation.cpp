@@ -4,7 +4,6 @@
 
 #include "core/common/error.h"
 #include "core/config/config.h"
-#include "core/data/dm.h"
 #include "core/upload/graduation.h"
 #include "ui/common/colorpicker.h"
 #include "ui/common/dialogs.h"
@@ -18,7 +17,7 @@ QString OneDecimal(const QVariant& v) {
 
 }  // namespace
 
-TfrmGraduation::TfrmGraduation(QWidget* parent, int year, TDatabase* db)
+TfrmGraduation::TfrmGraduation(QWidget* parent, int year, TDatabase& db)
     : TfrmUploadList(parent, QStringLiteral("Graduation"),
                      ProposedFileName(QStringLiteral("毕业成绩"), year, QStringLiteral("xls"))),
       FBuJiGeColor(ColorToQColor(TConfig().BuJiGeColor())) {
@@ -43,7 +42,7 @@ TfrmGraduation::TfrmGraduation(QWidget* parent, int year, TDatabase* db)
 
   std::vector<TGraduationScore> rows;
   try {
-    rows = GraduationOfLeavers(db ? *db : PubConn(), year);
+    rows = GraduationOfLeavers(db, year);
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("查询发生异常错误:") + ErrorText(e));
   }

@@ -11,9 +11,8 @@ class TDatabase;
 class TfrmGraduation : public TfrmUploadList {
   Q_OBJECT
  public:
-  // db: the connection (the shared one when null). A failing query shows its error and leaves
-  // the list empty.
-  TfrmGraduation(QWidget* parent, int year, TDatabase* db = nullptr);
+  // A failing query shows its error and leaves the list empty.
+  TfrmGraduation(QWidget* parent, int year, TDatabase& db);
 
  private:
   QColor FBuJiGeColor;

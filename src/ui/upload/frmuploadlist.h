@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 
 class QLabel;
 class QPushButton;

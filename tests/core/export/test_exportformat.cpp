@@ -7,9 +7,9 @@
 #include "core/common/error.h"
 #include "core/common/textcodec.h"
 #include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/export/exportformat.h"
 #include "core/export/exportqueries.h"
-#include "core/export/queryresult.h"
 #include "testhome.h"
 
 namespace {

@@ -435,7 +435,7 @@ TEST(ScoreChecker, CleanFileReplacesTheTermResultInOneTransaction) {
   // Scored exactly as the batch recalculation scores them: running it changes nothing.
   EXPECT_EQ(checker->Scored(), 3);
   TRecalcRun recalc;
-  ASSERT_TRUE(recalc.Execute(*h.db)) << recalc.LastError().toStdString();
+  ASSERT_NO_THROW(recalc.Execute(*h.db));
   EXPECT_EQ(recalc.Rows(), 3);
   EXPECT_EQ(recalc.Changed(), 0);
 }

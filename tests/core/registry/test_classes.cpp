@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/data/database.h"
+#include "core/export/authoritylists.h"
 #include "core/registry/classes.h"
 #include "schoolfixture.h"
 #include "testhome.h"

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "core/data/database.h"
+#include "core/data/queryresult.h"
 #include "core/export/exportqueries.h"
-#include "core/export/queryresult.h"
 #include "core/scores/entryterms.h"
 #include "core/scores/scoregrid.h"
 #include "core/scores/termscores.h"

@@ -13,7 +13,7 @@
 #include "core/common/error.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/import/exemptionchecker.h"
 #include "core/scores/scoregrid.h"
 #include "core/scores/termscores.h"
@@ -65,7 +65,7 @@ class TestStatusTest : public ::testing::Test {
     const auto [begin, end] = TermsOfYear(kYear);
     TMergeRun run(kYear, begin, end);
     run.setRetestRule(rule);
-    ASSERT_TRUE(run.Execute(db)) << qPrintable(run.LastError());
+    ASSERT_NO_THROW(run.Execute(db));
   }
 
   // "score grade retest" of a student's year result, "-" when there is none.

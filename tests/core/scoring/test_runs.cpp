@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "boundarytotals.h"
+#include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
 #include "core/scoring/mergescore.h"
@@ -31,6 +32,21 @@ struct TLog {
             }};
   }
 };
+
+// How a run failed: its error's kind and message; nullopt when it did not fail.
+template <typename TRun>
+std::optional<std::pair<TErrorKind, QString>> FailureOf(TRun&& run) {
+  try {
+    run();
+  } catch (const TError& e) {
+    return std::make_pair(e.kind(), e.message());
+  }
+  return std::nullopt;
+}
+
+std::pair<TErrorKind, QString> Failed(const QString& message) {
+  return {TErrorKind::Failed, message};
+}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -142,7 +158,7 @@ TEST_F(RunTest, MergeTakesTheBetterValueOfEachItem) {
 
   TLog log;
   TMergeRun run(2016, kB, kE);
-  ASSERT_TRUE(run.Execute(db, log.report())) << qPrintable(run.LastError());
+  ASSERT_NO_THROW(run.Execute(db, log.report()));
   EXPECT_EQ(run.Students(), 4);
 
   const TTerm a1{171, 60.0, 3000, 7.6, 2.25, -2.0, 4.20, 12};
@@ -179,8 +195,8 @@ TEST_F(RunTest, MergeReplacesOnlyTheStudentsOfTheYearAndRepeats) {
       "'不及格')"));
 
   TMergeRun run(2016, kB, kE);
-  ASSERT_TRUE(run.Execute(db));
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM YearScore WHERE StudentCode='A1' AND ScoreYear=2016"), 1);
   EXPECT_EQ(Count("SELECT Lung FROM YearScore WHERE StudentCode='A1' AND ScoreYear=2016"), 3000);
   EXPECT_EQ(Count("SELECT Lung FROM YearScore WHERE StudentCode='A2' AND ScoreYear=2016"), 1234);
@@ -199,8 +215,7 @@ TEST_F(RunTest, MergeFailureLeavesTheYearAsItWas) {
                      "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END;"));
   TLog log;
   TMergeRun run(2016, kB, kE);
-  EXPECT_FALSE(run.Execute(db, log.report()));
-  EXPECT_EQ(run.LastError(), QStringLiteral("磁盘已满"));
+  EXPECT_EQ(FailureOf([&] { run.Execute(db, log.report()); }), Failed(QStringLiteral("磁盘已满")));
   EXPECT_EQ(log.events.back(), QStringLiteral("end failed 磁盘已满"));
   EXPECT_EQ(Text("SELECT group_concat(StudentCode || ':' || Lung) FROM YearScore"),
             QStringLiteral("A1:11,A3:33"));
@@ -209,8 +224,8 @@ TEST_F(RunTest, MergeFailureLeavesTheYearAsItWas) {
   // Standards that cannot be read end the run the same way, before anything changes.
   db.exec(QStringLiteral("DROP TRIGGER Boom; DROP TABLE BMIStandard"));
   TLog log2;
-  EXPECT_FALSE(run.Execute(db, log2.report()));
-  EXPECT_EQ(run.LastError(), QStringLiteral("加载标准发生错误"));
+  EXPECT_EQ(FailureOf([&] { run.Execute(db, log2.report()); }),
+            Failed(QStringLiteral("加载标准发生错误")));
   EXPECT_EQ(log2.events, (std::vector<QString>{"end failed 加载标准发生错误"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM YearScore"), 2);
 }
@@ -230,7 +245,7 @@ TEST_F(RunTest, RecalcScoresImportedRowsOnly) {
 
   TLog log;
   TRecalcRun run;
-  ASSERT_TRUE(run.Execute(db, log.report())) << qPrintable(run.LastError());
+  ASSERT_NO_THROW(run.Execute(db, log.report()));
   EXPECT_EQ(log.events,
             (std::vector<QString>{"start 3", "progress 1", "progress 2", "progress 3", "end ok"}));
 
@@ -248,14 +263,14 @@ TEST_F(RunTest, RecalcScoresImportedRowsOnly) {
 
   // A second run gives the same scores.
   const auto first = TermScores(id2);
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(TermScores(id2), first);
 }
 
 TEST_F(RunTest, RecalcWithNothingToScoreAndAFailure) {
   TLog empty;
   TRecalcRun run;
-  ASSERT_TRUE(run.Execute(db, empty.report()));
+  ASSERT_NO_THROW(run.Execute(db, empty.report()));
   EXPECT_EQ(empty.events, (std::vector<QString>{"start 0", "end ok"}));
 
   Student("A1", "男", "C31");
@@ -264,8 +279,8 @@ TEST_F(RunTest, RecalcWithNothingToScoreAndAFailure) {
       QStringLiteral("CREATE TRIGGER Boom BEFORE UPDATE ON TermScore "
                      "BEGIN SELECT RAISE(ABORT, '数据库已锁定'); END;"));
   TLog log;
-  EXPECT_FALSE(run.Execute(db, log.report()));
-  EXPECT_EQ(run.LastError(), QStringLiteral("数据库已锁定"));
+  EXPECT_EQ(FailureOf([&] { run.Execute(db, log.report()); }),
+            Failed(QStringLiteral("数据库已锁定")));
   EXPECT_EQ(log.events.back(), QStringLiteral("end failed 数据库已锁定"));
   EXPECT_EQ(TermScores(id), (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_temp_master"), 0);
@@ -283,9 +298,9 @@ TEST_F(RunTest, RecalcAndMergeRateTheTotalAsShown) {
         {m.height, m.weight, int(m.lung), m.m50, m.jump, m.qianQu, m.m8001K, int(m.oneMinute)}));
   }
   TRecalcRun recalc;
-  ASSERT_TRUE(recalc.Execute(db)) << qPrintable(recalc.LastError());
+  ASSERT_NO_THROW(recalc.Execute(db));
   TMergeRun merge(2016, kB, kE);
-  ASSERT_TRUE(merge.Execute(db)) << qPrintable(merge.LastError());
+  ASSERT_NO_THROW(merge.Execute(db));
   for (size_t i = 0; i < std::size(kBoundaryTotals); ++i) {
     const TBoundaryTotal& k = kBoundaryTotals[i];
     const QString term = QStringLiteral("SELECT %2 FROM TermScore WHERE ID=%1").arg(ids[i]);
@@ -317,13 +332,13 @@ TEST_F(RunTest, RecalcWritesOnlyTheResultsWhoseScoresChange) {
   };
 
   TRecalcRun run;
-  ASSERT_TRUE(run.Execute(db)) << qPrintable(run.LastError());
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(written(), QStringLiteral("%1,%2,%3").arg(id1).arg(id2).arg(id3));
   EXPECT_EQ(run.Changed(), 3);
   const auto scores = TermScores(id1);
 
   // Nothing changed: nothing written, and no work table left.
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(written(), QString());
   EXPECT_EQ(run.Rows(), 3);
   EXPECT_EQ(run.Changed(), 0);
@@ -334,7 +349,7 @@ TEST_F(RunTest, RecalcWritesOnlyTheResultsWhoseScoresChange) {
   db.exec(QStringLiteral("UPDATE TermScore SET Score=Score+0.05 WHERE ID=%1").arg(id1));
   db.exec(QStringLiteral("UPDATE TermScore SET ScoreGrade='良好 ' WHERE ID=%1").arg(id3));
   db.exec(QStringLiteral("DELETE FROM Written"));
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(written(), QStringLiteral("%1,%2,%3").arg(id1).arg(id2).arg(id3));
   EXPECT_EQ(TermScores(id1), scores);
   EXPECT_EQ(TermScores(id2), Expected(0, 32, {158, 48, 4540, 9.5, 1.60, 8.0, 4.05, 30}));
@@ -349,17 +364,16 @@ TEST_F(RunTest, MergeOfAYearWithoutTermResultsSaysSo) {
       "INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', 2018, 77)"));
   TLog log;
   TMergeRun run(2018, QStringLiteral("2017-2018-2"), QStringLiteral("2018-2019-1"));
-  EXPECT_FALSE(run.Execute(db, log.report()));
-  EXPECT_TRUE(run.NothingToMerge());
-  EXPECT_EQ(run.LastError(), QStringLiteral("所选年度没有学期成绩，无需合并。"));
+  EXPECT_EQ(
+      FailureOf([&] { run.Execute(db, log.report()); }),
+      std::make_pair(TErrorKind::NothingToDo, QStringLiteral("所选年度没有学期成绩，无需合并。")));
   EXPECT_EQ(log.events.back(), QStringLiteral("end failed 所选年度没有学期成绩，无需合并。"));
   EXPECT_EQ(Count("SELECT Lung FROM YearScore WHERE ScoreYear=2018"), 77);
   EXPECT_FALSE(db.inTransaction());
 
   // A year with results merges as before and clears the mark.
   TMergeRun good(2016, kB, kE);
-  ASSERT_TRUE(good.Execute(db));
-  EXPECT_FALSE(good.NothingToMerge());
+  EXPECT_EQ(FailureOf([&] { good.Execute(db); }), std::nullopt);
 }
 
 TEST(MergeYears, LatestYearWithTermResults) {

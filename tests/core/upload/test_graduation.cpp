@@ -6,7 +6,7 @@
 
 #include "core/common/csv.h"
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/upload/graduation.h"
 #include "printers.h"
 #include "testhome.h"

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/data/database.h"
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 #include "core/upload/uploadcheck.h"
 #include "printers.h"
 #include "testhome.h"

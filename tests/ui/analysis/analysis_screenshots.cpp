@@ -26,7 +26,7 @@ void Render(const QString& out, const QString& name, std::initializer_list<TClas
   TTestHome home;
   TDatabase db(home.file(QStringLiteral("Brenlow.db")));
   FillSchool(db, classes);
-  TfrmAnalysis frm(nullptr, &db);
+  TfrmAnalysis frm(db);
   frm.resize(1280, 800);
   frm.show();
   if (!QTest::qWaitForWindowExposed(&frm)) qWarning("window not exposed");

@@ -82,7 +82,7 @@ class TestFrmAnalysis : public QObject {
   }
 
   void nothingToCountWarnsOnBothTabsAndModes() {
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     QCOMPARE(frm.windowTitle(), QStringLiteral("成绩分析"));
     QVERIFY(frm.rbByTerm->isChecked());
     QCOMPARE(frm.cbTermOrYear->count(), 0);
@@ -110,7 +110,7 @@ class TestFrmAnalysis : public QObject {
 
   void schoolDistributionListAndPie() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     QCOMPARE(frm.cbTermOrYear->count(), 2);
     QCOMPARE(frm.cbTermOrYear->currentText(), TermLabel(kTerm));
     QCOMPARE(frm.cbTermOrYear->currentData().toString(), kTerm);
@@ -151,7 +151,7 @@ class TestFrmAnalysis : public QObject {
       cleanup();
       init();
       FillSchool(*FDb, {{"C1", "高一(1)班", 240, c.counts, {}}});
-      TfrmAnalysis frm(nullptr, FDb.get());
+      TfrmAnalysis frm(*FDb);
       frm.resize(1280, 800);
       frm.show();
       QVERIFY(QTest::qWaitForWindowExposed(&frm));
@@ -172,7 +172,7 @@ class TestFrmAnalysis : public QObject {
 
   void reloadsWhenActivatedAfterAChange() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.show();
     frm.btnGradeAnalysis->click();
     frm.pcMain->setCurrentIndex(1);
@@ -208,7 +208,7 @@ class TestFrmAnalysis : public QObject {
 
   void perClassTable() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.pcMain->setCurrentIndex(1);
     frm.btnGradeAnalysis->click();
     QAbstractItemModel* m = frm.dgClass->model();
@@ -234,7 +234,7 @@ class TestFrmAnalysis : public QObject {
 
   void choiceCaptionFollowsTheModeAndNamesTheList() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     for (const auto& [mode, caption] : {std::pair{frm.rbByYear, QStringLiteral("学年")},
                                         std::pair{frm.rbByTerm, QStringLiteral("学期")}}) {
       mode->setChecked(true);
@@ -255,7 +255,7 @@ class TestFrmAnalysis : public QObject {
         QVERIFY2(colors[i] != colors[j], qPrintable(grades[int(i)] + grades[int(j)]));
     // The pie on show uses them.
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.btnGradeAnalysis->click();
     QPieSeries* pie = Pie(frm);
     QCOMPARE(pie->slices().at(0)->color(), colors[0]);
@@ -264,7 +264,7 @@ class TestFrmAnalysis : public QObject {
 
   void popupDecidesByTheControlItOpensOn() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.show();
     frm.btnGradeAnalysis->click();
     // The focus stays on the list; the menu opened over the chart offers the picture.
@@ -298,7 +298,7 @@ class TestFrmAnalysis : public QObject {
     FillStandardSchool(*FDb);
     FDb->execute(
         QStringLiteral("UPDATE YearScore SET Lung=3000, SLung=90 WHERE ScoreGrade='优秀'"));
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.resize(900, 700);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
@@ -346,7 +346,7 @@ class TestFrmAnalysis : public QObject {
 
   void exportsWriteCsvAndBmp() {
     FillStandardSchool(*FDb);
-    TfrmAnalysis frm(nullptr, FDb.get());
+    TfrmAnalysis frm(*FDb);
     frm.resize(900, 700);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));

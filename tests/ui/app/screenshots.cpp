@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/data/database.h"
+#include "core/data/dm.h"
 #include "testhome.h"
 #include "ui/app/application.h"
 #include "ui/app/mainwindow.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     frm.actTermScore->trigger();
     Save(&frm, out, "main-child.png");
 
-    TfrmInitData init(&frm);
+    TfrmInitData init(&frm, *TDM::instance());
     init.show();
     Save(&init, out, "initdata.png");
     init.hide();

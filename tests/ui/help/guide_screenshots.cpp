@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     Save(&dlg, "term-entry");
   }
   {
-    TfrmMergeScore dlg(term);
+    TfrmMergeScore dlg(term, PubConn());
     dlg.show();
     Save(&dlg, "merge");
   }
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     Save(&dlg, "upload-check");
   }
   {
-    TfrmGraduation dlg(yearWindow, year);
+    TfrmGraduation dlg(yearWindow, year, PubConn());
     dlg.resize(860, 420);
     dlg.show();
     Save(&dlg, "graduation");
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     Save(&dlg, "setup");
   }
   {
-    TfrmInitData dlg(&frm);
+    TfrmInitData dlg(&frm, *TDM::instance());
     dlg.show();
     Save(&dlg, "init-data");
   }
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     // backup.
     WriteSafetyCopy(PubConn(), TDM::instance()->backupDir(), QStringLiteral("upgrade"));
     TDM::instance()->backup();
-    TfrmRestoreData dlg(&frm);
+    TfrmRestoreData dlg(&frm, *TDM::instance());
     dlg.show();
     Save(&dlg, "restore");
   }

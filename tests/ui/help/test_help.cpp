@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "core/common/apppaths.h"
+#include "core/data/dm.h"
 #include "core/data/schemaupgrade.h"
 #include "testhome.h"
 #include "ui/app/application.h"
@@ -233,7 +234,8 @@ class TestHelp : public QObject {
 
   void aboutSaysWhatSupportNeeds() {
     TTestHome home;
-    TfrmAbout about;
+    TDM dm(home.path());
+    TfrmAbout about(nullptr, dm);
     QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
     QCOMPARE(about.lblVersion->text(), QStringLiteral(BRENLOW_VERSION));
     QCOMPARE(about.lblSchema->text(), QString::number(DeliveredSchema().version));

@@ -51,7 +51,7 @@ class TestInitData : public QObject {
   }
 
   void layout() {
-    TfrmInitData dlg;
+    TfrmInitData dlg(nullptr, *FDM);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("数据初始化"));
     QCOMPARE(dlg.btnOK->text(), QStringLiteral("确定(&O)"));
     QCOMPARE(dlg.btnCancel->text(), QStringLiteral("取消(&C)"));
@@ -71,7 +71,7 @@ class TestInitData : public QObject {
     QFETCH(int, key);
     QFETCH(bool, focusOnOK);
     TScriptedUi ui;
-    TfrmInitData dlg;
+    TfrmInitData dlg(nullptr, *FDM);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWidget* target = focusOnOK ? static_cast<QWidget*>(dlg.btnOK) : &dlg;
@@ -84,7 +84,7 @@ class TestInitData : public QObject {
 
   void emptiesTheFourTablesInOneGo() {
     TScriptedUi ui;
-    TfrmInitData dlg;
+    TfrmInitData dlg(nullptr, *FDM);
     dlg.show();
     dlg.btnOK->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -122,7 +122,7 @@ class TestInitData : public QObject {
     QVERIFY(QFile::exists(daily));
 
     TScriptedUi ui;
-    TfrmInitData dlg;
+    TfrmInitData dlg(nullptr, *FDM);
     const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
     const bool warns = std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
       return l->text().contains(QDir::toNativeSeparators(backupDir)) &&
@@ -167,7 +167,7 @@ class TestInitData : public QObject {
       sqlite3_busy_timeout(PubConn().handle(), 0);
     }
 
-    TfrmInitData dlg;
+    TfrmInitData dlg(nullptr, *FDM);
     dlg.show();
     dlg.btnOK->click();
     QVERIFY(dlg.isVisible());

@@ -70,7 +70,7 @@ class TestRestoreData : public QObject {
 
   void listsTheBackupsWithTheStudentsTheyHold() {
     TScriptedUi ui;
-    TfrmRestoreData dlg;
+    TfrmRestoreData dlg(nullptr, *FDM);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("恢复数据"));
     QCOMPARE(Column(dlg.lvBackups, 0),
              QStringList({"2026-12-13 08:00:00", "2026-12-12", "2026-12-11"}));
@@ -86,7 +86,7 @@ class TestRestoreData : public QObject {
 
   void noKeepsTheDataAndADamagedArchiveIsRefused() {
     TScriptedUi ui;
-    TfrmRestoreData dlg;
+    TfrmRestoreData dlg(nullptr, *FDM);
     ui.messages->answers = {QMessageBox::No};
     dlg.btnRestore->click();
     QCOMPARE(ui.messages->shown.size(), size_t(1));
@@ -109,7 +109,7 @@ class TestRestoreData : public QObject {
 
   void yesRestoresAfterASafetyCopyAndClosesTheConnection() {
     TScriptedUi ui;
-    TfrmRestoreData dlg;
+    TfrmRestoreData dlg(nullptr, *FDM);
     dlg.lvBackups->setCurrentItem(dlg.lvBackups->topLevelItem(2));
     dlg.btnRestore->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -123,7 +123,7 @@ class TestRestoreData : public QObject {
     const QStringList copies =
         QDir(FDM->backupDir()).entryList({QStringLiteral("*-restore.zip")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
-    TfrmRestoreData again;
+    TfrmRestoreData again(nullptr, *FDM);
     QTRY_VERIFY(again.countsRead());
     QCOMPARE(Column(again.lvBackups, 3).first(), QStringLiteral("3"));
   }
@@ -133,7 +133,7 @@ class TestRestoreData : public QObject {
     auto files = std::make_unique<TScriptedFileDialogs>();
     files->openAnswers = {FHome->file(QStringLiteral("Backup/20261211.bak"))};
     auto previous = SetFileDialogs(std::move(files));
-    TfrmRestoreData dlg;
+    TfrmRestoreData dlg(nullptr, *FDM);
     dlg.btnOtherFile->click();
     SetFileDialogs(std::move(previous));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));

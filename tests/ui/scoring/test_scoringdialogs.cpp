@@ -69,7 +69,7 @@ class TestScoringDialogs : public QObject {
   }
 
   void mergeWithoutTermResultsCannotStart() {
-    TfrmMergeScore dlg(nullptr, FDb.get());
+    TfrmMergeScore dlg(nullptr, *FDb);
     QCOMPARE(FMessages->shown.size(), size_t(1));
     QCOMPARE(FMessages->shown[0].icon, QMessageBox::Warning);
     QCOMPARE(FMessages->shown[0].caption, QStringLiteral("合并"));
@@ -86,8 +86,8 @@ class TestScoringDialogs : public QObject {
     FillSchool(*FDb);
     TGate gate;
     TfrmMergeScore dlg(
-        nullptr, FDb.get(),
-        [&gate](int year, const QString& b, const QString& e, const TRunReport& report, QString*) {
+        nullptr, *FDb,
+        [&gate](int year, const QString& b, const QString& e, const TRunReport& report) {
           gate.year = year;
           gate.beginTerm = b;
           gate.endTerm = e;
@@ -123,7 +123,7 @@ class TestScoringDialogs : public QObject {
     FDb->exec(
         QStringLiteral("CREATE TRIGGER Boom BEFORE INSERT ON YearScore "
                        "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END;"));
-    TfrmMergeScore dlg(nullptr, FDb.get());
+    TfrmMergeScore dlg(nullptr, *FDb);
     dlg.show();
     QTest::mouseClick(dlg.btnMerge, Qt::LeftButton);
     QTRY_COMPARE(FMessages->shown.size(), size_t(1));
@@ -148,7 +148,7 @@ class TestScoringDialogs : public QObject {
     FillSchool(*FDb);
     FDb->exec(QStringLiteral(
         "INSERT INTO TermScore (StudentCode, Term, Lung) VALUES ('S1','2016-2017-1',3000)"));
-    TfrmMergeScore dlg(nullptr, FDb.get());
+    TfrmMergeScore dlg(nullptr, *FDb);
     // 2016-2017-1 names 2017 too, but it is the second term of test year 2016.
     QCOMPARE(dlg.cbYear->count(), 3);
     QCOMPARE(dlg.cbYear->currentText(), QStringLiteral("2016年度"));
@@ -173,7 +173,7 @@ class TestScoringDialogs : public QObject {
       auto* dlg = qobject_cast<TfrmMergeScore*>(QApplication::activeModalWidget());
       if (dlg) QTest::mouseClick(dlg->btnMerge, Qt::LeftButton);
     });
-    QVERIFY(ExecuteMergeScore(nullptr));
+    QVERIFY(ExecuteMergeScore(nullptr, dm.PubConn()));
     QCOMPARE(FMessages->shown.size(), size_t(1));
     QCOMPARE(FMessages->shown[0].icon, QMessageBox::Information);
     QCOMPARE(FMessages->shown[0].caption, QStringLiteral("合并"));
@@ -184,7 +184,7 @@ class TestScoringDialogs : public QObject {
 
   void calcScoresAndCloses() {
     FillSchool(*FDb);
-    TfrmCalc dlg(nullptr, FDb.get());
+    TfrmCalc dlg(nullptr, *FDb);
     QCOMPARE(dlg.lblProgress->text(), QStringLiteral("0/0"));
     dlg.show();
     QTRY_VERIFY(!dlg.isVisible());
@@ -198,7 +198,7 @@ class TestScoringDialogs : public QObject {
 
     // Nothing left at mark 0 after an entry: closes at once, "0/0".
     FDb->exec(QStringLiteral("UPDATE TermScore SET CalcTimes=1"));
-    TfrmCalc none(nullptr, FDb.get());
+    TfrmCalc none(nullptr, *FDb);
     none.show();
     QTRY_VERIFY(!none.isVisible());
     QCOMPARE(none.lblProgress->text(), QStringLiteral("0/0"));
@@ -206,8 +206,7 @@ class TestScoringDialogs : public QObject {
 
   void calcRefusesToCloseWhileRunning() {
     TGate gate;
-    TfrmCalc dlg(nullptr, FDb.get(),
-                 [&gate](const TRunReport& report, QString*) { return GatedRun(gate, report); });
+    TfrmCalc dlg(nullptr, *FDb, [&gate](const TRunReport& report) { GatedRun(gate, report); });
     dlg.show();
     QTRY_COMPARE(dlg.lblProgress->text(), QStringLiteral("3/10"));
     dlg.close();
@@ -224,7 +223,7 @@ class TestScoringDialogs : public QObject {
     FDb->exec(
         QStringLiteral("CREATE TRIGGER Boom BEFORE UPDATE ON TermScore "
                        "BEGIN SELECT RAISE(ABORT, '数据库已锁定'); END;"));
-    TfrmCalc dlg(nullptr, FDb.get());
+    TfrmCalc dlg(nullptr, *FDb);
     dlg.show();
     QTRY_VERIFY(!dlg.isVisible());
     QVERIFY(!dlg.Succeeded());

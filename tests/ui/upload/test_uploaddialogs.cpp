@@ -175,7 +175,7 @@ class TestUploadDialogs : public QObject {
 
   void graduationListColoursLeaversBelowTheStandard() {
     TConfig().setBuJiGeColor(0x0000FF);  // red in the lowest byte
-    TfrmGraduation dlg(nullptr, 2024, FDb.get());
+    TfrmGraduation dlg(nullptr, 2024, *FDb);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("2024年度毕业成绩"));
     QCOMPARE(dlg.lblCount->text(),
              QStringLiteral("高三年级共3名学生，未达到毕业要求1名，缺少毕业年度成绩1名。"));

@@ -1,4 +1,4 @@
-#include "core/export/queryresult.h"
+#include "core/data/queryresult.h"
 
 #include <bit>
 #include <limits>
