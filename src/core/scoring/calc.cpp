@@ -66,11 +66,43 @@ void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field fiel
 
 std::uint8_t SexNumber(const QString& sex) { return sex == QStringLiteral("男") ? 1 : 0; }
 
-double StoredReal(float value) {
+namespace {
+
+double StoredRealByText(float value) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf - 1, value);
   *res.ptr = '\0';
   return std::strtod(buf, nullptr);
+}
+
+}  // namespace
+
+double StoredReal(float value) {
+  // The shortest decimal that reads back as the single is the one with the fewest decimals
+  // strictly inside the single's rounding interval. Found by arithmetic for the values a
+  // result holds: below 2^22 one whole number at most lies inside, with at most three decimals
+  // every product below is exact, and the quotient of two exact doubles is the nearest double,
+  // as reading the text is. Anything else (a tie on the interval's edge, two candidates, more
+  // decimals) goes through the text.
+  const float a = std::fabs(value);
+  if (!(a >= 1e-3f && a < 4194304.0f)) return StoredRealByText(value);
+  const double lo = (double(a) + double(std::nextafter(a, 0.0f))) / 2;
+  const double hi = (double(a) + double(std::nextafter(a, kMaxSingle))) / 2;
+  double scale = 1;
+  for (int decimals = 0; decimals <= 3; ++decimals, scale *= 10) {
+    const double s = double(a) * scale;
+    const double below = std::floor(s);
+    if (below == s) return value < 0 ? -(below / scale) : below / scale;
+    const double low = lo * scale, high = hi * scale;
+    const bool belowInside = below > low, aboveInside = below + 1 < high;
+    if (below == low || below + 1 == high || (belowInside && aboveInside))
+      return StoredRealByText(value);
+    if (belowInside || aboveInside) {
+      const double d = (belowInside ? below : below + 1) / scale;
+      return value < 0 ? -d : d;
+    }
+  }
+  return StoredRealByText(value);
 }
 
 long long ShownTotalTenths(double total) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/common/codekey.h"
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/resultcolumns.h"
@@ -40,9 +41,11 @@ struct TMergeRow {
 // The year's term results, student after student and each student's terms in order, so that
 // "term 1" is the year's first term and a tie keeps a defined pair. Read from the table in the
 // order of its (StudentCode, Term) key, so nothing is sorted; "+Term" keeps the planner on
-// that key instead of the term index and a sort. A result without its student is left out.
+// that key instead of the term index and a sort. A result without its student is left out of
+// the rows; termKeys gets the key of every code with a result, sorted.
 std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& students,
-                                    const TParams& terms, const TStudentFilter& only) {
+                                    const TParams& terms, const TStudentFilter& only,
+                                    std::vector<QByteArray>& termKeys) {
   std::vector<TMergeRow> rows;
   TStatement select =
       db.prepare(QStringLiteral("Select StudentCode,") + ResultColumnList(TResultPart::Measured) +
@@ -50,22 +53,44 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
                  QStringLiteral(" Order By StudentCode,Term"));
   select.bindAll(terms);
   only.bindTo(select);
+  const TStudentFacts* last = nullptr;
   while (select.step()) {
-    const TStudentFacts* student = students.find(select.utf8(0));
+    const QByteArrayView code = select.utf8(0);
+    const TStudentFacts* student = students.find(code);
     if (student) rows.push_back({student, ReadMeasured(select, 1)});
+    if (!student || student != last) termKeys.push_back(CodeKey(code));
+    last = student;
   }
+  std::sort(termKeys.begin(), termKeys.end());
+  termKeys.erase(std::unique(termKeys.begin(), termKeys.end()), termKeys.end());
   return rows;
 }
 
-// Removes the year results of every student the merge writes anew.
-void PurgeYear(TDatabase& db, int year, const TParams& terms, const TStudentFilter& only) {
+// Removes the year results of every student the merge writes anew: those with a term result
+// of the year. When that is every year result the filter lets through (a year merged again),
+// they go by the range of the year's index, which costs a fraction of looking up each
+// student's term results.
+void PurgeYear(TDatabase& db, int year, const TParams& terms, const TStudentFilter& only,
+               const std::vector<QByteArray>& termKeys) {
+  const TParams yearParam = {{QStringLiteral(":Year"), year}};
+  TStatement stored = db.prepare(
+      QStringLiteral("Select StudentCode From YearScore Where ScoreYear=:Year") + only.condition);
+  stored.bindAll(yearParam);
+  only.bindTo(stored);
+  bool all = true;
+  while (all && stored.step())
+    all = std::binary_search(termKeys.begin(), termKeys.end(), CodeKey(stored.utf8(0)));
+  stored.reset();
   TStatement purge =
-      db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And StudentCode In "
-                                "(Select StudentCode From TermScore Where Term In (:B,:E))") +
-                 only.condition);
-  purge.bindAll(terms);
+      all ? db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year") +
+                       only.condition)
+          : db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And "
+                                      "StudentCode In (Select StudentCode From TermScore Where "
+                                      "Term In (:B,:E))") +
+                       only.condition);
+  if (!all) purge.bindAll(terms);
+  purge.bindAll(yearParam);
   only.bindTo(purge);
-  purge.bindInt(purge.parameterIndex(QStringLiteral(":Year")), year);
   purge.execute();
 }
 
@@ -302,10 +327,11 @@ void TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
         several ? SomeStudents(db, FOnlyStudents) : OneStudent(FOnlyStudents.value(0));
     // The rows point into it; several students are looked up among all.
     const TStudentFactsIndex students(db, several ? QString() : FOnlyStudents.value(0));
-    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, only);
+    std::vector<QByteArray> termKeys;
+    const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, only, termKeys);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
     if (rows.empty()) throw TError(NothingToMergeText(), TErrorKind::NothingToDo);
-    PurgeYear(db, FYear, terms, only);
+    PurgeYear(db, FYear, terms, only, termKeys);
     TYearWriter writer(db, FYear);
     FRows = int(rows.size());
     report.start(FRows);

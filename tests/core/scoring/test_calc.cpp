@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -436,6 +439,31 @@ TEST(StoredRealTest, ShortestDecimalOfTheSingle) {
   EXPECT_EQ(StoredReal(60.3f), 60.3);
   EXPECT_EQ(StoredReal(-2.0f), -2.0);
   EXPECT_EQ(StoredReal(3.45f), 3.45);
+}
+
+// The stored real is found by arithmetic where it can be; it must be the double that the
+// single's shortest text reads back as, for every value a result holds and the odd ones.
+TEST(StoredRealTest, TheDoubleOfTheShortestText) {
+  const auto byText = [](float v) {
+    char buf[32];
+    *std::to_chars(buf, buf + sizeof buf - 1, v).ptr = '\0';
+    return std::strtod(buf, nullptr);
+  };
+  const auto same = [&](float v) {
+    const double a = StoredReal(v), b = byText(v);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  int wrong = 0;
+  for (int i = 0; i < 150000; ++i) {
+    const float decimal = float(i) / 1000.0f;
+    for (const float v : {decimal, std::nextafter(decimal, 0.0f), std::nextafter(decimal, 1e9f),
+                          -decimal, decimal * 37.0f})
+      if (!same(v) && ++wrong < 10) ADD_FAILURE() << v;
+  }
+  for (const float v :
+       {0.0f, -0.0f, 1e-3f, 9.99e-4f, 1e-30f, 4194303.75f, 4194304.0f, 16777217.0f, 3.4e38f,
+        std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity()})
+    EXPECT_TRUE(same(v)) << v;
 }
 
 TEST(MinSec, SecondsOfAMinutesSecondsValue) {

@@ -203,6 +203,35 @@ TEST_F(RunTest, MergeReplacesOnlyTheStudentsOfTheYearAndRepeats) {
   EXPECT_EQ(Count("SELECT Lung FROM YearScore WHERE StudentCode='A1' AND ScoreYear=2015"), 5);
 }
 
+// A year merged again replaces every stored result of the year (the code of the term rows
+// typed in other letters), and a merge of some students only theirs.
+TEST_F(RunTest, MergeAgainReplacesTheWholeYearOrOneStudent) {
+  Student("A1", "男", "C31");
+  Student("B2", "女", "C32");
+  Term("a1", kB, {170, 60, 3000, 8.0, 2.0, 5.0, 4.0, 8});
+  Term("B2", kE, {160, 50, 2500, 9.0, 1.8, 12, 3.5, 30});
+  db.exec(
+      QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', "
+                     "2016, 1), ('b2', 2016, 2), ('A1', 2015, 5)"));
+  TMergeRun run(2016, kB, kE);
+  ASSERT_TRUE(run.Execute(db));
+  const QString rows = QStringLiteral(
+      "SELECT group_concat(ID || ':' || StudentCode || ':' || ScoreYear || ':' || Lung, ' ') "
+      "FROM (SELECT * FROM YearScore ORDER BY ID)");
+  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 4:A1:2016:3000 5:B2:2016:2500"));
+  ASSERT_TRUE(run.Execute(db));
+  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 7:B2:2016:2500"));
+
+  TMergeRun one(2016, kB, kE);
+  one.setStudent(QStringLiteral("b2"));
+  ASSERT_TRUE(one.Execute(db));
+  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 8:B2:2016:2500"));
+  TMergeRun some(2016, kB, kE);
+  some.setStudents({QStringLiteral("A1"), QStringLiteral("Z9")});
+  ASSERT_TRUE(some.Execute(db));
+  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 8:B2:2016:2500 9:A1:2016:3000"));
+}
+
 TEST_F(RunTest, MergeFailureLeavesTheYearAsItWas) {
   for (const char* code : {"A1", "A2", "A3"}) {
     Student(code, "男", "C31");
