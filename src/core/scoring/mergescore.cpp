@@ -61,7 +61,9 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
     if (!student || student != last) termKeys.push_back(CodeKey(code));
     last = student;
   }
-  std::sort(termKeys.begin(), termKeys.end());
+  // Read in the order of the codes, which is the order of their keys: sorted already.
+  if (!std::is_sorted(termKeys.begin(), termKeys.end()))
+    std::sort(termKeys.begin(), termKeys.end());
   termKeys.erase(std::unique(termKeys.begin(), termKeys.end()), termKeys.end());
   return rows;
 }
