@@ -24,6 +24,11 @@ QString AdviceFor(int code) {
       return QStringLiteral("数据不符合数据库的要求");
     case SQLITE_CONSTRAINT_TRIGGER:
       return {};  // a trigger's own message says it already
+    case SQLITE_READONLY_DBMOVED:
+      // The program's exit swapped in its compacted file while this one had the old open.
+      return QStringLiteral(
+          "数据库文件已被其他程序替换(如主程序退出时的压缩),本次改动没有保存,"
+          "请重新执行");
   }
   switch (code & 0xff) {
     case SQLITE_BUSY:

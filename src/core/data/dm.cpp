@@ -1,5 +1,8 @@
 #include "core/data/dm.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,53 +87,108 @@ void TDM::shutdown() {
   FShutDown = true;
   FConn.reset();
   if (FLeaveFileAlone) return;
-  compact();
   bool autoBackup = true;
   try {
     autoBackup = TConfig(QDir(FAppDir).filePath(QStringLiteral("config.ini"))).AutoBackup();
   } catch (...) {
   }
-  if (autoBackup) backup();
+  // One copy of the database serves both: the compacted file is archived before it is swapped
+  // in. A file that could not be compacted is archived as it is.
+  bool archived = false;
+  TCompactedFile archive;
+  if (autoBackup) {
+    archive = [this, &archived](const QString& compacted) {
+      archived = true;
+      backupOf(compacted);
+    };
+  }
+  compactWith(archive);
+  if (autoBackup && !archived) backup();
 }
 
-bool TDM::compact() {
-  const QDir dir(FAppDir);
+bool TDM::compact() { return compactWith({}); }
+
+namespace {
+
+bool SyncFile(const QString& file) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// What a rename needs to outlast a power cut: the folder's entry written to the disk.
+void SyncFolder(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool TDM::compactWith(const TCompactedFile& beforeSwap) {
   const QString db = databaseFile();
-  const QString safety = dir.filePath(
-      QStringLiteral("Brenlow_%1.bak").arg(FClock().toString(QStringLiteral("yyyyMMddHHmmss"))));
-  const QString tmp = dir.filePath(QStringLiteral("Brenlow.tmp"));
-
-  if (!QFileInfo::exists(db) || !FFileOps->copyFile(db, safety)) return false;
-
-  bool compacted = false;
-  try {
-    // A leftover of an earlier failed swap would make VACUUM INTO refuse.
-    if (QFileInfo::exists(tmp)) FFileOps->removeFile(tmp);
-    TDatabase conn(db);
-    conn.execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), tmp}});
-    compacted = true;
-  } catch (...) {
+  const QString tmp = QDir(FAppDir).filePath(QStringLiteral("Brenlow.tmp"));
+  if (!QFileInfo::exists(db)) return false;
+  // Another program may commit between the compacted copy and the swap: then the copy is made
+  // again, once; a second time the database stays as it is, uncompacted and whole.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<TDatabase> conn;
+    qint64 version = 0;
+    try {
+      // A leftover of an earlier failed swap would make VACUUM INTO refuse.
+      if (QFileInfo::exists(tmp)) FFileOps->removeFile(tmp);
+      conn = std::make_unique<TDatabase>(db);
+      version = conn->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+      // The copy is synced once, whole, before it is renamed into place; SQLite's own syncs of
+      // it and its journal (six) would buy nothing more.
+      conn->exec(QStringLiteral("PRAGMA synchronous=OFF"));
+      conn->execute(QStringLiteral("VACUUM INTO :Target"), {{QStringLiteral(":Target"), tmp}});
+      if (!SyncFile(tmp)) throw TError(QStringLiteral("无法写入%1").arg(tmp));
+    } catch (...) {
+      FFileOps->removeFile(tmp);
+      return false;
+    }
+    if (beforeSwap) beforeSwap(tmp);
+    // The swap happens inside SQLite's exclusive lock of the file, after making sure nobody
+    // committed since the copy. A program that opened the old file and writes after the swap
+    // is refused by SQLite (the file was moved), never writes into the file renamed away.
+    bool unchanged = false;
+    try {
+      conn->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+      unchanged = conn->scalar(QStringLiteral("PRAGMA data_version")).toLongLong() == version;
+    } catch (...) {
+      // Still in use after the busy timeout: the database stays as it is.
+      FFileOps->removeFile(tmp);
+      return false;
+    }
+    if (!unchanged) {
+      conn->rollback();
+      continue;
+    }
+    // Renamed over the database, not removed first: a program killed in between would otherwise
+    // leave no database, and the next start would make an empty one.
+    if (!FFileOps->renameFile(tmp, db)) {
+      conn->rollback();
+      FFileOps->removeFile(tmp);
+      FNotifier(QStringLiteral("压缩"), kCompactFailure);
+      return false;
+    }
+    SyncFolder(FAppDir);
+    conn->rollback();
+    return true;
   }
-  if (!compacted) {
-    FFileOps->removeFile(tmp);
-    FFileOps->removeFile(safety);
-    return false;
-  }
-
-  // Renamed over the database, not removed first: a program killed in between would otherwise
-  // leave no database, and the next start would make an empty one.
-  if (!FFileOps->renameFile(tmp, db)) {
-    FNotifier(QStringLiteral("压缩"), kCompactFailure);
-    return false;
-  }
-  if (QFileInfo::exists(tmp)) FFileOps->removeFile(tmp);
-  FFileOps->removeFile(safety);
-  return true;
+  FFileOps->removeFile(tmp);
+  return false;
 }
 
-bool TDM::backup() {
+bool TDM::backup() { return backupOf(databaseFile()); }
+
+bool TDM::backupOf(const QString& file) {
   // Nothing to keep: a failed open or swap has already said so.
-  if (!QFileInfo::exists(databaseFile())) return false;
+  if (!QFileInfo::exists(file)) return false;
   QDir dir(FAppDir);
   if (!QFileInfo(backupDir()).isDir() && !dir.mkdir(QStringLiteral("Backup"))) {
     // Said, not skipped: otherwise no day would ever be backed up, unnoticed.
@@ -144,7 +202,7 @@ bool TDM::backup() {
   if (FKeepDayBackup && QFileInfo::exists(name)) return false;
   // Written beside and renamed over the day's earlier archive, which a failure leaves whole.
   try {
-    WriteZipFile(name, databaseFile(), QString::fromUtf8(kDatabaseName), kBackupLevel);
+    WriteZipFile(name, file, QString::fromUtf8(kDatabaseName), kBackupLevel);
   } catch (const std::exception& e) {
     FNotifier(QStringLiteral("备份"), kBackupFailure + ErrorText(e));
     return false;

@@ -58,7 +58,7 @@ class TDM {
   void shutdown();
   // Returns true when the database was compacted and swapped in.
   bool compact();
-  // Returns true when the backup archive was written.
+  // Returns true when the backup archive of the database file was written.
   bool backup();
 
   // Puts a restored database in place of the open one, after a safety copy of it
@@ -80,6 +80,11 @@ class TDM {
   static TDM* instance();
 
  private:
+  // Called with the compacted copy before it replaces the database.
+  using TCompactedFile = std::function<void(const QString& file)>;
+  bool compactWith(const TCompactedFile& beforeSwap);
+  bool backupOf(const QString& file);
+
   QString FAppDir;
   QString FOpenError;
   std::unique_ptr<TDatabase> FConn;

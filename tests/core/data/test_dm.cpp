@@ -73,17 +73,23 @@ TEST(DataModule, ExitCompactsAndBacksUp) {
   EXPECT_EQ(ReadFile(out.filePath("Brenlow.db")), ReadFile(home.file("Brenlow.db")));
 }
 
-TEST(DataModule, SecondExitInTheSameSecondSkipsCompaction) {
+TEST(DataModule, LeftoverOfAKilledExitDoesNotStopTheNext) {
   TTestHome home;
-  QFile::copy(home.file("Brenlow.db"), home.file("Brenlow_20261214102030.bak"));
+  QFile leftover(home.file("Brenlow.tmp"));
+  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  leftover.write("half a compacted copy");
+  leftover.close();
   TDM dm(home.path());
   dm.setClock(FixedTime);
-  EXPECT_FALSE(dm.compact());
-  EXPECT_TRUE(QFile::exists(home.file("Brenlow.db")));
+  EXPECT_TRUE(dm.compact());
   EXPECT_FALSE(QFile::exists(home.file("Brenlow.tmp")));
+  // No safety copy of the whole file: the swap is one rename of a finished copy.
+  EXPECT_EQ(Files(home.path()).filter(".bak"), QStringList());
+  TDatabase db(home.file("Brenlow.db"));
+  EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
-TEST(DataModule, FailedSwapKeepsTheSafetyCopyAndSaysSo) {
+TEST(DataModule, FailedSwapKeepsTheDatabaseAndSaysSo) {
   TTestHome home;
   TMessages msgs;
   {
@@ -92,12 +98,99 @@ TEST(DataModule, FailedSwapKeepsTheSafetyCopyAndSaysSo) {
     dm.setFileOps(std::make_unique<TFailingRename>());
   }
   EXPECT_EQ(msgs.seen, QStringList({"压缩|压缩数据库时发生严重错误,请与软件供应商联系"}));
-  EXPECT_TRUE(QFile::exists(home.file("Brenlow_20261214102030.bak")));
-  EXPECT_TRUE(QFile::exists(home.file("Brenlow.tmp")));
+  EXPECT_FALSE(QFile::exists(home.file("Brenlow.tmp")));
   // The database itself is still there, whole: a failed swap never leaves the folder without it.
   TDatabase kept(home.file("Brenlow.db"));
   EXPECT_EQ(kept.scalar("PRAGMA integrity_check").toString(), QString("ok"));
   EXPECT_EQ(kept.scalar("SELECT COUNT(*) FROM Grade").toInt(), 3);
+}
+
+namespace {
+
+int Classes(const QString& file) {
+  TDatabase db(file);
+  return db.scalar("SELECT COUNT(*) FROM SchoolClass WHERE Grade=41").toInt();
+}
+
+void AddClass(TDatabase& db, const QString& code) {
+  db.execute(
+      "INSERT INTO SchoolClass (Code, ClassName, ParentCode, Grade) VALUES (:C, 'x', '00', 41)",
+      {{":C", code}});
+}
+
+// A writer at the moment of the swap: it must wait (and here, not waiting, is refused).
+class TWriteDuringSwap : public TFileOps {
+ public:
+  // Opened before: opening reads, which the swap's lock would hold up.
+  explicit TWriteDuringSwap(const QString& db) : FWriter(db) {
+    FWriter.exec("PRAGMA busy_timeout=0");
+  }
+  bool renameFile(const QString& from, const QString& to) override {
+    try {
+      AddClass(FWriter, "W1");
+      outcomes << QString("written");
+    } catch (const TDbError& e) {
+      outcomes << e.message();
+    }
+    return TFileOps::renameFile(from, to);
+  }
+  QStringList outcomes;
+
+ private:
+  TDatabase FWriter;
+};
+
+}  // namespace
+
+// Another program (a command) writing while the exit compacts never loses its rows: a commit
+// between the compacted copy and the swap makes the copy again (twice: the database stays as
+// it is); a write at the swap waits for the lock; a connection that opened the old file and
+// writes after the swap is refused, not left writing into the file renamed away.
+TEST(DataModule, ExitNeverLosesTheRowsOfAnotherWriter) {
+  for (const int commits : {1, 2}) {
+    TTestHome home;
+    int written = 0;
+    {
+      TDM dm(home.path());
+      // The clock names the archive, which is written between the copy and the swap.
+      dm.setClock([&] {
+        if (written < commits) {
+          TDatabase other(home.file("Brenlow.db"));
+          AddClass(other, QString("C%1").arg(++written));
+        }
+        return FixedTime();
+      });
+    }
+    EXPECT_EQ(Classes(home.file("Brenlow.db")), commits) << commits;
+    EXPECT_FALSE(QFile::exists(home.file("Brenlow.tmp")));
+    QTemporaryDir out;
+    RunProcess("unzip", {"-q", home.file("Backup/20261214.bak"), "-d", out.path()});
+    // The day's archive is the copy of the last try: with the first commit when it was redone.
+    EXPECT_EQ(Classes(out.filePath("Brenlow.db")), 1) << commits;
+  }
+
+  TTestHome home;
+  auto ops = std::make_unique<TWriteDuringSwap>(home.file("Brenlow.db"));
+  TWriteDuringSwap& swap = *ops;
+  TDatabase early(home.file("Brenlow.db"));
+  {
+    TDM dm(home.path());
+    dm.setFileOps(std::move(ops));
+    EXPECT_TRUE(dm.compact());
+    ASSERT_EQ(swap.outcomes.size(), 1);
+    EXPECT_TRUE(swap.outcomes[0].startsWith("数据库正被其他程序使用"))
+        << qPrintable(swap.outcomes[0]);
+  }
+  try {
+    AddClass(early, "E1");
+    ADD_FAILURE() << "a write into the file renamed away";
+  } catch (const TDbError& e) {
+    EXPECT_TRUE(e.message().startsWith("数据库文件已被其他程序替换")) << qPrintable(e.message());
+  }
+  EXPECT_EQ(Classes(home.file("Brenlow.db")), 0);
+  TDatabase later(home.file("Brenlow.db"));
+  AddClass(later, "L1");
+  EXPECT_EQ(Classes(home.file("Brenlow.db")), 1);
 }
 
 TEST(DataModule, BackupOffStillCompactsAndLastExitOfTheDayWins) {
