@@ -14,6 +14,12 @@ const QString kErrors = QStringLiteral("[__ERRORS]");
 
 }  // namespace
 
+QString CodeEmptyText(const QString& column) { return column + QStringLiteral("不能为空;"); }
+
+QString CodeInExponentText(const QString& column) {
+  return column + QStringLiteral("是位数过多的数字,请将该列设为文本格式后重新输入;");
+}
+
 QString Br(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
 
 QString NowText() {
@@ -27,7 +33,7 @@ TDatabase& TAbstractChecker::db() const {
   return *FConnection;
 }
 
-QString TAbstractChecker::CreateTempTab(const QString& prefix) {
+QString TAbstractChecker::CreateTempTab(const QString& prefix, const TNativeFindings* findings) {
   const QString name =
       prefix +
       QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower();
@@ -46,6 +52,15 @@ QString TAbstractChecker::CreateTempTab(const QString& prefix) {
     create += QStringLiteral("__ERRORS text null)");
     db().exec(create);
     created = true;
+    // A staged column whose value the findings give, by column, else -1.
+    std::vector<int> found(std::size_t(data.columnCount()), -1);
+    if (findings) {
+      for (std::size_t i = 0; i < findings->columns.size(); ++i)
+        found[std::size_t(findings->columns[i])] = int(i);
+      columns << kErrors;
+      params << QStringLiteral(":E");
+    }
+    const int errorParam = data.columnCount() + 1;
 
     TStatement insert = db().prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                                          .arg(Br(name), columns.join(u','), params.join(u',')));
@@ -53,8 +68,22 @@ QString TAbstractChecker::CreateTempTab(const QString& prefix) {
     // transaction of the caller.
     db().exec(QStringLiteral("SAVEPOINT staging"));
     try {
+      const std::size_t perRow = findings ? findings->columns.size() : 0;
       for (int r = 0; r < data.rowCount(); ++r) {
-        for (int c = 0; c < data.columnCount(); ++c) insert.bind(c + 1, data.value(r, c));
+        for (int c = 0; c < data.columnCount(); ++c) {
+          const int f = found[std::size_t(c)];
+          if (f < 0)
+            insert.bind(c + 1, data.value(r, c));
+          else
+            insert.bindText(c + 1, findings->values[std::size_t(r) * perRow + std::size_t(f)]);
+        }
+        if (findings) {
+          const QString& errors = findings->errors[std::size_t(r)];
+          if (errors.isEmpty())
+            insert.bind(errorParam, QVariant());
+          else
+            insert.bindText(errorParam, errors);
+        }
         insert.execute();
         insert.reset();
       }
@@ -162,7 +191,18 @@ bool TAbstractChecker::Check() {
   dropStagingTable();
   if (FDataSet) halfWidthCodes();
 
-  const QString name = CreateTempTab(prefix());
+  TNativeFindings findings;
+  bool native = false;
+  try {
+    // Before the rules read anything: a commit after this makes the store refuse.
+    // Without a connection the staging below fails and says so.
+    if (FConnection) FDataVersion = DataVersion();
+    native = FConnection && FDataSet && nativeRules(findings);
+  } catch (const std::exception& e) {
+    FLastError = ErrorText(e);
+    return false;
+  }
+  const QString name = CreateTempTab(prefix(), native ? &findings : nullptr);
   if (name.isEmpty()) {
     FLastError = QStringLiteral("无法创建数据库临时表:") + FLastError;
     return false;
@@ -172,15 +212,18 @@ bool TAbstractChecker::Check() {
 
   bool ok = false;
   try {
-    // The first column is every layout's code; a row without one is never stored.
-    const QString code = FDataSet->column(1).name;
-    FDataVersion = DataVersion();
-    markRows(name, code + QStringLiteral("不能为空;"),
-             QStringLiteral("Trim(IFNULL(%1,''))=''").arg(Br(code)));
-    // A number cell too long for its digits arrives in exponent form ("1E20"): no code can be it.
-    markRows(name, code + QStringLiteral("是位数过多的数字,请将该列设为文本格式后重新输入;"),
-             QStringLiteral("IsNumeric(%1) AND %1 LIKE '%E%'").arg(Br(code)));
-    runRules(name);
+    if (native) {
+      rulesAfterNative(name);
+    } else {
+      // The first column is every layout's code; a row without one is never stored.
+      const QString code = FDataSet->column(1).name;
+      markRows(name, CodeEmptyText(code), QStringLiteral("Trim(IFNULL(%1,''))=''").arg(Br(code)));
+      // A number cell too long for its digits arrives in exponent form ("1E20"): no code can
+      // be it.
+      markRows(name, CodeInExponentText(code),
+               QStringLiteral("IsNumeric(%1) AND %1 LIKE '%E%'").arg(Br(code)));
+      runRules(name);
+    }
     readBack(name);
     FLastError.clear();
     FChecked = true;

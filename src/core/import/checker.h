@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "core/import/importtable.h"
 
@@ -46,9 +47,23 @@ class TAbstractChecker {
   // Runs the rules on the staging table; throws on a database error.
   virtual void runRules(const QString& table) = 0;
 
+  // What a checker found without the staging table: the value to stage in place of some
+  // columns' texts, and each row's error texts in rule order (empty: none).
+  struct TNativeFindings {
+    std::vector<int> columns;
+    std::vector<QString> values;  // row after row, one per column of `columns`
+    std::vector<QString> errors;  // one per row
+  };
+  // A checker may evaluate the common rules (the code rules of Check and its own runRules)
+  // over the rows in memory: then it returns true and the rows are staged with the findings,
+  // and only rulesAfterNative runs on the table. False: every rule runs as SQL. Throws as
+  // runRules does.
+  virtual bool nativeRules(TNativeFindings&) { return false; }
+  virtual void rulesAfterNative(const QString&) {}
+
   // A new staging table named prefix + GUID holding every row of DataSet, or empty text
   // with LastError set.
-  QString CreateTempTab(const QString& prefix);
+  QString CreateTempTab(const QString& prefix, const TNativeFindings* findings = nullptr);
   // Never fails; a failure is only reported on the debug output.
   void DropTempTab(const QString& name);
   void dropStagingTable();
@@ -98,6 +113,9 @@ class TAbstractChecker {
   std::optional<std::map<int, QString>> FErrorData;
 };
 
+// The error texts of the two code rules every checker runs first.
+QString CodeEmptyText(const QString& column);
+QString CodeInExponentText(const QString& column);
 // A bracketed identifier: [name].
 QString Br(const QString& name);
 // The current local time as statements write it.

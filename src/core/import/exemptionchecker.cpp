@@ -107,10 +107,23 @@ bool TExemptionChecker::Storage() {
   });
 }
 
-void TRetestChecker::runRules(const QString& table) {
+void TRetestChecker::checkYear() const {
   if (FYear < kFirstStatusYear || FYear > kLastStatusYear)
     throw TError(QStringLiteral("未指定有效的补测年度"));
+}
+
+bool TRetestChecker::nativeRules(TNativeFindings& findings) {
+  checkYear();
+  return TScoreChecker::nativeRules(findings);
+}
+
+void TRetestChecker::runRules(const QString& table) {
+  checkYear();
   TScoreChecker::runRules(table);
+  rulesAfterNative(table);
+}
+
+void TRetestChecker::rulesAfterNative(const QString& table) {
   markRows(table, RetestRefusedText() + u';',
            QStringLiteral("NOT EXISTS (SELECT 1 FROM YearScore Y WHERE Y.StudentCode=%1.[学号] "
                           "COLLATE NOCASE AND Y.ScoreYear=%2 AND (Y.Retest=1 OR "

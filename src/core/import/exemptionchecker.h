@@ -35,8 +35,11 @@ class TRetestChecker : public TScoreChecker {
  protected:
   QString prefix() const override { return QStringLiteral("tmpretest_"); }
   void runRules(const QString& table) override;
+  bool nativeRules(TNativeFindings& findings) override;
+  void rulesAfterNative(const QString& table) override;
 
  private:
+  void checkYear() const;
   int FYear = 0;
   std::optional<TRetestRule> FRule;
 };

@@ -36,6 +36,7 @@ class TScoreChecker : public TAbstractChecker {
   QString prefix() const override { return QStringLiteral("tmpscore_"); }
   bool keepsStagingTable() const override { return true; }
   void runRules(const QString& table) override;
+  bool nativeRules(TNativeFindings& findings) override;
 
  private:
   void loadCheckRanges();

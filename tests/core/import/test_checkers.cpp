@@ -399,6 +399,80 @@ TEST(ScoreChecker, RangeRulesComeFromTheDatabaseAndRunOnNonNumericValues) {
       << checker->LastError().toStdString();
 }
 
+// The score checker with every rule as SQL on the staging table, as it runs when a range rule
+// reads more than its own column.
+class TSqlScoreChecker : public TScoreChecker {
+ protected:
+  bool nativeRules(TNativeFindings&) override { return false; }
+};
+
+// What a check staged: each row's cells and errors.
+QStringList Staged(TImportHome& h, const TAbstractChecker& checker) {
+  QStringList rows;
+  TStatement q = h.db->prepare(
+      QStringLiteral("SELECT * FROM [%1] ORDER BY [行号]").arg(checker.StagingTable()));
+  while (q.step()) {
+    QStringList cells;
+    for (int c = 0; c < q.columnCount(); ++c)
+      cells << (q.value(c).isNull() ? QStringLiteral("<null>") : q.text(c));
+    rows << cells.join(u'|');
+  }
+  return rows;
+}
+
+// The rules evaluated over the rows in memory find and stage exactly what the same rules as
+// SQL on the staging table do, for codes and values of every kind; a range rule that reads
+// another column of the row runs as SQL.
+TEST(ScoreChecker, RulesInMemoryFindWhatTheSqlRulesFind) {
+  TScoreHome h;
+  h.db->exec(
+      QStringLiteral("INSERT INTO Student(Code,StudentName,Sex,ClassCode) VALUES "
+                     "('AB01','g','男','C1'),('cd02','h','女','C1')"));
+  const QStringList codes = {"S1",   "s2",  "S3",   "AB01",  "ab01", "CD02",
+                             "",     "   ", "1E20", "2.5e3", "X9",   QString(25, u'X'),
+                             "１２", " S4", "S5",   "S5"};
+  const QStringList values = {"",       " ",
+                              "abc",    "12abc",
+                              "+ 170",  "1.7D2",
+                              "１７０", "1e3",
+                              "80",     "79.99",
+                              "230",    "0",
+                              "-0",     "1234.5",
+                              "2e3",    "3.60",
+                              "3.595",  "4.0",
+                              "1e400",  "  12  ",
+                              ".5",     "5.",
+                              "-",      "1,000",
+                              "9999",   "10000",
+                              "-30.5",  "2.59",
+                              "10.01",  "1.5米",
+                              "0.1",    "99",
+                              "100",    "19.999999999999996"};
+  std::vector<QStringList> rows;
+  for (int r = 0; r < 400; ++r) {
+    QStringList items = kGood;
+    for (int i = 0; i < items.size(); ++i)
+      if ((r * 7 + i * 3) % 5 == 0) items[i] = values[(r * 13 + i * 5) % values.size()];
+    rows.push_back(ScoreRow(codes[r % codes.size()], items));
+  }
+  for (const bool otherColumn : {false, true}) {
+    if (otherColumn)
+      h.db->exec(
+          QStringLiteral("UPDATE ScoreCheckRange SET ScoreCheck="
+                         "'CAST([{0}] AS REAL)>180 AND [学号]<>''S1''' WHERE ScoreName='身高'"));
+    auto table = MakeTable(ScoreLayout(), rows);
+    auto inMemory = NewChecker<TScoreChecker>(h, table.get());
+    auto asSql = NewChecker<TSqlScoreChecker>(h, table.get());
+    ASSERT_TRUE(inMemory->Check()) << inMemory->LastError().toStdString();
+    ASSERT_TRUE(asSql->Check()) << asSql->LastError().toStdString();
+    ASSERT_TRUE(inMemory->ErrorData().has_value());
+    EXPECT_EQ(*inMemory->ErrorData(), *asSql->ErrorData());
+    EXPECT_EQ(Staged(h, *inMemory), Staged(h, *asSql));
+    // The rows read stay as they were read.
+    EXPECT_EQ(table->text(0, 3), rows[0][1 + 1]);
+  }
+}
+
 TEST(ScoreChecker, CleanFileReplacesTheTermResultInOneTransaction) {
   TScoreHome h;
   auto table = MakeTable(ScoreLayout(), {ScoreRow("S1", kGood), ScoreRow("S2", With(1, "")),
