@@ -82,9 +82,9 @@ QString UniqueTableName(const QString& prefix) {
 // SQLite finds them: in a table of the column by itself, declared as the staging table
 // declares it, so that every value is compared as it is in the staging table. Empty optional
 // when the condition reads anything else of the row (the rule then runs on the table).
-class TValueRule {
+class TDistinctValueRule {
  public:
-  TValueRule(TDatabase& db, const QString& column, const QString& condition)
+  TDistinctValueRule(TDatabase& db, const QString& column, const QString& condition)
       : FDb(db), FTable(UniqueTableName(QStringLiteral("tmpvalues_"))) {
     FDb.exec(
         QStringLiteral("CREATE TEMP TABLE %1(%2 nvarchar(255) null)").arg(Br(FTable), Br(column)));
@@ -97,7 +97,7 @@ class TValueRule {
       FSelect.reset();
     }
   }
-  ~TValueRule() {
+  ~TDistinctValueRule() {
     FSelect.reset();
     FInsert.reset();
     try {
@@ -105,8 +105,8 @@ class TValueRule {
     } catch (...) {
     }
   }
-  TValueRule(const TValueRule&) = delete;
-  TValueRule& operator=(const TValueRule&) = delete;
+  TDistinctValueRule(const TDistinctValueRule&) = delete;
+  TDistinctValueRule& operator=(const TDistinctValueRule&) = delete;
 
   bool usable() const { return FSelect.has_value(); }
 
@@ -169,15 +169,16 @@ bool TScoreChecker::nativeRules(TNativeFindings& findings) {
     items.push_back(c);
   }
   loadCheckRanges();
-  std::vector<std::unique_ptr<TValueRule>> ranges(items.size()), whole(items.size());
+  std::vector<std::unique_ptr<TDistinctValueRule>> ranges(items.size()), whole(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const QString& item = ItemColumns()[qsizetype(i)];
     if (const auto range = FCheckRange.find(item); range != FCheckRange.end()) {
-      ranges[i] = std::make_unique<TValueRule>(db(), item, RangeCondition(range->second, item));
+      ranges[i] =
+          std::make_unique<TDistinctValueRule>(db(), item, RangeCondition(range->second, item));
       if (!ranges[i]->usable()) return false;
     }
     if (WholeNumberColumns().contains(item)) {
-      whole[i] = std::make_unique<TValueRule>(db(), item, WholeNumberCondition(item));
+      whole[i] = std::make_unique<TDistinctValueRule>(db(), item, WholeNumberCondition(item));
       if (!whole[i]->usable()) return false;
     }
   }
