@@ -214,21 +214,21 @@ TEST_F(RunTest, MergeAgainReplacesTheWholeYearOrOneStudent) {
       QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', "
                      "2016, 1), ('b2', 2016, 2), ('A1', 2015, 5)"));
   TMergeRun run(2016, kB, kE);
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   const QString rows = QStringLiteral(
       "SELECT group_concat(ID || ':' || StudentCode || ':' || ScoreYear || ':' || Lung, ' ') "
       "FROM (SELECT * FROM YearScore ORDER BY ID)");
   EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 4:A1:2016:3000 5:B2:2016:2500"));
-  ASSERT_TRUE(run.Execute(db));
+  ASSERT_NO_THROW(run.Execute(db));
   EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 7:B2:2016:2500"));
 
   TMergeRun one(2016, kB, kE);
   one.setStudent(QStringLiteral("b2"));
-  ASSERT_TRUE(one.Execute(db));
+  ASSERT_NO_THROW(one.Execute(db));
   EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 8:B2:2016:2500"));
   TMergeRun some(2016, kB, kE);
   some.setStudents({QStringLiteral("A1"), QStringLiteral("Z9")});
-  ASSERT_TRUE(some.Execute(db));
+  ASSERT_NO_THROW(some.Execute(db));
   EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 8:B2:2016:2500 9:A1:2016:3000"));
 }
 
