@@ -35,12 +35,6 @@ struct TTermRow {
 };
 std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term);
 
-// The measured values in MeasuredItemNames order, and back (integers cut to their type).
-std::array<double, 8> MeasuredInItemOrder(const TMeasured& v);
-TMeasured MeasuredFromItemOrder(const std::array<double, 8>& items);
-// The decimals each measured value is stored with, in MeasuredItemNames order.
-inline constexpr std::array<int, 8> kStoredDecimals = {1, 1, 0, 1, 2, 2, 1, 0};
-
 // The measured values as they are stored: rounded to their decimals (halves as "%.1f" writes
 // them), integers as they are.
 TMeasured StoredTermValues(const TMeasured& values);
@@ -79,6 +73,6 @@ std::vector<int> StoredScoreYears(TDatabase& db);
 // The plausible-range items (as named in ScoreCheckRange) that refuse these values; the
 // same conditions the score import applies.
 QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values);
-// The item names of the eight measured values as the entry dialog lays them out and the range
-// message lists them: the run before the jump.
+// The item names of the measured values as the entry dialog lays them out and the range
+// message lists them (ItemsInEntryOrder: the run before the jump).
 const QStringList& MeasuredItemNames();

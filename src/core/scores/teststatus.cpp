@@ -11,6 +11,7 @@
 #include "core/data/sqlfunctions.h"
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
@@ -67,16 +68,6 @@ std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& stude
     records.push_back(
         {q.text(0), int(q.integer(1)), q.text(2), q.text(3), q.text(4).left(10), q.text(5)});
   return records;
-}
-
-QStringList ExemptStudents(TDatabase& db, int year) {
-  TStatement q = db.prepare(
-      QStringLiteral("Select StudentCode From TestStatus Where ScoreYear=:Year And Status=:S"));
-  q.bind(kYear, year);
-  q.bind(QStringLiteral(":S"), ExemptText());
-  QStringList codes;
-  while (q.step()) codes << q.text(0);
-  return codes;
 }
 
 QString TestStatusOf(TDatabase& db, const QString& studentCode, int year) {
@@ -149,7 +140,7 @@ bool RetestAllowed(TDatabase& db, const QString& studentCode, int year) {
                              "And (Retest=1 Or ScoreGrade=:Failed)"),
               {{kStatusCode, studentCode.trimmed()},
                {kYear, year},
-               {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}})
+               {QStringLiteral(":Failed"), RatingText(TRating::Failed)}})
       .isValid();
 }
 

@@ -35,8 +35,6 @@ struct TTestStatus {
 
 // The student's records, by year.
 std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& studentCode);
-// The exempted students of a year ("免测"), by code as stored.
-QStringList ExemptStudents(TDatabase& db, int year);
 // The status of one student in one year, empty when none.
 QString TestStatusOf(TDatabase& db, const QString& studentCode, int year);
 

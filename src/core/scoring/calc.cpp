@@ -9,7 +9,7 @@
 
 #include "core/common/error.h"
 #include "core/data/database.h"
-#include "core/data/dm.h"
+#include "core/scoring/rating.h"
 
 namespace {
 
@@ -66,6 +66,10 @@ void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field fiel
 
 std::uint8_t SexNumber(const QString& sex) { return sex == QStringLiteral("男") ? 1 : 0; }
 
+QString SexNumberSql(const QString& column) {
+  return QStringLiteral("IIF(%1='男',1,0)").arg(column);
+}
+
 double StoredReal(float value) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf - 1, value);
@@ -106,14 +110,6 @@ int WeightedHundredths(const TItemScores& s) {
 
 int BonusPoints(const TItemScores& s) { return std::max(s.sm8 - 100, 0) + std::max(s.so - 100, 0); }
 
-TCalc::TCalc() : FScoreGrade(&RatingOfTenths(0)) {
-  try {
-    LoadStandards(::PubConn());
-  } catch (const std::exception&) {
-    throw TError(QStringLiteral("加载标准发生错误"));
-  }
-}
-
 TCalc::TCalc(TDatabase& db) : FScoreGrade(&RatingOfTenths(0)) {
   try {
     LoadStandards(db);
@@ -125,14 +121,7 @@ TCalc::TCalc(TDatabase& db) : FScoreGrade(&RatingOfTenths(0)) {
 const QString& TCalc::RatingOf(double total) { return RatingOfTenths(ShownTotalTenths(total)); }
 
 const QString& TCalc::RatingOfTenths(long long tenths) {
-  static const QString kYouXiu = QStringLiteral("优秀");
-  static const QString kLiangHao = QStringLiteral("良好");
-  static const QString kJiGe = QStringLiteral("及格");
-  static const QString kBuJiGe = QStringLiteral("不及格");
-  if (tenths >= 900) return kYouXiu;
-  if (tenths >= 800) return kLiangHao;
-  if (tenths >= 600) return kJiGe;
-  return kBuJiGe;
+  return RatingText(::RatingOfTenths(tenths));
 }
 
 void TCalc::LoadStandards(TDatabase& db) {

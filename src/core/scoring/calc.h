@@ -13,9 +13,8 @@ class TDatabase;
 // One calculator is used by one thread.
 class TCalc {
  public:
-  // Loads the standards through the shared connection, or through db.
+  // Loads the standards through db.
   // Throws TError("加载标准发生错误") when they cannot be read.
-  TCalc();
   explicit TCalc(TDatabase& db);
 
   void Calc();
@@ -115,6 +114,8 @@ class TCalc {
 
 // 1 for "男", 0 for anything else.
 std::uint8_t SexNumber(const QString& sex);
+// The same rule in SQL over a column holding the sex: "IIF(S.Sex='男',1,0)".
+QString SexNumberSql(const QString& column);
 
 // A single-precision value as the stored real: the shortest decimal that reads back as the
 // same single (82.1f is stored as 82.1, not 82.09999847).

@@ -8,7 +8,10 @@
 
 #include "core/common/error.h"
 #include "core/data/database.h"
+#include "core/scoring/items.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
+#include "core/scoring/runtime.h"
 #include "core/scoring/studentfacts.h"
 #include "core/terms/terms.h"
 
@@ -190,7 +193,7 @@ int ApplyRetestsTo(TDatabase& db, int year, TRetestRule rule, const TStudentFilt
           "From RetestScore As R Where R.StudentCode=Y.StudentCode And R.ScoreYear=Y.ScoreYear "
           "And Y.ScoreYear=:Year And Y.Retest=0 And Y.ScoreGrade=:Failed");
   TParams params = {{QStringLiteral(":Year"), year},
-                    {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}};
+                    {QStringLiteral(":Failed"), RatingText(TRating::Failed)}};
   if (rule == TRetestRule::Better) sql += QStringLiteral(" And R.Score>Y.Score");
   sql += QString(only.condition)
              .replace(QStringLiteral("StudentCode"), QStringLiteral("Y.StudentCode"));
@@ -244,12 +247,7 @@ int LatestYearWithTermResults(const QStringList& storedTermCodes) {
   return latest;
 }
 
-double RoundRunTime(float minSec) {
-  // nearbyint follows the current rounding mode: to nearest, ties to even.
-  return std::nearbyint(double(minSec) * 100.0) / 100.0;
-}
-
-TMergeScoreHelper::TMergeScoreHelper() = default;
+double RoundRunTime(float minSec) { return TRunTime(minSec).Stored(); }
 
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
@@ -271,12 +269,12 @@ void TMergeScoreHelper::Calc() {
     const bool takeSecond = second > FCalc.BMI();
     m.height = takeSecond ? FTerm2.height : FTerm1.height;
     m.weight = takeSecond ? FTerm2.weight : FTerm1.weight;
-    m.lung = Better(FTerm1.lung, FTerm2.lung, false);
-    m.jump = Better(FTerm1.jump, FTerm2.jump, false);
-    m.qianQu = Better(FTerm1.qianQu, FTerm2.qianQu, false);
-    m.oneMinute = Better(FTerm1.oneMinute, FTerm2.oneMinute, false);
-    m.m50 = Better(FTerm1.m50, FTerm2.m50, true);
-    m.m8001K = Better(FTerm1.m8001K, FTerm2.m8001K, true);
+    for (const TMeasuredItem& item : MeasuredItems()) {
+      if (item.better == TBetter::BmiPair) continue;
+      SetItemValue(m, item.item,
+                   Better(ItemValue(FTerm1, item.item), ItemValue(FTerm2, item.item),
+                          item.better == TBetter::Lower));
+    }
   } else {
     m = FTerm1;
   }

@@ -13,7 +13,6 @@ class TDatabase;
 class TMergeScoreHelper {
  public:
   // Creates the calculator, which loads the standards (TError "加载标准发生错误").
-  TMergeScoreHelper();
   explicit TMergeScoreHelper(TDatabase& db);
 
   // TermCount 1: the term-1 values. TermCount 2: item by item the better value (a 0, not
@@ -25,7 +24,6 @@ class TMergeScoreHelper {
   void setTerm1(const TMeasured& v) { FTerm1 = v; }
   void setTerm2(const TMeasured& v) { FTerm2 = v; }
 
-  std::uint8_t TermCount() const { return FTermCount; }
   void setTermCount(std::uint8_t v) { FTermCount = v; }
   std::uint8_t Grade() const { return FGrade; }
   void setGrade(std::uint8_t v) { FGrade = v; }

@@ -66,9 +66,10 @@ std::vector<TStoredResult> ReadStoredAfter(TDatabase& db, qint64 afterId) {
       std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where ID>:After"), after)
                       .toLongLong()));
   TStatement st = db.prepare(
-      QStringLiteral("Select ") + RowColumns() +
+      QStringLiteral("Select ") + RowColumns() + QLatin1Char(',') +
+      SexNumberSql(QStringLiteral("S.Sex")) +
       QStringLiteral(
-          ",IIF(S.Sex='男',1,0),C.Grade From TermScore T "
+          ",C.Grade From TermScore T "
           "Left Join Student S On S.Code=T.StudentCode "
           "Left Join SchoolClass C On C.Code=S.ClassCode Where T.ID>:After Order By T.ID"));
   st.bindAll(after);
