@@ -78,30 +78,25 @@ std::optional<std::uint8_t> SexOf(const QJsonValue& v) {
   return std::nullopt;
 }
 
-void Score(TCalc& calc, const TInputs& in) {
-  calc.setSex(in.sex);
-  calc.setGrade(in.grade);
+TResult Score(const TCalc& calc, const TInputs& in) {
   TMeasured m;
   for (const TMeasuredItem& item : MeasuredItems()) {
     const double v = in.values[std::size_t(item.item)];
     SetItemValue(m, item.item, item.type == TItemType::Integer ? double(ToSmallInt(v)) : v);
   }
-  calc.setMeasured(m);
-  calc.setAward(std::uint8_t(in.award));
-  calc.Calc();
+  return calc.Calc({in.sex, in.grade, m, std::uint8_t(in.award)});
 }
 
 // The score columns' keys in their order, which QJsonObject would sort away.
-QString ResultJson(const TCalc& c) {
-  const TItemScores scores = c.Scores();
+QString ResultJson(const TResult& r) {
   QString json = QStringLiteral("{");
   for (const TMeasuredItem& item : MeasuredItems())
     if (item.scoreColumn)
       json += QStringLiteral("\"%1\":%2,")
                   .arg(QLatin1String(item.scoreColumn))
-                  .arg(ItemScore(scores, item.item));
-  return json + QStringLiteral("\"Score\":%1,\"ScoreGrade\":\"%2\"}")
-                    .arg(FormatScore(c.STotal()), c.ScoreGrade());
+                  .arg(ItemScore(r.scores, item.item));
+  return json +
+         QStringLiteral("\"Score\":%1,\"ScoreGrade\":\"%2\"}").arg(FormatScore(r.score), r.rating);
 }
 
 QString ErrorJson(const QString& text) {
@@ -175,7 +170,7 @@ int ParseOptions(TCliContext& ctx, QStringList args, TInputs& in) {
 
 // Scores one JSON object per line of standard input, with one calculator for the whole stream;
 // one output line per input line, in order.
-int ScoreStream(TCliContext& ctx, TCalc& calc) {
+int ScoreStream(TCliContext& ctx, const TCalc& calc) {
   ctx.out.flush();
   QByteArray output;
   const auto write = [&output](bool force) {
@@ -192,8 +187,7 @@ int ScoreStream(TCliContext& ctx, TCalc& calc) {
     ++lineNo;
     const QString error = ParseLine(QByteArray::fromRawData(buffer, qsizetype(length)), &in);
     if (error.isEmpty()) {
-      Score(calc, in);
-      output += ResultJson(calc).toUtf8();
+      output += ResultJson(Score(calc, in)).toUtf8();
     } else {
       ++failed;
       output += ErrorJson(QStringLiteral("第%1行: %2").arg(lineNo).arg(error)).toUtf8();
@@ -217,8 +211,7 @@ int RunScore(TCliContext& ctx) {
 
   TCalc calc(ctx.db());
   if (fromStdin) return ScoreStream(ctx, calc);
-  Score(calc, in);
-  ctx.out << ResultJson(calc) << '\n';
+  ctx.out << ResultJson(Score(calc, in)) << '\n';
   return 0;
 }
 

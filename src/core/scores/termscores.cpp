@@ -61,19 +61,15 @@ TMeasured StoredTermValues(const TMeasured& v) {
   return stored;
 }
 
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
-                     std::uint8_t award) {
-  calc.setGrade(grade);
-  calc.setSex(sex);
-  calc.setMeasured(StoredTermValues(values));
-  calc.setAward(award);
-  calc.Calc();
+TResult ScoreTermValues(const TCalc& calc, std::uint8_t grade, std::uint8_t sex,
+                        const TMeasured& values, std::uint8_t award) {
+  return calc.Calc({sex, grade, StoredTermValues(values), award});
 }
 
-void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
+void WriteTermScore(TDatabase& db, const TCalc& calc, const QString& code, const QString& term,
                     std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row, const QDateTime& now) {
-  ScoreTermValues(calc, grade, sex, values, row ? row->award : 0);
+  const TResult result = ScoreTermValues(calc, grade, sex, values, row ? row->award : 0);
   // The result's parameters come first, numbered from 1; the named ones follow them.
   TStatement st = db.prepare(
       row ? QStringLiteral("Update TermScore Set ") + ResultAssignments(TResultPart::All, 1) +
@@ -81,7 +77,7 @@ void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QStri
           : QStringLiteral("Insert Into TermScore(") + ResultColumnList(TResultPart::All) +
                 QStringLiteral(",StudentCode,Term,CalcTimes,LastModifyTime) Values(") +
                 ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Term,1,:Now)"));
-  BindResult(st, 1, TResultPart::All, calc.Result());
+  BindResult(st, 1, TResultPart::All, result);
   st.bind(QStringLiteral(":Now"), now);
   if (row) {
     st.bind(QStringLiteral(":ID"), row->id);

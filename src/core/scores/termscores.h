@@ -39,15 +39,15 @@ std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QS
 // them), integers as they are.
 TMeasured StoredTermValues(const TMeasured& values);
 
-// Scores the values as they are stored, for a student of this grade and sex, with bonus
-// points; the calculator then holds the item scores, total and rating.
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
-                     std::uint8_t award = 0);
+// The values as they are stored, scored for a student of this grade and sex, with bonus
+// points.
+TResult ScoreTermValues(const TCalc& calc, std::uint8_t grade, std::uint8_t sex,
+                        const TMeasured& values, std::uint8_t award = 0);
 
 // Scores values (as stored) with the student's grade and sex and the bonus of row, then
 // updates row or, without one, inserts a new row scored at entry (CalcTimes 1). The update
 // keeps AWard, CalcTimes, StudentCode and Term. Both write LastModifyTime.
-void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
+void WriteTermScore(TDatabase& db, const TCalc& calc, const QString& code, const QString& term,
                     std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row,
                     const QDateTime& now = QDateTime::currentDateTime());

@@ -196,7 +196,8 @@ TRetestStore::TRetestStore(TDatabase& db, int year)
   FInsert.bind(QStringLiteral(":Now"), Now());
 }
 
-QString TRetestStore::store(TCalc& calc, const QString& studentCode, const TMeasured& values) {
+QString TRetestStore::store(const TCalc& calc, const QString& studentCode,
+                            const TMeasured& values) {
   FLookup.reset();
   FLookup.bind(kStatusCode, studentCode.trimmed());
   // One student by the code, as LookupScoreStudent finds them.
@@ -205,15 +206,15 @@ QString TRetestStore::store(TCalc& calc, const QString& studentCode, const TMeas
   const QString sex = FLookup.text(1);
   const auto grade = std::uint8_t(std::clamp<qint64>(FLookup.integer(2), 0, 255));
   if (FLookup.step()) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
-  ScoreTermValues(calc, grade, SexNumber(sex), values);
+  const TResult result = ScoreTermValues(calc, grade, SexNumber(sex), values);
   FInsert.reset();
-  BindResult(FInsert, 1, TResultPart::All, calc.Result());
+  BindResult(FInsert, 1, TResultPart::All, result);
   FInsert.bind(kStatusCode, code);
   FInsert.execute();
   return code;
 }
 
-QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+QString StoreRetest(TDatabase& db, const TCalc& calc, const QString& studentCode, int year,
                     const TMeasured& values) {
   return TRetestStore(db, year).store(calc, studentCode, values);
 }

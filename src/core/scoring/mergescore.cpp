@@ -83,9 +83,9 @@ struct TYearRow {
   TResult result;
 };
 
-TYearRow YearRow(QByteArrayView code, const TCalc& c) {
-  TYearRow row{code, c.Result()};
-  row.result.measured.m8001K = float(RoundRunTime(c.M8001K()));
+TYearRow YearRow(QByteArrayView code, TResult result) {
+  TYearRow row{code, std::move(result)};
+  row.result.measured.m8001K = float(RoundRunTime(row.result.measured.m8001K));
   return row;
 }
 
@@ -104,8 +104,8 @@ class TYearWriter {
   }
 
   // The student's code must stay valid until the next flush.
-  void write(QByteArrayView code, const TCalc& c) {
-    FRows.push_back(YearRow(code, c));
+  void write(QByteArrayView code, TResult result) {
+    FRows.push_back(YearRow(code, std::move(result)));
     if (int(FRows.size()) == kBatch) insert(FBatch);
   }
 
@@ -171,8 +171,7 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
       helper.setTerm2(rows[i].measured);
       helper.setTermCount(2);
     }
-    helper.Calc();
-    writer.write(first.student->code, helper.CalcResult());
+    writer.write(first.student->code, helper.Calc());
     ++students;
   }
   writer.flush();
@@ -251,22 +250,11 @@ double RoundRunTime(float minSec) { return TRunTime(minSec).Stored(); }
 
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
-void TMergeScoreHelper::Calc() {
-  FCalc.setGrade(FGrade);
-  FCalc.setSex(FSex);
+TResult TMergeScoreHelper::Calc() const {
   TMeasured m;
   if (FTermCount == 2) {
-    TMeasured pair;
-    pair.height = FTerm2.height;
-    pair.weight = FTerm2.weight;
-    FCalc.setMeasured(pair);
-    FCalc.CalcBMI();
-    const std::uint8_t second = FCalc.BMI();
-    pair.height = FTerm1.height;
-    pair.weight = FTerm1.weight;
-    FCalc.setMeasured(pair);
-    FCalc.CalcBMI();
-    const bool takeSecond = second > FCalc.BMI();
+    const std::uint8_t second = FCalc.BmiScore(FTerm2.height, FTerm2.weight, FSex, FGrade);
+    const bool takeSecond = second > FCalc.BmiScore(FTerm1.height, FTerm1.weight, FSex, FGrade);
     m.height = takeSecond ? FTerm2.height : FTerm1.height;
     m.weight = takeSecond ? FTerm2.weight : FTerm1.weight;
     for (const TMeasuredItem& item : MeasuredItems()) {
@@ -278,8 +266,7 @@ void TMergeScoreHelper::Calc() {
   } else {
     m = FTerm1;
   }
-  FCalc.setMeasured(m);
-  FCalc.Calc();
+  return FCalc.Calc({FSex, FGrade, m, 0});
 }
 
 TMergeRun::TMergeRun(int year, const QString& beginTerm, const QString& endTerm)

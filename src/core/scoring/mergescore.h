@@ -17,9 +17,8 @@ class TMergeScoreHelper {
 
   // TermCount 1: the term-1 values. TermCount 2: item by item the better value (a 0, not
   // tested, never replaces the other term's value); height and weight as the pair whose
-  // BMI scores higher, term 1 on a tie. Then the calculator's Calc.
-  void Calc();
-  TCalc& CalcResult() { return FCalc; }
+  // BMI scores higher, term 1 on a tie. Then scored by the calculator.
+  TResult Calc() const;
 
   void setTerm1(const TMeasured& v) { FTerm1 = v; }
   void setTerm2(const TMeasured& v) { FTerm2 = v; }

@@ -91,13 +91,10 @@ class TResultScorer {
 
   // True when the result's scores were written.
   bool score(const TStoredResult& r) {
-    FCalc.setSex(r.sex);
-    FCalc.setGrade(r.grade);
-    FCalc.setMeasured(r.stored.measured);
-    FCalc.Calc();
-    const TItemScores scores = FCalc.Scores();
-    const double total = FCalc.StoredTotal();
-    const QString& rating = FCalc.ScoreGrade();
+    const TResult scored = FCalc.Calc({r.sex, r.grade, r.stored.measured, 0});
+    const TItemScores& scores = scored.scores;
+    const double total = scored.score;
+    const QString& rating = scored.rating;
     if (r.wellFormed && scores == r.stored.scores && total == r.stored.score &&
         rating == r.stored.rating)
       return false;
