@@ -255,22 +255,14 @@ TGeneratorResult GenerateSchool(TDatabase& db, const TGeneratorOptions& options)
       for (double v : {t.height, t.weight, t.lung, t.m50, t.jump, t.qianQu, t.run, t.oneMinute})
         insertTerm.bind(i++, v);
       if (calc) {
-        calc->setSex(male ? 1 : 0);
-        calc->setGrade(std::uint8_t(grade));
-        calc->setHeight(float(t.height));
-        calc->setWeight(float(t.weight));
-        calc->setLung(ToSmallInt(t.lung));
-        calc->setM50(float(t.m50));
-        calc->setJump(float(t.jump));
-        calc->setQianQu(float(t.qianQu));
-        calc->setM8001K(float(t.run));
-        calc->setOneMinute(ToSmallInt(t.oneMinute));
-        calc->Calc();
-        for (int v : {calc->BMI(), calc->SLung(), calc->SM50(), calc->SJump(), calc->SQianQu(),
-                      calc->SM8001K(), calc->SOneMinute()})
-          insertTerm.bind(i++, v);
-        insertTerm.bind(i++, StoredReal(calc->STotal()));
-        insertTerm.bind(i++, calc->ScoreGrade());
+        const TMeasured m{float(t.height), float(t.weight),        ToSmallInt(t.lung),
+                          float(t.m50),    float(t.jump),          float(t.qianQu),
+                          float(t.run),    ToSmallInt(t.oneMinute)};
+        const TResult r = calc->Calc({std::uint8_t(male ? 1 : 0), std::uint8_t(grade), m, 0});
+        const TItemScores& s = r.scores;
+        for (int v : {s.shw, s.sLung, s.sm5, s.sj, s.sq, s.sm8, s.so}) insertTerm.bind(i++, v);
+        insertTerm.bind(i++, r.score);
+        insertTerm.bind(i++, r.rating);
       } else {
         for (int n = 0; n < 7; ++n) insertTerm.bind(i++, 0);
         insertTerm.bind(i++, 0.0);

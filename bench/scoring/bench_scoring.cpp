@@ -73,11 +73,8 @@ void BM_Calc(benchmark::State& state) {
   for (auto _ : state) {
     const TStudentInput& s = students[i];
     if (++i == students.size()) i = 0;
-    calc.setSex(s.sex);
-    calc.setGrade(s.grade);
-    calc.setMeasured(s.measured);
-    calc.Calc();
-    benchmark::DoNotOptimize(calc.STotal());
+    const TResult r = calc.Calc({s.sex, s.grade, s.measured, 0});
+    benchmark::DoNotOptimize(r.score);
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["students"] = double(students.size());

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,31 +13,40 @@
 #include "core/common/apppaths.h"
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/items.h"
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "score --sex 男|女 --grade G [--height CM --weight KG --lung ML --m50 S --jump M --qianqu CM "
-    "--run M.SS --oneminute N --award N]  |  score -   (one JSON object per line on stdin)");
+// "--height CM --weight KG ... --award N": each measured item by its key and unit.
+QString ItemOptionsUsage() {
+  QStringList options;
+  for (const TMeasuredItem& item : MeasuredItems())
+    options << QStringLiteral("--%1 %2").arg(QLatin1String(item.cliKey),
+                                             QLatin1String(item.cliUnit));
+  options << QStringLiteral("--award N");
+  return options.join(QLatin1Char(' '));
+}
 
-// The measured inputs by their option and JSON key names.
+const QString kUsage = QStringLiteral("score --sex 男|女 --grade G [") + ItemOptionsUsage() +
+                       QStringLiteral("]  |  score -   (one JSON object per line on stdin)");
+
+// The measured inputs by the items' keys (see the item catalogue), and the bonus points.
 struct TInputs {
   std::uint8_t sex = 0;
   std::uint8_t grade = 0;
-  double height = 0, weight = 0, lung = 0, m50 = 0, jump = 0, qianQu = 0, run = 0, oneMinute = 0,
-         award = 0;
+  std::array<double, kMeasuredItemCount> values{};  // by TItem
+  double award = 0;
 };
 
-struct TField {
-  const char* key;
-  double TInputs::*member;
-};
+const QString kAwardKey = QStringLiteral("award");
 
-const TField kFields[] = {
-    {"height", &TInputs::height}, {"weight", &TInputs::weight},       {"lung", &TInputs::lung},
-    {"m50", &TInputs::m50},       {"jump", &TInputs::jump},           {"qianqu", &TInputs::qianQu},
-    {"run", &TInputs::run},       {"oneminute", &TInputs::oneMinute}, {"award", &TInputs::award},
-};
+// Each input's key with its place in TInputs, in the order they are read and checked.
+template <typename F>
+void ForEachInput(TInputs& in, F f) {
+  for (const TMeasuredItem& item : MeasuredItems())
+    f(QLatin1String(item.cliKey), in.values[std::size_t(item.item)]);
+  f(kAwardKey, in.award);
+}
 
 std::optional<double> Number(const QString& text) {
   bool ok = false;
@@ -68,36 +78,25 @@ std::optional<std::uint8_t> SexOf(const QJsonValue& v) {
   return std::nullopt;
 }
 
-void Score(TCalc& calc, const TInputs& in) {
-  calc.setSex(in.sex);
-  calc.setGrade(in.grade);
+TResult Score(const TCalc& calc, const TInputs& in) {
   TMeasured m;
-  m.height = float(in.height);
-  m.weight = float(in.weight);
-  m.lung = ToSmallInt(in.lung);
-  m.m50 = float(in.m50);
-  m.jump = float(in.jump);
-  m.qianQu = float(in.qianQu);
-  m.m8001K = float(in.run);
-  m.oneMinute = ToSmallInt(in.oneMinute);
-  calc.setMeasured(m);
-  calc.setAward(std::uint8_t(in.award));
-  calc.Calc();
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    const double v = in.values[std::size_t(item.item)];
+    SetItemValue(m, item.item, item.type == TItemType::Integer ? double(ToSmallInt(v)) : v);
+  }
+  return calc.Calc({in.sex, in.grade, m, std::uint8_t(in.award)});
 }
 
-// The keys in this order, which QJsonObject would sort away.
-QString ResultJson(const TCalc& c) {
-  return QStringLiteral(
-             "{\"SHW\":%1,\"SLung\":%2,\"SM5\":%3,\"SJ\":%4,\"SQ\":%5,\"SM8\":%6,\"SO\":%7,"
-             "\"Score\":%8,\"ScoreGrade\":\"%9\"}")
-      .arg(c.BMI())
-      .arg(c.SLung())
-      .arg(c.SM50())
-      .arg(c.SJump())
-      .arg(c.SQianQu())
-      .arg(c.SM8001K())
-      .arg(c.SOneMinute())
-      .arg(FormatScore(c.STotal()), c.ScoreGrade());
+// The score columns' keys in their order, which QJsonObject would sort away.
+QString ResultJson(const TResult& r) {
+  QString json = QStringLiteral("{");
+  for (const TMeasuredItem& item : MeasuredItems())
+    if (item.scoreColumn)
+      json += QStringLiteral("\"%1\":%2,")
+                  .arg(QLatin1String(item.scoreColumn))
+                  .arg(ItemScore(r.scores, item.item));
+  return json +
+         QStringLiteral("\"Score\":%1,\"ScoreGrade\":\"%2\"}").arg(FormatScore(r.score), r.rating);
 }
 
 QString ErrorJson(const QString& text) {
@@ -119,59 +118,59 @@ QString ParseLine(const QByteArray& line, TInputs* in) {
   in->sex = *sex;
   const auto grade = Number(o.value(QStringLiteral("grade")));
   if (!grade || *grade != std::floor(*grade)) return QStringLiteral("年级无效");
-  for (const TField& f : kFields) {
-    const auto v = Number(o.value(QString::fromLatin1(f.key)));
-    if (!v) return QStringLiteral("%1 不是数值").arg(QString::fromLatin1(f.key));
-    in->*f.member = *v;
-  }
+  QString error;
+  ForEachInput(*in, [&](const QString& key, double& value) {
+    if (!error.isEmpty()) return;
+    const auto v = Number(o.value(key));
+    if (!v)
+      error = QStringLiteral("%1 不是数值").arg(key);
+    else
+      value = *v;
+  });
+  if (!error.isEmpty()) return error;
   const QString invalid = Validate(int(*grade), in->award);
   if (!invalid.isEmpty()) return invalid;
   in->grade = std::uint8_t(*grade);
   return {};
 }
 
-int RunScore(TCliContext& ctx) {
-  QStringList args = ctx.args;
-  const bool fromStdin = args.size() == 1 && args.first() == QLatin1String("-");
-  TInputs in;
-  if (!fromStdin) {
-    bool hasSex = false, hasGrade = false;
-    const QString sex = TakeOption(args, QStringLiteral("--sex"), {}, &hasSex).trimmed();
-    const QString gradeText = TakeOption(args, QStringLiteral("--grade"), {}, &hasGrade);
-    if (!hasSex || !hasGrade) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
-    if (sex != QStringLiteral("男") && sex != QStringLiteral("女"))
-      return CliFail(ctx, QStringLiteral("--sex 必须是 男 或 女"), 2);
-    in.sex = SexNumber(sex);
-    const auto grade = Number(gradeText);
-    if (!grade || *grade != std::floor(*grade))
-      return CliFail(ctx, QStringLiteral("--grade 需要一个整数"), 2);
-    for (const TField& f : kFields) {
-      const QString option = QStringLiteral("--") + QString::fromLatin1(f.key);
-      bool present = false;
-      const QString text = TakeOption(args, option, {}, &present);
-      if (!present) continue;
-      const auto v = Number(text);
-      if (!v) return CliFail(ctx, QStringLiteral("%1 需要一个数值").arg(option), 2);
-      in.*f.member = *v;
-    }
-    if (!args.isEmpty())
-      return CliFail(ctx, QStringLiteral("unexpected '%1'; usage: %2").arg(args.first(), kUsage),
-                     2);
-    const QString invalid = Validate(int(*grade), in.award);
-    if (!invalid.isEmpty()) return CliFail(ctx, invalid, 2);
-    in.grade = std::uint8_t(*grade);
-  }
+// Reads the options of one student into in; returns the exit code of a usage error, or 0.
+int ParseOptions(TCliContext& ctx, QStringList args, TInputs& in) {
+  bool hasSex = false, hasGrade = false;
+  const QString sex = TakeOption(args, QStringLiteral("--sex"), {}, &hasSex).trimmed();
+  const QString gradeText = TakeOption(args, QStringLiteral("--grade"), {}, &hasGrade);
+  if (!hasSex || !hasGrade) return CliFail(ctx, QStringLiteral("usage: ") + kUsage, 2);
+  if (sex != QStringLiteral("男") && sex != QStringLiteral("女"))
+    return CliFail(ctx, QStringLiteral("--sex 必须是 男 或 女"), 2);
+  in.sex = SexNumber(sex);
+  const auto grade = Number(gradeText);
+  if (!grade || *grade != std::floor(*grade))
+    return CliFail(ctx, QStringLiteral("--grade 需要一个整数"), 2);
+  QString error;
+  ForEachInput(in, [&](const QString& key, double& value) {
+    if (!error.isEmpty()) return;
+    const QString option = QStringLiteral("--") + key;
+    bool present = false;
+    const QString text = TakeOption(args, option, {}, &present);
+    if (!present) return;
+    const auto v = Number(text);
+    if (!v)
+      error = QStringLiteral("%1 需要一个数值").arg(option);
+    else
+      value = *v;
+  });
+  if (!error.isEmpty()) return CliFail(ctx, error, 2);
+  if (!args.isEmpty())
+    return CliFail(ctx, QStringLiteral("unexpected '%1'; usage: %2").arg(args.first(), kUsage), 2);
+  const QString invalid = Validate(int(*grade), in.award);
+  if (!invalid.isEmpty()) return CliFail(ctx, invalid, 2);
+  in.grade = std::uint8_t(*grade);
+  return 0;
+}
 
-  TDatabase& db = ctx.db();
-  TCalc calc(db);
-
-  if (!fromStdin) {
-    Score(calc, in);
-    ctx.out << ResultJson(calc) << '\n';
-    return 0;
-  }
-
-  // One calculator for the whole stream; one output line per input line, in order.
+// Scores one JSON object per line of standard input, with one calculator for the whole stream;
+// one output line per input line, in order.
+int ScoreStream(TCliContext& ctx, const TCalc& calc) {
   ctx.out.flush();
   QByteArray output;
   const auto write = [&output](bool force) {
@@ -183,12 +182,12 @@ int RunScore(TCliContext& ctx) {
   size_t capacity = 0;
   ssize_t length = 0;
   int lineNo = 0, failed = 0;
+  TInputs in;
   while ((length = getline(&buffer, &capacity, stdin)) > 0) {
     ++lineNo;
     const QString error = ParseLine(QByteArray::fromRawData(buffer, qsizetype(length)), &in);
     if (error.isEmpty()) {
-      Score(calc, in);
-      output += ResultJson(calc).toUtf8();
+      output += ResultJson(Score(calc, in)).toUtf8();
     } else {
       ++failed;
       output += ErrorJson(QStringLiteral("第%1行: %2").arg(lineNo).arg(error)).toUtf8();
@@ -200,6 +199,19 @@ int RunScore(TCliContext& ctx) {
   write(true);
   std::fflush(stdout);
   if (failed > 0) return CliFail(ctx, QStringLiteral("%1 行输入无效").arg(failed));
+  return 0;
+}
+
+int RunScore(TCliContext& ctx) {
+  const bool fromStdin = ctx.args.size() == 1 && ctx.args.first() == QLatin1String("-");
+  TInputs in;
+  if (!fromStdin) {
+    if (const int code = ParseOptions(ctx, ctx.args, in)) return code;
+  }
+
+  TCalc calc(ctx.db());
+  if (fromStdin) return ScoreStream(ctx, calc);
+  ctx.out << ResultJson(Score(calc, in)) << '\n';
   return 0;
 }
 

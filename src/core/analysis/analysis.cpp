@@ -8,6 +8,7 @@
 #include "core/data/database.h"
 #include "core/scores/termscores.h"
 #include "core/scores/teststatus.h"
+#include "core/scoring/rating.h"
 #include "core/terms/terms.h"
 
 namespace {
@@ -87,9 +88,11 @@ const QString kClassesSql = QStringLiteral(
 }  // namespace
 
 const std::array<QString, kRatingCount>& RatingTexts() {
-  static const std::array<QString, kRatingCount> texts = {
-      QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("及格"),
-      QStringLiteral("不及格")};
+  static const std::array<QString, kRatingCount> texts = [] {
+    std::array<QString, kRatingCount> t;
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = RatingText(kRatingsBestFirst[i]);
+    return t;
+  }();
   return texts;
 }
 

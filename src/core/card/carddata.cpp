@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/grades.h"
 #include "core/data/database.h"
 #include "core/data/sqlfunctions.h"
 #include "core/export/exportqueries.h"
@@ -159,8 +160,6 @@ void AddYearResults(TDatabase& db, const TCardFilter& filter,
       card.years.push_back(std::move(y));
   }
 }
-
-constexpr int kLeaverGrade = 33;
 
 // The years a student was exempt: a year with a result is marked, one without gets its column.
 void AddExemptYears(TDatabase& db, const TCardFilter& filter,

@@ -32,7 +32,11 @@ class TCardPainter : public TPagePainter {
 
  private:
   void Header(const TCardData& card, bool continued, double& y);
+  // The score table: the years' heads, a row per item, the sums; y moves below it.
   void Scores(const TCardData& card, int firstYear, double& y);
+  void ScoreHeads(const TCardData& card, int firstYear, int lastYear, double& y);
+  void ItemRows(const TCardData& card, int firstYear, int lastYear, double& y);
+  void SumRows(const TCardData& card, int firstYear, int lastYear, double& y);
   void Graduation(const TCardGraduation& g, double& y);
   void Footer(int page, int pages, double y);
 };
@@ -64,10 +68,17 @@ void TCardPainter::Header(const TCardData& card, bool continued, double& y) {
 }
 
 void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
-  constexpr double yearRow = 24, subRow = 22, itemRow = 34, sumRow = 30;
+  const int lastYear = std::min<int>(firstYear + kCardYearsPerPage, int(card.years.size()));
+  ScoreHeads(card, firstYear, lastYear, y);
+  ItemRows(card, firstYear, lastYear, y);
+  SumRows(card, firstYear, lastYear, y);
+  y += 16;
+}
+
+void TCardPainter::ScoreHeads(const TCardData& card, int firstYear, int lastYear, double& y) {
+  constexpr double yearRow = 24, subRow = 22;
   Cell(0, y, kLabelWidth, yearRow + subRow, QStringLiteral("项目"), 11, Qt::AlignCenter, true,
        true);
-  const int lastYear = std::min<int>(firstYear + kCardYearsPerPage, int(card.years.size()));
   for (int g = 0; g < kCardYearsPerPage; ++g) {
     const double x = kLabelWidth + g * kYearWidth;
     const int i = firstYear + g;
@@ -80,7 +91,10 @@ void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
          9, Qt::AlignCenter, true);
   }
   y += yearRow + subRow;
+}
 
+void TCardPainter::ItemRows(const TCardData& card, int firstYear, int lastYear, double& y) {
+  constexpr double itemRow = 34;
   const QStringList titles = CardItemTitles(card.male());
   for (int k = 0; k < kCardItemCount; ++k) {
     Cell(0, y, kLabelWidth, itemRow, titles.at(k), 10, Qt::AlignLeft, true);
@@ -102,7 +116,10 @@ void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
     }
     y += itemRow;
   }
+}
 
+void TCardPainter::SumRows(const TCardData& card, int firstYear, int lastYear, double& y) {
+  constexpr double sumRow = 30;
   const QString sums[4] = {QStringLiteral("标准分"), QStringLiteral("附加分"),
                            QStringLiteral("学年总分"), QStringLiteral("等级评定")};
   for (int s = 0; s < 4; ++s) {
@@ -134,7 +151,6 @@ void TCardPainter::Scores(const TCardData& card, int firstYear, double& y) {
     }
     y += sumRow;
   }
-  y += 16;
 }
 
 void TCardPainter::Graduation(const TCardGraduation& g, double& y) {

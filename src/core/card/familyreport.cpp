@@ -11,6 +11,7 @@
 #include "core/data/database.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
 
 const char* DeliveredAdviceText();  // generated from resources/advice.txt
@@ -57,7 +58,8 @@ class TBmiBands {
 };
 
 bool IsWeakLevel(const QString& level) {
-  return level == QStringLiteral("不及格") || level == QStringLiteral("及格");
+  const auto rating = RatingOfText(level);
+  return rating == TRating::Failed || rating == TRating::Pass;
 }
 
 TReportItem ReportScored(TReportItemKind kind, double value, int score) {

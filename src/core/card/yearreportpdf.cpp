@@ -14,6 +14,7 @@
 #include "core/card/pagepainter.h"
 #include "core/common/error.h"
 #include "core/common/savefile.h"
+#include "core/scoring/rating.h"
 
 namespace {
 
@@ -260,10 +261,9 @@ class TReportPainter {
     const QRectF plot = chartFrame(QStringLiteral("等级分布(人数)"), top, QString());
     std::vector<std::vector<double>> series(1);
     for (qint64 n : counts) series[0].push_back(double(n));
-    bars(plot,
-         {QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("及格"),
-          QStringLiteral("不及格")},
-         series, top, QString());
+    QStringList ratings;
+    for (const TRating r : kRatingsBestFirst) ratings << RatingText(r);
+    bars(plot, ratings, series, top, QString());
   }
 
   void itemChart() {

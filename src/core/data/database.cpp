@@ -182,8 +182,6 @@ bool TStatement::hasParameter(const QString& name) const {
   return sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData()) != 0;
 }
 
-int TStatement::parameterCount() const { return sqlite3_bind_parameter_count(FStmt); }
-
 int TStatement::parameterIndex(const QString& name) const {
   const int index = sqlite3_bind_parameter_index(FStmt, name.toUtf8().constData());
   if (index == 0) throw TDbError(QStringLiteral("参数 %1 不存在").arg(name));

@@ -46,7 +46,6 @@ class TStatement {
   void bind(const QString& name, const QVariant& value);
   void bindAll(const TParams& params);
   bool hasParameter(const QString& name) const;
-  int parameterCount() const;
   // The index of a named parameter; throws when the statement has none of that name.
   int parameterIndex(const QString& name) const;
 

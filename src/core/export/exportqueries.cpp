@@ -7,6 +7,7 @@
 #include "core/export/exportexcel.h"
 #include "core/scores/scoregrid.h"
 #include "core/scoring/resultcolumns.h"
+#include "core/scoring/runtime.h"
 #include "core/terms/terms.h"
 #include "core/workbook/workbook.h"
 
@@ -25,8 +26,8 @@ QString StudentExportSql() {
 
 QString TermExportSql(TTermExport kind, int year) {
   QString sql = QStringLiteral("SELECT A.Code, A.StudentName,A.Sex,  B.ClassName,C.Term, ") +
-                ResultColumnList(TResultPart::Measured, QStringLiteral("C")) +
-                QStringLiteral(",C.Score,C.ScoreGrade") +
+                ResultColumnList(TResultPart::Measured, QStringLiteral("C")) + QLatin1Char(',') +
+                ResultColumnList(TResultPart::Total, QStringLiteral("C")) +
                 ScoreSource(TScoreTable::Term, year, kind == TTermExport::HasScore);
   if (kind == TTermExport::NoScore) sql += QStringLiteral(" WHERE ") + ScoreNoResultCondition();
   return sql + ScoreOrder(TScoreTable::Term);
@@ -108,24 +109,12 @@ TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year, TShee
 }
 
 QString RunTimeText(const QVariant& value) {
-  QString text;
   bool ok = false;
   const double number = value.typeId() == QMetaType::QString
                             ? value.toString().trimmed().toDouble(&ok)
                             : (ok = value.canConvert<double>(), value.toDouble());
-  if (ok && std::isfinite(number)) {
-    text = NumberToText(number);
-    // The two decimals are the seconds: 3.5 is 3 minutes 50 seconds, and a whole number of
-    // minutes still carries them (5 is 5'00), since the authority reads minutes'seconds.
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0 && !text.contains(QLatin1Char('E')))
-      text += QLatin1String(".00");
-    else if (point >= 0 && text.size() - point == 2)
-      text += QLatin1Char('0');
-  } else {
-    text = value.toString();
-  }
-  return text.replace(QLatin1Char('.'), QLatin1Char('\''));
+  if (ok && std::isfinite(number)) return TRunTime::MinutesSecondsText(NumberToText(number));
+  return value.toString().replace(QLatin1Char('.'), QLatin1Char('\''));
 }
 
 void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,

@@ -7,6 +7,7 @@
 #include "core/data/sqlfunctions.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
 
 namespace {
@@ -130,7 +131,7 @@ void TRetestChecker::rulesAfterNative(const QString& table) {
                           "Y.ScoreGrade=%3))")
                .arg(Br(table))
                .arg(FYear)
-               .arg(QuotedStr(TCalc::RatingOf(0.0))));
+               .arg(QuotedStr(RatingText(TRating::Failed))));
 }
 
 bool TRetestChecker::Storage() {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/scoring/items.h"
 #include "core/workbook/workbook.h"
 
 namespace {
@@ -62,10 +63,9 @@ const TImportLayout& StudentLayout() {
 }
 
 const TImportLayout& ScoreLayout() {
-  static const TImportLayout layout{
-      Columns({"学号", "姓名", "身高", "体重", "肺活量", "50米跑", "立定跳远", "坐位体前屈",
-               "800米跑/1000米跑", "仰卧起坐/引体向上"}),
-      5};
+  // The student, then each measured item by its name in the item catalogue.
+  static const TImportLayout layout{Columns({"学号", "姓名"}) + MeasuredItemNamesInColumnOrder(),
+                                    5};
   return layout;
 }
 

@@ -10,20 +10,11 @@
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/data/sqlfunctions.h"
+#include "core/scoring/items.h"
 #include "core/scoring/recalc.h"
 #include "core/scoring/resultcolumns.h"
 
-const QStringList& TScoreChecker::ItemColumns() {
-  static const QStringList columns = {QStringLiteral("身高"),
-                                      QStringLiteral("体重"),
-                                      QStringLiteral("肺活量"),
-                                      QStringLiteral("50米跑"),
-                                      QStringLiteral("立定跳远"),
-                                      QStringLiteral("坐位体前屈"),
-                                      QStringLiteral("800米跑/1000米跑"),
-                                      QStringLiteral("仰卧起坐/引体向上")};
-  return columns;
-}
+const QStringList& TScoreChecker::ItemColumns() { return MeasuredItemNamesInColumnOrder(); }
 
 void TScoreChecker::loadCheckRanges() {
   FCheckRange.clear();
@@ -258,8 +249,12 @@ bool TScoreChecker::nativeRules(TNativeFindings& findings) {
 }
 
 const QStringList& TScoreChecker::WholeNumberColumns() {
-  static const QStringList columns = {QStringLiteral("肺活量"),
-                                      QStringLiteral("仰卧起坐/引体向上")};
+  static const QStringList columns = [] {
+    QStringList list;
+    for (const TMeasuredItem& item : MeasuredItems())
+      if (item.type == TItemType::Integer) list << QString::fromUtf8(item.name);
+    return list;
+  }();
   return columns;
 }
 

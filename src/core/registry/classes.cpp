@@ -82,10 +82,10 @@ int DeleteClass(TDatabase& db, const QString& code) {
 void UpgradeClasses(TDatabase& db) {
   TTransaction tx(db);
   db.execute(QStringLiteral("Delete From SchoolClass Where Grade=:Last"),
-             {{QStringLiteral(":Last"), kLastGrade}});
+             {{QStringLiteral(":Last"), kLeaverGrade}});
   db.execute(QStringLiteral("Update SchoolClass Set Grade=Grade+1 "
                             "Where Grade In (Select Code From Grade) And Grade<:Last"),
-             {{QStringLiteral(":Last"), kLastGrade}});
+             {{QStringLiteral(":Last"), kLeaverGrade}});
   tx.commit();
 }
 

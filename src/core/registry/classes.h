@@ -9,14 +9,13 @@
 #include <QString>
 #include <optional>
 
+#include "core/common/grades.h"
 #include "core/common/nodelevel.h"
 #include "core/data/database.h"
 #include "core/data/queryresult.h"
 
 // Grade code of an academy row.
 inline constexpr int kAcademyGrade = 41;
-// Grade code of the graduating year, removed by the upgrade.
-inline constexpr int kLastGrade = 33;
 
 struct TClassRow {
   QString code;

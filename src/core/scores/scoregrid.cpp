@@ -19,11 +19,14 @@ const TScoreTableDef& Def(TScoreTable table) {
   static const TScoreTableDef kTerm = {
       "TermScore", "Term",
       QStringLiteral("C.ID, C.Term, ") + ResultGridColumns(QStringLiteral("C")) +
-          QStringLiteral(", C.AWard, C.Score, C.ScoreGrade, C.LastModifyTime")};
+          QStringLiteral(", C.AWard, ") +
+          ResultColumnList(TResultPart::Total, QStringLiteral("C")) +
+          QStringLiteral(", C.LastModifyTime")};
   static const TScoreTableDef kYear = {
       "YearScore", "ScoreYear",
       QStringLiteral("C.ID, C.ScoreYear, ") + ResultGridColumns(QStringLiteral("C")) +
-          QStringLiteral(", C.Score, C.ScoreGrade, C.LastModifyTime")};
+          QStringLiteral(", ") + ResultColumnList(TResultPart::Total, QStringLiteral("C")) +
+          QStringLiteral(", C.LastModifyTime")};
   return table == TScoreTable::Term ? kTerm : kYear;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/items.h"
 #include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 const QString kStudentCode = QStringLiteral(":Code");
 const QString kTerm = QStringLiteral(":Term");
-
-// Rounded as "%.1f" or "%.2f" writes it, so the stored real reads back as what was shown.
-double Rounded(double value, int decimals) {
-  return QString::number(value, 'f', decimals).toDouble();
-}
 
 }  // namespace
 
@@ -57,44 +53,23 @@ std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QS
   return row;
 }
 
-std::array<double, 8> MeasuredInItemOrder(const TMeasured& v) {
-  return {v.height, v.weight, double(v.lung), v.m50,
-          v.m8001K, v.jump,   v.qianQu,       double(v.oneMinute)};
-}
-
-TMeasured MeasuredFromItemOrder(const std::array<double, 8>& items) {
-  TMeasured v;
-  v.height = float(items[0]);
-  v.weight = float(items[1]);
-  v.lung = std::int16_t(items[2]);
-  v.m50 = float(items[3]);
-  v.m8001K = float(items[4]);
-  v.jump = float(items[5]);
-  v.qianQu = float(items[6]);
-  v.oneMinute = std::int16_t(items[7]);
-  return v;
-}
-
 TMeasured StoredTermValues(const TMeasured& v) {
-  std::array<double, 8> items = MeasuredInItemOrder(v);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (kStoredDecimals[i] > 0) items[i] = Rounded(items[i], kStoredDecimals[i]);
-  return MeasuredFromItemOrder(items);
+  TMeasured stored = v;
+  for (const TMeasuredItem& item : MeasuredItems())
+    if (item.storedDecimals > 0)
+      SetItemValue(stored, item.item, StoredItemValue(item, ItemValue(v, item.item)));
+  return stored;
 }
 
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
-                     std::uint8_t award) {
-  calc.setGrade(grade);
-  calc.setSex(sex);
-  calc.setMeasured(StoredTermValues(values));
-  calc.setAward(award);
-  calc.Calc();
+TResult ScoreTermValues(const TCalc& calc, std::uint8_t grade, std::uint8_t sex,
+                        const TMeasured& values, std::uint8_t award) {
+  return calc.Calc({sex, grade, StoredTermValues(values), award});
 }
 
-void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
+void WriteTermScore(TDatabase& db, const TCalc& calc, const QString& code, const QString& term,
                     std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row, const QDateTime& now) {
-  ScoreTermValues(calc, grade, sex, values, row ? row->award : 0);
+  const TResult result = ScoreTermValues(calc, grade, sex, values, row ? row->award : 0);
   // The result's parameters come first, numbered from 1; the named ones follow them.
   TStatement st = db.prepare(
       row ? QStringLiteral("Update TermScore Set ") + ResultAssignments(TResultPart::All, 1) +
@@ -102,7 +77,7 @@ void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QStri
           : QStringLiteral("Insert Into TermScore(") + ResultColumnList(TResultPart::All) +
                 QStringLiteral(",StudentCode,Term,CalcTimes,LastModifyTime) Values(") +
                 ResultParameters(TResultPart::All, 1) + QStringLiteral(",:Code,:Term,1,:Now)"));
-  BindResult(st, 1, TResultPart::All, calc.Result());
+  BindResult(st, 1, TResultPart::All, result);
   st.bind(QStringLiteral(":Now"), now);
   if (row) {
     st.bind(QStringLiteral(":ID"), row->id);
@@ -158,23 +133,22 @@ std::vector<int> StoredScoreYears(TDatabase& db) {
 }
 
 const QStringList& MeasuredItemNames() {
-  static const QStringList names = {QStringLiteral("身高"),
-                                    QStringLiteral("体重"),
-                                    QStringLiteral("肺活量"),
-                                    QStringLiteral("50米跑"),
-                                    QStringLiteral("800米跑/1000米跑"),
-                                    QStringLiteral("立定跳远"),
-                                    QStringLiteral("坐位体前屈"),
-                                    QStringLiteral("仰卧起坐/引体向上")};
+  static const QStringList names = [] {
+    QStringList list;
+    for (const TMeasuredItem* item : ItemsInEntryOrder()) list << QString::fromUtf8(item->name);
+    return list;
+  }();
   return names;
 }
 
 QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values) {
   // The texts an import would stage for these values, in MeasuredItemNames order.
-  const std::array<double, 8> items = MeasuredInItemOrder(StoredTermValues(values));
-  std::array<QString, 8> texts;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    texts[i] = QString::number(items[i], 'f', kStoredDecimals[i]);
+  const TMeasured stored = StoredTermValues(values);
+  std::array<QString, kMeasuredItemCount> texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const TMeasuredItem& item = *ItemsInEntryOrder()[i];
+    texts[i] = StoredItemText(item, ItemValue(stored, item.item));
+  }
   QStringList refused;
   TStatement ranges =
       db.prepare(QStringLiteral("SELECT ScoreName,ScoreCheck FROM ScoreCheckRange"));

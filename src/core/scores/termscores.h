@@ -35,25 +35,19 @@ struct TTermRow {
 };
 std::optional<TTermRow> FindTermRow(TDatabase& db, const QString& code, const QString& term);
 
-// The measured values in MeasuredItemNames order, and back (integers cut to their type).
-std::array<double, 8> MeasuredInItemOrder(const TMeasured& v);
-TMeasured MeasuredFromItemOrder(const std::array<double, 8>& items);
-// The decimals each measured value is stored with, in MeasuredItemNames order.
-inline constexpr std::array<int, 8> kStoredDecimals = {1, 1, 0, 1, 2, 2, 1, 0};
-
 // The measured values as they are stored: rounded to their decimals (halves as "%.1f" writes
 // them), integers as they are.
 TMeasured StoredTermValues(const TMeasured& values);
 
-// Scores the values as they are stored, for a student of this grade and sex, with bonus
-// points; the calculator then holds the item scores, total and rating.
-void ScoreTermValues(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
-                     std::uint8_t award = 0);
+// The values as they are stored, scored for a student of this grade and sex, with bonus
+// points.
+TResult ScoreTermValues(const TCalc& calc, std::uint8_t grade, std::uint8_t sex,
+                        const TMeasured& values, std::uint8_t award = 0);
 
 // Scores values (as stored) with the student's grade and sex and the bonus of row, then
 // updates row or, without one, inserts a new row scored at entry (CalcTimes 1). The update
 // keeps AWard, CalcTimes, StudentCode and Term. Both write LastModifyTime.
-void WriteTermScore(TDatabase& db, TCalc& calc, const QString& code, const QString& term,
+void WriteTermScore(TDatabase& db, const TCalc& calc, const QString& code, const QString& term,
                     std::uint8_t grade, std::uint8_t sex, const TMeasured& values,
                     const std::optional<TTermRow>& row,
                     const QDateTime& now = QDateTime::currentDateTime());
@@ -79,6 +73,6 @@ std::vector<int> StoredScoreYears(TDatabase& db);
 // The plausible-range items (as named in ScoreCheckRange) that refuse these values; the
 // same conditions the score import applies.
 QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values);
-// The item names of the eight measured values as the entry dialog lays them out and the range
-// message lists them: the run before the jump.
+// The item names of the measured values as the entry dialog lays them out and the range
+// message lists them (ItemsInEntryOrder: the run before the jump).
 const QStringList& MeasuredItemNames();

@@ -11,6 +11,7 @@
 #include "core/data/sqlfunctions.h"
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
@@ -67,16 +68,6 @@ std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& stude
     records.push_back(
         {q.text(0), int(q.integer(1)), q.text(2), q.text(3), q.text(4).left(10), q.text(5)});
   return records;
-}
-
-QStringList ExemptStudents(TDatabase& db, int year) {
-  TStatement q = db.prepare(
-      QStringLiteral("Select StudentCode From TestStatus Where ScoreYear=:Year And Status=:S"));
-  q.bind(kYear, year);
-  q.bind(QStringLiteral(":S"), ExemptText());
-  QStringList codes;
-  while (q.step()) codes << q.text(0);
-  return codes;
 }
 
 QString TestStatusOf(TDatabase& db, const QString& studentCode, int year) {
@@ -149,7 +140,7 @@ bool RetestAllowed(TDatabase& db, const QString& studentCode, int year) {
                              "And (Retest=1 Or ScoreGrade=:Failed)"),
               {{kStatusCode, studentCode.trimmed()},
                {kYear, year},
-               {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}})
+               {QStringLiteral(":Failed"), RatingText(TRating::Failed)}})
       .isValid();
 }
 
@@ -205,7 +196,8 @@ TRetestStore::TRetestStore(TDatabase& db, int year)
   FInsert.bind(QStringLiteral(":Now"), Now());
 }
 
-QString TRetestStore::store(TCalc& calc, const QString& studentCode, const TMeasured& values) {
+QString TRetestStore::store(const TCalc& calc, const QString& studentCode,
+                            const TMeasured& values) {
   FLookup.reset();
   FLookup.bind(kStatusCode, studentCode.trimmed());
   // One student by the code, as LookupScoreStudent finds them.
@@ -214,15 +206,15 @@ QString TRetestStore::store(TCalc& calc, const QString& studentCode, const TMeas
   const QString sex = FLookup.text(1);
   const auto grade = std::uint8_t(std::clamp<qint64>(FLookup.integer(2), 0, 255));
   if (FLookup.step()) throw TError(QStringLiteral("学号%1不存在").arg(studentCode.trimmed()));
-  ScoreTermValues(calc, grade, SexNumber(sex), values);
+  const TResult result = ScoreTermValues(calc, grade, SexNumber(sex), values);
   FInsert.reset();
-  BindResult(FInsert, 1, TResultPart::All, calc.Result());
+  BindResult(FInsert, 1, TResultPart::All, result);
   FInsert.bind(kStatusCode, code);
   FInsert.execute();
   return code;
 }
 
-QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+QString StoreRetest(TDatabase& db, const TCalc& calc, const QString& studentCode, int year,
                     const TMeasured& values) {
   return TRetestStore(db, year).store(calc, studentCode, values);
 }

@@ -35,8 +35,6 @@ struct TTestStatus {
 
 // The student's records, by year.
 std::vector<TTestStatus> StudentTestStatuses(TDatabase& db, const QString& studentCode);
-// The exempted students of a year ("免测"), by code as stored.
-QStringList ExemptStudents(TDatabase& db, int year);
 // The status of one student in one year, empty when none.
 QString TestStatusOf(TDatabase& db, const QString& studentCode, int year);
 
@@ -68,13 +66,13 @@ void SaveRetest(TDatabase& db, const QString& studentCode, int year, const TMeas
 // Scores and stores (insert or replace) the retest without the rule's check or a merge, inside
 // the caller's transaction: the one writer of SaveRetest and the retest import.
 // Returns the student's code as stored.
-QString StoreRetest(TDatabase& db, TCalc& calc, const QString& studentCode, int year,
+QString StoreRetest(TDatabase& db, const TCalc& calc, const QString& studentCode, int year,
                     const TMeasured& values);
 // StoreRetest for many pupils of one year (the retest import): its statements prepared once.
 class TRetestStore {
  public:
   TRetestStore(TDatabase& db, int year);
-  QString store(TCalc& calc, const QString& studentCode, const TMeasured& values);
+  QString store(const TCalc& calc, const QString& studentCode, const TMeasured& values);
 
  private:
   TStatement FLookup;

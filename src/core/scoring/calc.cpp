@@ -9,7 +9,7 @@
 
 #include "core/common/error.h"
 #include "core/data/database.h"
-#include "core/data/dm.h"
+#include "core/scoring/rating.h"
 
 namespace {
 
@@ -65,6 +65,10 @@ void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field fiel
 }  // namespace
 
 std::uint8_t SexNumber(const QString& sex) { return sex == QStringLiteral("男") ? 1 : 0; }
+
+QString SexNumberSql(const QString& column) {
+  return QStringLiteral("IIF(%1='男',1,0)").arg(column);
+}
 
 namespace {
 
@@ -138,15 +142,7 @@ int WeightedHundredths(const TItemScores& s) {
 
 int BonusPoints(const TItemScores& s) { return std::max(s.sm8 - 100, 0) + std::max(s.so - 100, 0); }
 
-TCalc::TCalc() : FScoreGrade(&RatingOfTenths(0)) {
-  try {
-    LoadStandards(::PubConn());
-  } catch (const std::exception&) {
-    throw TError(QStringLiteral("加载标准发生错误"));
-  }
-}
-
-TCalc::TCalc(TDatabase& db) : FScoreGrade(&RatingOfTenths(0)) {
+TCalc::TCalc(TDatabase& db) {
   try {
     LoadStandards(db);
   } catch (const std::exception&) {
@@ -157,14 +153,7 @@ TCalc::TCalc(TDatabase& db) : FScoreGrade(&RatingOfTenths(0)) {
 const QString& TCalc::RatingOf(double total) { return RatingOfTenths(ShownTotalTenths(total)); }
 
 const QString& TCalc::RatingOfTenths(long long tenths) {
-  static const QString kYouXiu = QStringLiteral("优秀");
-  static const QString kLiangHao = QStringLiteral("良好");
-  static const QString kJiGe = QStringLiteral("及格");
-  static const QString kBuJiGe = QStringLiteral("不及格");
-  if (tenths >= 900) return kYouXiu;
-  if (tenths >= 800) return kLiangHao;
-  if (tenths >= 600) return kJiGe;
-  return kBuJiGe;
+  return RatingText(::RatingOfTenths(tenths));
 }
 
 void TCalc::LoadStandards(TDatabase& db) {
@@ -224,52 +213,32 @@ void TCalc::LoadStandards(TDatabase& db) {
   loadAdditions(1, FOneMinuteScore);
 }
 
-void TCalc::setMeasured(const TMeasured& m) {
-  FHeight = m.height;
-  FWeight = m.weight;
-  FLung = m.lung;
-  FM50 = m.m50;
-  FJump = m.jump;
-  FQianQu = m.qianQu;
-  FM8001K = m.m8001K;
-  FOneMinute = m.oneMinute;
-}
-
-TMeasured TCalc::Measured() const {
-  return {FHeight, FWeight, FLung, FM50, FJump, FQianQu, FM8001K, FOneMinute};
-}
-
-void TCalc::CalcBMI() {
-  if (FWeight == 0 || FHeight == 0) {
-    FBMI = 0;
-    return;
-  }
+std::uint8_t TCalc::BmiScore(float height, float weight, std::uint8_t sex,
+                             std::uint8_t grade) const {
+  if (weight == 0 || height == 0) return 0;
   // The bands are written to 0.1 with inclusive ends (16.5-23.2, 23.3-26.3).
-  FBMI =
-      FBMIScore.Calc(float(BmiValue(TypedDecimal(FHeight), TypedDecimal(FWeight))), FSex, FGrade);
+  return FBMIScore.Calc(float(BmiValue(TypedDecimal(height), TypedDecimal(weight))), sex, grade);
 }
 
-void TCalc::Calc() {
-  FSLung = FLungScore.Calc(FLung, FSex, FGrade);
-  FSOneMinute = FOneMinuteScore.Calc(FOneMinute, FSex, FGrade);
-  FSM50 = FM50Score.Calc(FM50, FSex, FGrade);
-  FSM8001K = FM8001KScore.Calc(FM8001K, FSex, FGrade);
-  FSJump = FJumpScore.Calc(FJump, FSex, FGrade);
-  FSQianQu = FQianQuScore.Calc(FQianQu, FSex, FGrade);
-  CalcBMI();
-  // In hundredths, exactly; bonuses above 100 and Award are added unweighted.
-  const TItemScores scores = Scores();
-  const int weighted = WeightedHundredths(scores);
-  const int bonus = BonusPoints(scores);
-  FSTotal = float(double(weighted) / 100.0 + double(bonus) + double(FAward));
-  FTotalHundredths = weighted + 100 * (bonus + FAward);
-  // Shown with one decimal, halves up: the same tenths RatingOf(STotal()) finds through the
-  // stored decimal, without a text round trip on every student.
-  FScoreGrade = &RatingOfTenths(TenthsOfHundredths(FTotalHundredths));
+TResult TCalc::Calc(const TScoreInput& in) const {
+  const TMeasured& m = in.measured;
+  TResult r;
+  r.measured = m;
+  TItemScores& s = r.scores;
+  s.sLung = FLungScore.Calc(m.lung, in.sex, in.grade);
+  s.so = FOneMinuteScore.Calc(m.oneMinute, in.sex, in.grade);
+  s.sm5 = FM50Score.Calc(m.m50, in.sex, in.grade);
+  s.sm8 = FM8001KScore.Calc(m.m8001K, in.sex, in.grade);
+  s.sj = FJumpScore.Calc(m.jump, in.sex, in.grade);
+  s.sq = FQianQuScore.Calc(m.qianQu, in.sex, in.grade);
+  s.shw = BmiScore(m.height, m.weight, in.sex, in.grade);
+  // In hundredths, exactly; bonuses above 100 and the award are added unweighted.
+  const int hundredths = WeightedHundredths(s) + 100 * (BonusPoints(s) + in.award);
+  r.score = double(hundredths) / 100.0;
+  // Shown with one decimal, halves up: the same tenths RatingOf finds through the stored
+  // decimal, without a text round trip on every student.
+  r.rating = RatingOfTenths(TenthsOfHundredths(hundredths));
+  return r;
 }
 
-TItemScores TCalc::Scores() const {
-  return {FBMI, FSLung, FSM50, FSJump, FSQianQu, FSM8001K, FSOneMinute};
-}
-
-TResult TCalc::Result() const { return {Measured(), Scores(), StoredTotal(), ScoreGrade()}; }
+std::uint8_t WholeTotal(double total) { return std::uint8_t(total < 255 ? total : 255); }

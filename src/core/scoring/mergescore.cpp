@@ -9,7 +9,10 @@
 #include "core/common/codekey.h"
 #include "core/common/error.h"
 #include "core/data/database.h"
+#include "core/scoring/items.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/resultcolumns.h"
+#include "core/scoring/runtime.h"
 #include "core/scoring/studentfacts.h"
 #include "core/terms/terms.h"
 
@@ -107,9 +110,9 @@ struct TYearRow {
   TResult result;
 };
 
-TYearRow YearRow(QByteArrayView code, const TCalc& c) {
-  TYearRow row{code, c.Result()};
-  row.result.measured.m8001K = float(RoundRunTime(c.M8001K()));
+TYearRow YearRow(QByteArrayView code, TResult result) {
+  TYearRow row{code, std::move(result)};
+  row.result.measured.m8001K = float(RoundRunTime(row.result.measured.m8001K));
   return row;
 }
 
@@ -128,8 +131,8 @@ class TYearWriter {
   }
 
   // The student's code must stay valid until the next flush.
-  void write(QByteArrayView code, const TCalc& c) {
-    FRows.push_back(YearRow(code, c));
+  void write(QByteArrayView code, TResult result) {
+    FRows.push_back(YearRow(code, std::move(result)));
     if (int(FRows.size()) == kBatch) insert(FBatch);
   }
 
@@ -195,8 +198,7 @@ int MergeStudents(const std::vector<TMergeRow>& rows, TMergeScoreHelper& helper,
       helper.setTerm2(rows[i].measured);
       helper.setTermCount(2);
     }
-    helper.Calc();
-    writer.write(first.student->code, helper.CalcResult());
+    writer.write(first.student->code, helper.Calc());
     ++students;
   }
   writer.flush();
@@ -217,7 +219,7 @@ int ApplyRetestsTo(TDatabase& db, int year, TRetestRule rule, const TStudentFilt
           "From RetestScore As R Where R.StudentCode=Y.StudentCode And R.ScoreYear=Y.ScoreYear "
           "And Y.ScoreYear=:Year And Y.Retest=0 And Y.ScoreGrade=:Failed");
   TParams params = {{QStringLiteral(":Year"), year},
-                    {QStringLiteral(":Failed"), TCalc::RatingOf(0.0)}};
+                    {QStringLiteral(":Failed"), RatingText(TRating::Failed)}};
   if (rule == TRetestRule::Better) sql += QStringLiteral(" And R.Score>Y.Score");
   sql += QString(only.condition)
              .replace(QStringLiteral("StudentCode"), QStringLiteral("Y.StudentCode"));
@@ -271,44 +273,27 @@ int LatestYearWithTermResults(const QStringList& storedTermCodes) {
   return latest;
 }
 
-double RoundRunTime(float minSec) {
-  // nearbyint follows the current rounding mode: to nearest, ties to even.
-  return std::nearbyint(double(minSec) * 100.0) / 100.0;
-}
-
-TMergeScoreHelper::TMergeScoreHelper() = default;
+double RoundRunTime(float minSec) { return TRunTime(minSec).Stored(); }
 
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
-void TMergeScoreHelper::Calc() {
-  FCalc.setGrade(FGrade);
-  FCalc.setSex(FSex);
+TResult TMergeScoreHelper::Calc() const {
   TMeasured m;
   if (FTermCount == 2) {
-    TMeasured pair;
-    pair.height = FTerm2.height;
-    pair.weight = FTerm2.weight;
-    FCalc.setMeasured(pair);
-    FCalc.CalcBMI();
-    const std::uint8_t second = FCalc.BMI();
-    pair.height = FTerm1.height;
-    pair.weight = FTerm1.weight;
-    FCalc.setMeasured(pair);
-    FCalc.CalcBMI();
-    const bool takeSecond = second > FCalc.BMI();
+    const std::uint8_t second = FCalc.BmiScore(FTerm2.height, FTerm2.weight, FSex, FGrade);
+    const bool takeSecond = second > FCalc.BmiScore(FTerm1.height, FTerm1.weight, FSex, FGrade);
     m.height = takeSecond ? FTerm2.height : FTerm1.height;
     m.weight = takeSecond ? FTerm2.weight : FTerm1.weight;
-    m.lung = Better(FTerm1.lung, FTerm2.lung, false);
-    m.jump = Better(FTerm1.jump, FTerm2.jump, false);
-    m.qianQu = Better(FTerm1.qianQu, FTerm2.qianQu, false);
-    m.oneMinute = Better(FTerm1.oneMinute, FTerm2.oneMinute, false);
-    m.m50 = Better(FTerm1.m50, FTerm2.m50, true);
-    m.m8001K = Better(FTerm1.m8001K, FTerm2.m8001K, true);
+    for (const TMeasuredItem& item : MeasuredItems()) {
+      if (item.better == TBetter::BmiPair) continue;
+      SetItemValue(m, item.item,
+                   Better(ItemValue(FTerm1, item.item), ItemValue(FTerm2, item.item),
+                          item.better == TBetter::Lower));
+    }
   } else {
     m = FTerm1;
   }
-  FCalc.setMeasured(m);
-  FCalc.Calc();
+  return FCalc.Calc({FSex, FGrade, m, 0});
 }
 
 TMergeRun::TMergeRun(int year, const QString& beginTerm, const QString& endTerm)

@@ -13,19 +13,16 @@ class TDatabase;
 class TMergeScoreHelper {
  public:
   // Creates the calculator, which loads the standards (TError "加载标准发生错误").
-  TMergeScoreHelper();
   explicit TMergeScoreHelper(TDatabase& db);
 
   // TermCount 1: the term-1 values. TermCount 2: item by item the better value (a 0, not
   // tested, never replaces the other term's value); height and weight as the pair whose
-  // BMI scores higher, term 1 on a tie. Then the calculator's Calc.
-  void Calc();
-  TCalc& CalcResult() { return FCalc; }
+  // BMI scores higher, term 1 on a tie. Then scored by the calculator.
+  TResult Calc() const;
 
   void setTerm1(const TMeasured& v) { FTerm1 = v; }
   void setTerm2(const TMeasured& v) { FTerm2 = v; }
 
-  std::uint8_t TermCount() const { return FTermCount; }
   void setTermCount(std::uint8_t v) { FTermCount = v; }
   std::uint8_t Grade() const { return FGrade; }
   void setGrade(std::uint8_t v) { FGrade = v; }

@@ -66,9 +66,10 @@ std::vector<TStoredResult> ReadStoredAfter(TDatabase& db, qint64 afterId) {
       std::size_t(db.scalar(QStringLiteral("Select Count(*) From TermScore Where ID>:After"), after)
                       .toLongLong()));
   TStatement st = db.prepare(
-      QStringLiteral("Select ") + RowColumns() +
+      QStringLiteral("Select ") + RowColumns() + QLatin1Char(',') +
+      SexNumberSql(QStringLiteral("S.Sex")) +
       QStringLiteral(
-          ",IIF(S.Sex='男',1,0),C.Grade From TermScore T "
+          ",C.Grade From TermScore T "
           "Left Join Student S On S.Code=T.StudentCode "
           "Left Join SchoolClass C On C.Code=S.ClassCode Where T.ID>:After Order By T.ID"));
   st.bindAll(after);
@@ -90,13 +91,10 @@ class TResultScorer {
 
   // True when the result's scores were written.
   bool score(const TStoredResult& r) {
-    FCalc.setSex(r.sex);
-    FCalc.setGrade(r.grade);
-    FCalc.setMeasured(r.stored.measured);
-    FCalc.Calc();
-    const TItemScores scores = FCalc.Scores();
-    const double total = FCalc.StoredTotal();
-    const QString& rating = FCalc.ScoreGrade();
+    const TResult scored = FCalc.Calc({r.sex, r.grade, r.stored.measured, 0});
+    const TItemScores& scores = scored.scores;
+    const double total = scored.score;
+    const QString& rating = scored.rating;
     if (r.wellFormed && scores == r.stored.scores && total == r.stored.score &&
         rating == r.stored.rating)
       return false;

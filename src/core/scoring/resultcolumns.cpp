@@ -4,6 +4,8 @@
 
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/items.h"
+#include "core/scoring/rating.h"
 #include "core/scoring/standard.h"
 
 namespace {
@@ -31,16 +33,28 @@ enum TColumn : int {
   kColumnCount
 };
 
-constexpr const char* kNames[kColumnCount] = {
-    "Height", "Weight", "Lung", "M50", "Jump", "QianQu", "M8001K", "OneMinute", "SHW",
-    "SLung",  "SM5",    "SJ",   "SQ",  "SM8",  "SO",     "Score",  "ScoreGrade"};
+static_assert(kSHW == kMeasuredItemCount, "the measured columns are the catalogue's items");
 
-constexpr bool kInteger[kColumnCount] = {false, false, true, false, false, false, false, true, true,
-                                         true,  true,  true, true,  true,  true,  false, false};
+// The column names: the items' columns, their scores' columns, the total and its rating.
+const std::array<const char*, kColumnCount>& Names() {
+  static const std::array<const char*, kColumnCount> names = [] {
+    std::array<const char*, kColumnCount> n{};
+    int score = kSHW;
+    for (const TMeasuredItem& item : MeasuredItems()) {
+      n[std::size_t(item.item)] = item.column;
+      if (item.scoreColumn) n[std::size_t(score++)] = item.scoreColumn;
+    }
+    n[kScore] = "Score";
+    n[kScoreGrade] = "ScoreGrade";
+    return n;
+  }();
+  return names;
+}
 
-// The score shown after each measured value in the score windows (-1: none, the BMI score
-// follows the weight).
-constexpr int kShownScore[kSHW] = {-1, kSHW, kSLung, kSM5, kSJ, kSQ, kSM8, kSO};
+bool IsIntegerColumn(int column) {
+  if (column < kSHW) return MeasuredItems()[std::size_t(column)].type == TItemType::Integer;
+  return column < kScore;
+}
 
 struct TRange {
   int begin;
@@ -53,6 +67,8 @@ TRange RangeOf(TResultPart part) {
       return {kHeight, kSHW};
     case TResultPart::Scores:
       return {kSHW, kColumnCount};
+    case TResultPart::Total:
+      return {kScore, kColumnCount};
     case TResultPart::All:
       break;
   }
@@ -70,9 +86,8 @@ struct TRatingText {
 const std::array<TRatingText, 4>& Ratings() {
   static const std::array<TRatingText, 4> ratings = [] {
     std::array<TRatingText, 4> r;
-    const long long tenths[] = {900, 800, 600, 0};
     for (std::size_t i = 0; i < r.size(); ++i) {
-      r[i].text = TCalc::RatingOfTenths(tenths[i]);
+      r[i].text = RatingText(kRatingsBestFirst[i]);
       r[i].utf8 = r[i].text.toUtf8();
     }
     return r;
@@ -111,24 +126,29 @@ const QStringList& ResultColumnNames(TResultPart part) {
   static const auto make = [](TResultPart p) {
     QStringList names;
     const TRange r = RangeOf(p);
-    for (int c = r.begin; c < r.end; ++c) names << QLatin1String(kNames[c]);
+    for (int c = r.begin; c < r.end; ++c) names << QLatin1String(Names()[std::size_t(c)]);
     return names;
   };
   static const QStringList measured = make(TResultPart::Measured);
   static const QStringList scores = make(TResultPart::Scores);
   static const QStringList all = make(TResultPart::All);
+  static const QStringList total = make(TResultPart::Total);
   switch (part) {
     case TResultPart::Measured:
       return measured;
     case TResultPart::Scores:
       return scores;
+    case TResultPart::Total:
+      return total;
     case TResultPart::All:
       break;
   }
   return all;
 }
 
-bool ResultColumnIsInteger(TResultPart part, int i) { return kInteger[RangeOf(part).begin + i]; }
+bool ResultColumnIsInteger(TResultPart part, int i) {
+  return IsIntegerColumn(RangeOf(part).begin + i);
+}
 
 QString ResultColumnList(TResultPart part, const QString& alias) {
   if (alias.isEmpty()) return ResultColumnNames(part).join(QLatin1Char(','));
@@ -160,12 +180,9 @@ QString ResultCopies(TResultPart part, const QString& alias) {
 
 QString ResultGridColumns(const QString& alias) {
   QStringList list;
-  const auto add = [&](int column) {
-    list << alias + QLatin1Char('.') + QLatin1String(kNames[column]);
-  };
-  for (int c = kHeight; c < kSHW; ++c) {
-    add(c);
-    if (kShownScore[c] >= 0) add(kShownScore[c]);
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    list << alias + QLatin1Char('.') + QLatin1String(item.column);
+    if (item.scoreColumn) list << alias + QLatin1Char('.') + QLatin1String(item.scoreColumn);
   }
   return list.join(QStringLiteral(", "));
 }
@@ -174,30 +191,28 @@ void ReadResult(const TStatement& st, int first, TResultPart part, TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the row's column of TColumn 0
   if (Has(range, kHeight)) r.measured = ReadMeasured(st, at + kHeight);
-  if (!Has(range, kSHW)) return;
-  TItemScores& s = r.scores;
-  s.shw = SmallInt(st, at + kSHW);
-  s.sLung = SmallInt(st, at + kSLung);
-  s.sm5 = SmallInt(st, at + kSM5);
-  s.sj = SmallInt(st, at + kSJ);
-  s.sq = SmallInt(st, at + kSQ);
-  s.sm8 = SmallInt(st, at + kSM8);
-  s.so = SmallInt(st, at + kSO);
+  if (Has(range, kSHW)) {
+    TItemScores& s = r.scores;
+    s.shw = SmallInt(st, at + kSHW);
+    s.sLung = SmallInt(st, at + kSLung);
+    s.sm5 = SmallInt(st, at + kSM5);
+    s.sj = SmallInt(st, at + kSJ);
+    s.sq = SmallInt(st, at + kSQ);
+    s.sm8 = SmallInt(st, at + kSM8);
+    s.so = SmallInt(st, at + kSO);
+  }
+  if (!Has(range, kScore)) return;
   r.score = st.real(at + kScore);
   r.rating = StoredRating(st, at + kScoreGrade);
 }
 
 TMeasured ReadMeasured(const TStatement& st, int first) {
-  const int at = first - kHeight;
   TMeasured m;
-  m.height = Real(st, at + kHeight);
-  m.weight = Real(st, at + kWeight);
-  m.lung = SmallInt(st, at + kLung);
-  m.m50 = Real(st, at + kM50);
-  m.jump = Real(st, at + kJump);
-  m.qianQu = Real(st, at + kQianQu);
-  m.m8001K = Real(st, at + kM8001K);
-  m.oneMinute = SmallInt(st, at + kOneMinute);
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    const int column = first + int(item.item);
+    SetItemValue(m, item.item,
+                 item.type == TItemType::Integer ? SmallInt(st, column) : Real(st, column));
+  }
   return m;
 }
 
@@ -216,25 +231,26 @@ void BindResult(TStatement& st, int first, TResultPart part, const TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the parameter of TColumn 0
   if (Has(range, kHeight)) {
-    const TMeasured& m = r.measured;
-    st.bindDouble(at + kHeight, StoredReal(m.height));
-    st.bindDouble(at + kWeight, StoredReal(m.weight));
-    st.bindInt(at + kLung, m.lung);
-    st.bindDouble(at + kM50, StoredReal(m.m50));
-    st.bindDouble(at + kJump, StoredReal(m.jump));
-    st.bindDouble(at + kQianQu, StoredReal(m.qianQu));
-    st.bindDouble(at + kM8001K, StoredReal(m.m8001K));
-    st.bindInt(at + kOneMinute, m.oneMinute);
+    for (const TMeasuredItem& item : MeasuredItems()) {
+      const int parameter = at + kHeight + int(item.item);
+      const double value = ItemValue(r.measured, item.item);
+      if (item.type == TItemType::Integer)
+        st.bindInt(parameter, int(value));
+      else
+        st.bindDouble(parameter, StoredReal(float(value)));
+    }
   }
-  if (!Has(range, kSHW)) return;
-  const TItemScores& s = r.scores;
-  st.bindInt(at + kSHW, s.shw);
-  st.bindInt(at + kSLung, s.sLung);
-  st.bindInt(at + kSM5, s.sm5);
-  st.bindInt(at + kSJ, s.sj);
-  st.bindInt(at + kSQ, s.sq);
-  st.bindInt(at + kSM8, s.sm8);
-  st.bindInt(at + kSO, s.so);
+  if (Has(range, kSHW)) {
+    const TItemScores& s = r.scores;
+    st.bindInt(at + kSHW, s.shw);
+    st.bindInt(at + kSLung, s.sLung);
+    st.bindInt(at + kSM5, s.sm5);
+    st.bindInt(at + kSJ, s.sj);
+    st.bindInt(at + kSQ, s.sq);
+    st.bindInt(at + kSM8, s.sm8);
+    st.bindInt(at + kSO, s.so);
+  }
+  if (!Has(range, kScore)) return;
   st.bindDouble(at + kScore, r.score);
   BindRating(st, at + kScoreGrade, r.rating);
 }

@@ -15,6 +15,7 @@ enum class TResultPart {
   Measured,  // the eight measured values (Height .. OneMinute)
   Scores,    // the seven item scores, Score and ScoreGrade
   All,       // both, the measured values first
+  Total,     // Score and ScoreGrade: the total and its rating, the end of Scores
 };
 
 // How many columns the part has.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/scoring/runtime.h"
+
 namespace {
 
 std::uint8_t AddBonus(const std::vector<TIntStandard>& rows, std::uint8_t score,
@@ -25,11 +27,7 @@ std::int16_t ToSmallInt(double value) {
   return std::int16_t(std::lround(value));
 }
 
-double MinSecToSeconds(double minSec) {
-  const double hundredths = std::round(minSec * 10000.0) / 100.0;  // minutes * 100 + seconds
-  const double minutes = std::floor(hundredths / 100.0);
-  return minutes * 60.0 + (hundredths - minutes * 100.0);
-}
+double MinSecToSeconds(double minSec) { return TRunTime(minSec).Seconds(); }
 
 std::uint8_t TLungScore::Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const {
   if (pResult == 0) return 0;

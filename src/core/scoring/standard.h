@@ -127,11 +127,7 @@ class TBaseScore {
   virtual ~TBaseScore() = default;
   virtual std::uint8_t Calc(T pResult, std::uint8_t pSex, std::uint8_t pGrade) const = 0;
 
-  void AddStandard(const TStandard<T>& row) {
-    FStandard.push_back(row);
-    AddToGroups(row);
-  }
-  const std::vector<TStandard<T>>& Standards() const { return FStandard; }
+  void AddStandard(const TStandard<T>& row) { AddToGroups(row); }
 
  protected:
   // gradeZeroServesAll: a row of grade 0 applies to every grade (the BMI bands).
@@ -224,7 +220,6 @@ class TBaseScore {
       if (g.sex == row.Sex() && !g.anyGrade) Append(g, row);
   }
 
-  std::vector<TStandard<T>> FStandard;
   std::vector<TGroup> FGroups;
   // The place in FGroups of the own group of each grade of sex 0 and 1 (-1: none), so that a
   // student's rows are found without a search; other sexes are searched for.
@@ -252,7 +247,6 @@ class TOneMinuteScore final : public TBaseScore<std::int16_t> {
   std::uint8_t Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
   // Bonus rows: Min <= margin < Max, sex compared, grade not.
   void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
-  const std::vector<TIntStandard>& Additions() const { return FAddition; }
 
  private:
   std::vector<TIntStandard> FAddition;
@@ -279,7 +273,6 @@ class TM8001KScore final : public TBaseScore<float> {
   TM8001KScore() : TBaseScore(TBandEnds::ToMin) {}
   std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
   void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
-  const std::vector<TIntStandard>& Additions() const { return FAddition; }
 
  private:
   std::vector<TIntStandard> FAddition;

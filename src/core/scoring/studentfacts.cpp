@@ -2,6 +2,7 @@
 
 #include "core/common/codekey.h"
 #include "core/data/database.h"
+#include "core/scoring/calc.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ TStudentFactsIndex::TStudentFactsIndex(TDatabase& db, const QString& onlyCode) {
     FByKey.reserve(
         qsizetype(db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong()));
   TStatement st =
-      db.prepare(QStringLiteral("Select Code,IIF(Sex='男',1,0),ClassCode From Student") +
+      db.prepare(QStringLiteral("Select Code,") + SexNumberSql(QStringLiteral("Sex")) +
+                 QStringLiteral(",ClassCode From Student") +
                  (onlyCode.isEmpty() ? QString() : QStringLiteral(" Where Code=:Code")));
   if (!onlyCode.isEmpty()) st.bind(QStringLiteral(":Code"), onlyCode);
   while (st.step()) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/common/csv.h"
+#include "core/common/grades.h"
 #include "core/data/database.h"
 #include "core/data/queryresult.h"
 #include "core/scores/teststatus.h"
@@ -168,7 +169,8 @@ std::vector<TGraduationScore> GraduationOfStudents(TDatabase& db, const QStringL
 }
 
 std::vector<TGraduationScore> GraduationOfLeavers(TDatabase& db, int year) {
-  auto rows = ReadRows(db, QStringLiteral("C.Grade = 33"), {{QStringLiteral(":Year"), year}});
+  auto rows = ReadRows(db, QStringLiteral("C.Grade = %1").arg(kLeaverGrade),
+                       {{QStringLiteral(":Year"), year}});
   std::vector<TGraduationScore> result;
   result.reserve(rows.size());
   for (auto& r : rows) result.push_back(Finish(r, year));

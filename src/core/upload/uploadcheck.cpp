@@ -16,40 +16,17 @@
 #include "core/data/queryresult.h"
 #include "core/data/sqlfunctions.h"
 #include "core/scores/teststatus.h"
-#include "core/scoring/resultcolumns.h"
+#include "core/scoring/items.h"
+#include "core/scoring/runtime.h"
 #include "core/terms/terms.h"
 
 namespace {
 
-// One measured item of the year result, in the order of the result's measured values: its
-// name in ScoreCheckRange and its column title in the upload template for boys, girls and a sex
-// that is neither.
-struct TItem {
-  const char* rangeName;
-  const char* maleTitle;
-  const char* femaleTitle;
-  const char* otherTitle;
-  bool runTime;
-};
-
-const TItem kItems[] = {
-    {"身高", "身高", "身高", "身高", false},
-    {"体重", "体重", "体重", "体重", false},
-    {"肺活量", "肺活量", "肺活量", "肺活量", false},
-    {"50米跑", "50米跑", "50米跑", "50米跑", false},
-    {"立定跳远", "立定跳远", "立定跳远", "立定跳远", false},
-    {"坐位体前屈", "坐位体前屈", "坐位体前屈", "坐位体前屈", false},
-    {"800米跑/1000米跑", "1000米跑", "800米跑", "800米跑/1000米跑", true},
-    {"仰卧起坐/引体向上", "引体向上", "一分钟仰卧起坐", "一分钟仰卧起坐/引体向上", false},
-};
+const std::span<const TMeasuredItem, kMeasuredItemCount> kItems = MeasuredItems();
 
 // The item's column in YearScore and whether it is declared INTEGER (else REAL).
-const QString& ItemColumn(const TItem& item) {
-  return ResultColumnNames(TResultPart::Measured).at(&item - kItems);
-}
-bool ItemIsInteger(const TItem& item) {
-  return ResultColumnIsInteger(TResultPart::Measured, int(&item - kItems));
-}
+QString ItemColumn(const TMeasuredItem& item) { return QLatin1String(item.column); }
+bool ItemIsInteger(const TMeasuredItem& item) { return item.type == TItemType::Integer; }
 
 const QString kWarning = QStringLiteral("提示:");
 const QByteArrayView kMale = "男";
@@ -57,14 +34,14 @@ const QByteArrayView kFemale = "女";
 
 // The items' titles for boys, girls and a sex that is neither.
 const QStringList& Titles(QByteArrayView sex) {
-  static const auto make = [](const char* TItem::*title) {
+  static const auto make = [](const char* TSexTitles::*title) {
     QStringList list;
-    for (const TItem& item : kItems) list << QString::fromUtf8(item.*title);
+    for (const TMeasuredItem& item : kItems) list << QString::fromUtf8(item.uploadTitles.*title);
     return list;
   };
-  static const QStringList male = make(&TItem::maleTitle);
-  static const QStringList female = make(&TItem::femaleTitle);
-  static const QStringList other = make(&TItem::otherTitle);
+  static const QStringList male = make(&TSexTitles::male);
+  static const QStringList female = make(&TSexTitles::female);
+  static const QStringList other = make(&TSexTitles::other);
   if (sex == kMale) return male;
   if (sex == kFemale) return female;
   return other;
@@ -142,8 +119,8 @@ struct TClassInfo {
 };
 
 struct TYearValues {
-  double value[std::size(kItems)] = {};
-  bool outOfRange[std::size(kItems)] = {};
+  double value[std::size_t(kMeasuredItemCount)] = {};
+  bool outOfRange[std::size_t(kMeasuredItemCount)] = {};
 };
 
 // A student of the report; the texts are UTF-8 in the byte store.
@@ -212,9 +189,9 @@ std::map<QString, QString> LoadRanges(TDatabase& db) {
 
 // True when a range condition can depend on nothing but its own item's value: it names no
 // other column of the year query and holds no parameter.
-bool NamesOnlyItsItem(const QString& condition, const TItem& own) {
-  for (const TItem& item : kItems)
-    if (&item != &own && condition.contains(QString::fromUtf8(item.rangeName))) return false;
+bool NamesOnlyItsItem(const QString& condition, const TMeasuredItem& own) {
+  for (const TMeasuredItem& item : kItems)
+    if (&item != &own && condition.contains(QString::fromUtf8(item.name))) return false;
   if (condition.contains(QStringLiteral("StudentCode"), Qt::CaseInsensitive)) return false;
   for (const QChar c : condition)
     if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@') ||
@@ -230,16 +207,15 @@ bool NamesOnlyItsItem(const QString& condition, const TItem& own) {
 // type (which the table's checks refuse) is judged on its row.
 class TValueRule {
  public:
-  TValueRule(TDatabase& db, const QString& condition, const TItem& item)
+  TValueRule(TDatabase& db, const QString& condition, const TMeasuredItem& item)
       : FByValue(db.prepare(
             QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT CAST(?1 AS %2) AS [%3])")
                 .arg(condition,
                      ItemIsInteger(item) ? QLatin1String("INTEGER") : QLatin1String("REAL"),
-                     QString::fromUtf8(item.rangeName)))),
-        FByRow(
-            db.prepare(QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT %2 AS [%3] FROM "
-                                      "YearScore WHERE ID = ?1)")
-                           .arg(condition, ItemColumn(item), QString::fromUtf8(item.rangeName)))),
+                     QString::fromUtf8(item.name)))),
+        FByRow(db.prepare(QStringLiteral("SELECT IIF((%1), 1, 0) FROM (SELECT %2 AS [%3] FROM "
+                                         "YearScore WHERE ID = ?1)")
+                              .arg(condition, ItemColumn(item), QString::fromUtf8(item.name)))),
         FType(ItemIsInteger(item) ? TStatement::TColumnType::Integer
                                   : TStatement::TColumnType::Real) {}
 
@@ -324,70 +300,87 @@ class TYearResults {
   std::size_t FNext = 0;
 };
 
-// The year's results with one flag per item for its range, evaluated by the database.
-TYearResults LoadYear(TDatabase& db, int year, TByteStore& store) {
-  constexpr int n = int(std::size(kItems));
+// The statement over the year's results: the student's code, the items' values, a flag per
+// item whose range rule needs its row (NULL where a value rule judges the value alone), the ID.
+struct TYearQuery {
+  QString sql;
+  std::vector<std::unique_ptr<TValueRule>> valueRules;  // by item; none: the flag in the row
+};
+
+TYearQuery YearQuery(TDatabase& db) {
   const auto ranges = LoadRanges(db);
-  std::vector<std::unique_ptr<TValueRule>> valueRules(std::size(kItems));
+  TYearQuery q;
+  q.valueRules.resize(std::size_t(kMeasuredItemCount));
   QString inner = QStringLiteral("SELECT ID, StudentCode");
-  for (const TItem& item : kItems)
-    inner +=
-        QStringLiteral(", %1 AS [%2]").arg(ItemColumn(item), QString::fromUtf8(item.rangeName));
+  for (const TMeasuredItem& item : kItems)
+    inner += QStringLiteral(", %1 AS [%2]").arg(ItemColumn(item), QString::fromUtf8(item.name));
   inner += QStringLiteral(" FROM YearScore WHERE ScoreYear = :Year");
-  QString sql = QStringLiteral("SELECT StudentCode");
-  for (const TItem& item : kItems)
-    sql += QStringLiteral(", [%1]").arg(QString::fromUtf8(item.rangeName));
-  for (int i = 0; i < n; ++i) {
-    const TItem& item = kItems[i];
-    const QString name = QString::fromUtf8(item.rangeName);
+  q.sql = QStringLiteral("SELECT StudentCode");
+  for (const TMeasuredItem& item : kItems)
+    q.sql += QStringLiteral(", [%1]").arg(QString::fromUtf8(item.name));
+  for (int i = 0; i < kMeasuredItemCount; ++i) {
+    const TMeasuredItem& item = kItems[std::size_t(i)];
+    const QString name = QString::fromUtf8(item.name);
     const auto range = ranges.find(name);
     if (range == ranges.end()) {
-      sql += QStringLiteral(", 0");
+      q.sql += QStringLiteral(", 0");
       continue;
     }
     // The condition is SQL kept in the database; only "{0}" in it is replaced.
     QString condition = range->second;
     condition.replace(QStringLiteral("{0}"), name);
     if (NamesOnlyItsItem(condition, item)) {
-      valueRules[std::size_t(i)] = std::make_unique<TValueRule>(db, condition, item);
-      sql += QStringLiteral(", NULL");
+      q.valueRules[std::size_t(i)] = std::make_unique<TValueRule>(db, condition, item);
+      q.sql += QStringLiteral(", NULL");
     } else {
-      sql += QStringLiteral(", IIF((%1), 1, 0)").arg(condition);
+      q.sql += QStringLiteral(", IIF((%1), 1, 0)").arg(condition);
     }
   }
-  sql += QStringLiteral(", ID FROM (") + inner + QLatin1Char(')');
+  q.sql += QStringLiteral(", ID FROM (") + inner + QLatin1Char(')');
+  return q;
+}
 
+// The values and range flags of the statement's current row.
+TYearValues ReadYearValues(TStatement& st, TYearQuery& q) {
+  constexpr int n = kMeasuredItemCount;
+  TYearValues v;
+  TStatement::TCell cells[n];
+  st.cells(cells, 1, n);
+  for (int i = 0; i < n; ++i) {
+    const TStatement::TCell& value = cells[i];
+    switch (value.type) {
+      case TStatement::TColumnType::Real:
+        v.value[i] = value.real;
+        break;
+      case TStatement::TColumnType::Integer:
+        v.value[i] = double(value.integer);
+        break;
+      case TStatement::TColumnType::Null:
+        v.value[i] = 0;
+        break;
+      default:
+        v.value[i] = st.real(1 + i);
+    }
+    TValueRule* rule = q.valueRules[std::size_t(i)].get();
+    v.outOfRange[i] = rule ? rule->outOfRange(value, [&st] { return st.integer(1 + 2 * n); })
+                           : st.integer(1 + n + i) != 0;
+  }
+  return v;
+}
+
+// The year's results with one flag per item for its range, evaluated by the database.
+TYearResults LoadYear(TDatabase& db, int year, TByteStore& store) {
+  TYearQuery query = YearQuery(db);
   TYearResults results;
   results.reserve(std::size_t(
       db.scalar(QStringLiteral("SELECT COUNT(*) FROM YearScore WHERE ScoreYear = :Year"),
                 {{QStringLiteral(":Year"), year}})
           .toLongLong()));
-  TStatement st = db.prepare(sql);
+  TStatement st = db.prepare(query.sql);
   st.bind(QStringLiteral(":Year"), year);
   QByteArray scratch;
-  TStatement::TCell cells[n];
   while (st.step()) {
-    TYearValues v;
-    st.cells(cells, 1, n);
-    for (int i = 0; i < n; ++i) {
-      const TStatement::TCell& value = cells[i];
-      switch (value.type) {
-        case TStatement::TColumnType::Real:
-          v.value[i] = value.real;
-          break;
-        case TStatement::TColumnType::Integer:
-          v.value[i] = double(value.integer);
-          break;
-        case TStatement::TColumnType::Null:
-          v.value[i] = 0;
-          break;
-        default:
-          v.value[i] = st.real(1 + i);
-      }
-      TValueRule* rule = valueRules[std::size_t(i)].get();
-      v.outOfRange[i] = rule ? rule->outOfRange(value, [&st] { return st.integer(1 + 2 * n); })
-                             : st.integer(1 + n + i) != 0;
-    }
+    const TYearValues v = ReadYearValues(st, query);
     results.add(store.add(LookupKeyBytes(st.utf8(0), scratch)), v);
   }
   results.finish();
@@ -509,13 +502,13 @@ class TChecker {
     }
     const TYearValues& year = FStudent->year ? *FStudent->year : kNone;
     const QStringList& titles = Titles(FStudent->sex);
-    for (std::size_t i = 0; i < std::size(kItems); ++i) {
-      const TItem& item = kItems[i];
+    for (std::size_t i = 0; i < std::size_t(kMeasuredItemCount); ++i) {
+      const TMeasuredItem& item = kItems[i];
       const QString& title = titles.at(qsizetype(i));
       const double value = year.value[i];
       if (value == 0) {
         if (!exempt) add(QStringLiteral("缺少") + title);
-      } else if (item.runTime && std::llround(std::fabs(value) * 100) % 100 >= 60) {
+      } else if (item.type == TItemType::RunTime && !TRunTime(value).SecondsValid()) {
         // minutes.seconds: the range of the run would name the same value again
         add(title + QStringLiteral("秒数无效"));
       } else if (year.outOfRange[i]) {

@@ -37,6 +37,7 @@
 #include "core/common/error.h"
 #include "core/common/savefile.h"
 #include "core/config/config.h"
+#include "core/scoring/rating.h"
 #include "core/terms/terms.h"
 #include "ui/common/colorpicker.h"
 #include "ui/common/datachanged.h"
@@ -160,13 +161,14 @@ std::vector<QColor> PieSliceColors(const QStringList& grades) {
   size_t nextSpare = 0;
   for (const QString& grade : grades) {
     QColor c;
-    if (grade == QStringLiteral("优秀"))
+    const auto rated = RatingOfText(grade);
+    if (rated == TRating::Excellent)
       c = ColorToQColor(rating.youXiu);
-    else if (grade == QStringLiteral("良好"))
+    else if (rated == TRating::Good)
       c = ColorToQColor(rating.liangHao);
-    else if (grade == QStringLiteral("及格"))
+    else if (rated == TRating::Pass)
       c = ColorToQColor(rating.jiGe);
-    else if (grade == QStringLiteral("不及格"))
+    else if (rated == TRating::Failed)
       c = ColorToQColor(rating.buJiGe);
     else if (grade == UnTestText())
       c = ColorToQColor(rating.unTest);

@@ -115,7 +115,7 @@ void TfrmEditClass::FormShow() {
   cbGrade->clear();
   cbGrade->addItem(QStringLiteral("高一"), 31);
   cbGrade->addItem(QStringLiteral("高二"), 32);
-  cbGrade->addItem(QStringLiteral("高三"), 33);
+  cbGrade->addItem(QStringLiteral("高三"), kLeaverGrade);
   cbGrade->setCurrentIndex(cbGrade->findData(FSelectedGrade == 0 ? 31 : FSelectedGrade));
   edtClassCode->setFocus();
 }

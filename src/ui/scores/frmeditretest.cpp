@@ -64,9 +64,9 @@ TMeasured TfrmEditRetest::values() const { return FBoxes->values(); }
 void TfrmEditRetest::setValues(const TMeasured& v) { FBoxes->setValues(v); }
 
 void TfrmEditRetest::Rescore() {
-  ScoreTermValues(*FCalc, FGrade, FSex, values());
-  lblScore->setText(QStringLiteral("成绩:%1").arg(FormatScore(FCalc->STotal())));
-  lblGrade->setText(QStringLiteral("等级:") + FCalc->ScoreGrade());
+  const TResult result = ScoreTermValues(*FCalc, FGrade, FSex, values());
+  lblScore->setText(QStringLiteral("成绩:%1").arg(FormatScore(result.score)));
+  lblGrade->setText(QStringLiteral("等级:") + result.rating);
 }
 
 void TfrmEditRetest::save() {

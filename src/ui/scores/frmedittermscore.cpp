@@ -221,9 +221,9 @@ void TfrmEditTermScore::loadTerm() {
 }
 
 void TfrmEditTermScore::Rescore() {
-  ScoreTermValues(*vCalc, vGrade, vSex, values());
-  lblScore->setText(QStringLiteral("成绩:%1").arg(vCalc->SIntTotal()));
-  lblGrade->setText(QStringLiteral("等级:") + vCalc->ScoreGrade());
+  const TResult result = ScoreTermValues(*vCalc, vGrade, vSex, values());
+  lblScore->setText(QStringLiteral("成绩:%1").arg(WholeTotal(result.score)));
+  lblGrade->setText(QStringLiteral("等级:") + result.rating);
 }
 
 bool TfrmEditTermScore::readyToSave() {

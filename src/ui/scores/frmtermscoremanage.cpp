@@ -32,29 +32,12 @@
 
 namespace {
 
-// One decimal for lengths, weights and the 50 m, two for run times (3.40 is 3'40, never 3.4):
-// a digit left out reads as another value.
-constexpr TScoreColumnDef kTermColumns[] = {
-    {"学号", "Code", nullptr, 16},
-    {"姓名", "StudentName", nullptr, 12},
-    {"性别", "Sex", nullptr, 6},
-    {"班级", "ClassName", nullptr, 12},
+constexpr TScoreColumnDef kTermLeading[] = {
+    {"学号", "Code", nullptr, 16}, {"姓名", "StudentName", nullptr, 12},
+    {"性别", "Sex", nullptr, 6},   {"班级", "ClassName", nullptr, 12},
     {"学期", "Term", nullptr, 12},
-    {"身高", "Height", "0.0", 0},
-    {"体重", "Weight", "0.0", 0},
-    {"BMI成绩", "SHW", nullptr, 0},
-    {"肺活量", "Lung", nullptr, 0},
-    {"肺活量成绩", "SLung", nullptr, 0},
-    {"50米跑", "M50", "0.0", 0},
-    {"50米跑成绩", "SM5", nullptr, 0},
-    {"立定跳远", "Jump", "0.00", 0},
-    {"立定跳远成绩", "SJ", nullptr, 0},
-    {"坐位体前屈", "QianQu", "0.0", 0},
-    {"坐位体前屈成绩", "SQ", nullptr, 0},
-    {"800/1000米跑", "M8001K", "0.00", 0},
-    {"800/1000米跑成绩", "SM8", nullptr, 0},
-    {"一分钟仰卧起坐/引体向上", "OneMinute", nullptr, 0},
-    {"一分钟仰卧起坐/引体向上成绩", "SO", nullptr, 0},
+};
+constexpr TScoreColumnDef kTermTrailing[] = {
     {"奖励成绩", "AWard", nullptr, 0},
     // One decimal: "###" would show 89.6 as 90 beside "良好".
     {"总分", "Score", "0.0", 0},
@@ -62,8 +45,9 @@ constexpr TScoreColumnDef kTermColumns[] = {
     {"最后修改时间", "LastModifyTime", nullptr, 0},
 };
 
-const TScoreWindowDef kTermWindow = {TChildKind::TermScore, TScoreTable::Term,           25, "2001",
-                                     kTermColumns,          int(std::size(kTermColumns))};
+const TScoreWindowDef kTermWindow = {
+    TChildKind::TermScore, TScoreTable::Term,        25,           "2001",
+    kTermLeading,          &TMeasuredItem::termGrid, kTermTrailing};
 
 const QString kImportTermQuestion = QStringLiteral(
     "您还未设置学期成绩导入的学期，请设置后进行数据的导入操作!\r\n是否现在进行设置？");

@@ -22,6 +22,7 @@
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/data/queryresult.h"
+#include "core/scoring/rating.h"
 #include "core/terms/terms.h"
 #include "ui/common/backgroundquery.h"
 #include "ui/common/busycursor.h"
@@ -31,6 +32,18 @@
 #include "ui/common/gradeclasstree.h"
 #include "ui/common/querytablemodel.h"
 #include "ui/maintenance/onlinehelp.h"
+
+std::vector<TScoreColumnDef> ScoreColumns(const TScoreWindowDef& def) {
+  std::vector<TScoreColumnDef> columns(def.leading.begin(), def.leading.end());
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    const TGridCaptions& captions = item.*def.itemCaptions;
+    columns.push_back({captions.value, item.column, item.mask, captions.valueChars});
+    if (item.scoreColumn)
+      columns.push_back({captions.score, item.scoreColumn, nullptr, captions.scoreChars});
+  }
+  columns.insert(columns.end(), def.trailing.begin(), def.trailing.end());
+  return columns;
+}
 
 QString ScoreColumnTip(const QString& field) {
   // The two items with bonus points hold 100 plus the bonus: 104 is 100 and 4 points bonus.
@@ -188,8 +201,7 @@ void TScoreManage::createPanes() {
 
   const int charWidth = dbgScore->fontMetrics().horizontalAdvance(QLatin1Char('0'));
   std::vector<TGridColumn> columns;
-  for (int i = 0; i < FDef.columnCount; ++i) {
-    const TScoreColumnDef& c = FDef.columns[i];
+  for (const TScoreColumnDef& c : ScoreColumns(FDef)) {
     TGridColumn column;
     column.field = QLatin1String(c.field);
     column.title = QString::fromUtf8(c.title);
@@ -207,11 +219,20 @@ void TScoreManage::createPanes() {
     const int score = r.fieldIndex(QStringLiteral("Score"));
     if (score < 0) return {};
     if (r.isNull(record, score)) return FUnTestColor;
-    const QString grade = r.value(record, r.fieldIndex(QStringLiteral("ScoreGrade"))).toString();
-    if (grade == QStringLiteral("优秀")) return FYouXiuColor;
-    if (grade == QStringLiteral("良好")) return FLiangHaoColor;
-    if (grade == QStringLiteral("及格")) return FJiGeColor;
-    if (grade == QStringLiteral("不及格")) return FBuJiGeColor;
+    const auto rating =
+        RatingOfText(r.value(record, r.fieldIndex(QStringLiteral("ScoreGrade"))).toString());
+    if (rating) {
+      switch (*rating) {
+        case TRating::Excellent:
+          return FYouXiuColor;
+        case TRating::Good:
+          return FLiangHaoColor;
+        case TRating::Pass:
+          return FJiGeColor;
+        case TRating::Failed:
+          return FBuJiGeColor;
+      }
+    }
     return {};
   });
   connect(tvClass, &QTreeWidget::currentItemChanged, this, &TScoreManage::Refresh);

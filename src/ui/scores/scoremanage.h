@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QDate>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/scores/scoregrid.h"
+#include "core/scoring/items.h"
 #include "ui/common/childkind.h"
 #include "ui/common/gridwindow.h"
 
@@ -41,9 +43,15 @@ struct TScoreWindowDef {
   TScoreTable table;
   int treePercent;  // width of the tree pane at start
   const char* tipKey;
-  const TScoreColumnDef* columns;
-  int columnCount;
+  std::span<const TScoreColumnDef> leading;  // the columns before the measured items
+  // The items' columns come from the item catalogue, with the window's own captions.
+  TGridCaptions TMeasuredItem::*itemCaptions;
+  std::span<const TScoreColumnDef> trailing;  // the columns after them
 };
+
+// The window's grid columns: its leading columns, each item's value (with the item's mask) and
+// score, its trailing columns.
+std::vector<TScoreColumnDef> ScoreColumns(const TScoreWindowDef& def);
 
 // A number by a display mask: "#" an optional digit, "0" a required one (89.6 by "0.0" is
 // "89.6", 0 by "###.#" is empty).

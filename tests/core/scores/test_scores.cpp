@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include "calcsession.h"
 #include "core/data/database.h"
 #include "core/data/queryresult.h"
 #include "core/export/exportqueries.h"
@@ -179,7 +180,8 @@ TEST_F(ScoresTest, WriteInsertsScoredAndUpdateKeepsTheBonus) {
   WriteTermScore(db, calc, QStringLiteral(" S03 "), term, 32, 1, v, std::nullopt, now);
 
   // What the calculator gives for the stored values, without bonus.
-  TCalc expect(db);
+  const TCalc expectCalc(db);
+  TCalcSession expect(expectCalc);
   expect.setGrade(32);
   expect.setSex(1);
   expect.setHeight(170.0f);

@@ -94,14 +94,13 @@ class TestStatusTest : public ::testing::Test {
 TEST_F(TestStatusTest, RetestStoresTheTotalAsATermResultDoes) {
   TMeasured v = GoodValues();
   v.lung = 3100;  // 95 points, so that the total has hundredths
-  TCalc expected(db);
-  ScoreTermValues(expected, 31, 0, v);
-  ASSERT_NE(std::llround(expected.StoredTotal() * 100) % 10, 0);
+  const TResult expected = ScoreTermValues(TCalc(db), 31, 0, v);
+  ASSERT_NE(std::llround(expected.score * 100) % 10, 0);
   TCalc calc(db);
   StoreRetest(db, calc, QStringLiteral("S04"), kYear, v);
   EXPECT_EQ(
       db.scalar(QStringLiteral("Select Score From RetestScore Where StudentCode='S04'")).toDouble(),
-      expected.StoredTotal());
+      expected.score);
 }
 
 // The retest import merges its pupils' years in one run: each year as a merge of that pupil
@@ -137,10 +136,11 @@ TEST_F(TestStatusTest, RetestRuleAndMerge) {
   const QString failed = Year("S04");
   ASSERT_TRUE(failed.endsWith(QStringLiteral("不及格 0"))) << qPrintable(failed);
   TCalc calc(db);
-  ScoreTermValues(calc, 31, 0, GoodValues());
-  const QString good = FormatScore(calc.STotal()) + u' ' + calc.ScoreGrade() + QStringLiteral(" 1");
-  ScoreTermValues(calc, 31, 0, PoorValues());
-  ASSERT_LT(calc.STotal(), failed.section(u' ', 0, 0).toDouble());
+  const TResult goodResult = ScoreTermValues(calc, 31, 0, GoodValues());
+  const QString good =
+      FormatScore(goodResult.score) + u' ' + goodResult.rating + QStringLiteral(" 1");
+  const TResult poor = ScoreTermValues(calc, 31, 0, PoorValues());
+  ASSERT_LT(poor.score, failed.section(u' ', 0, 0).toDouble());
 
   struct TCase {
     const char* name;

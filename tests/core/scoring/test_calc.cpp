@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "boundarytotals.h"
+#include "calcsession.h"
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
@@ -27,15 +28,17 @@ class CalcTest : public ::testing::Test {
     home = std::make_unique<TTestHome>();
     db = std::make_unique<TDatabase>(home->file(QStringLiteral("Brenlow.db")));
     calc = std::make_unique<TCalc>(*db);
+    session = std::make_unique<TCalcSession>(*calc);
   }
   static void TearDownTestSuite() {
+    session.reset();
     calc.reset();
     db.reset();
     home.reset();
   }
   // A student with nothing tested.
-  static TCalc& Blank(int sex, int grade) {
-    TCalc& c = *calc;
+  static TCalcSession& Blank(int sex, int grade) {
+    TCalcSession& c = *session;
     c.setSex(std::uint8_t(sex));
     c.setGrade(std::uint8_t(grade));
     c.setHeight(0);
@@ -52,6 +55,7 @@ class CalcTest : public ::testing::Test {
   static inline std::unique_ptr<TTestHome> home;
   static inline std::unique_ptr<TDatabase> db;
   static inline std::unique_ptr<TCalc> calc;
+  static inline std::unique_ptr<TCalcSession> session;
 };
 
 const int kGrades[] = {31, 32, 33};
@@ -61,7 +65,7 @@ TEST_F(CalcTest, LungAtAndNextToEveryLimit) {
   const auto& t = StandardTables();
   for (const TItemLevel& l : t.items) {
     for (int v : {l.lung - 1, l.lung, l.lung + 1}) {
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setLung(std::int16_t(v));
       c.Calc();
       EXPECT_EQ(c.SLung(), t.lungScore(l.sex, l.grade, v))
@@ -76,7 +80,7 @@ TEST_F(CalcTest, OneMinuteAtAndNextToEveryLimitAndBonusEdge) {
     if (!l.bodyUp) continue;  // blank pull-up level: no limit of its own
     for (int v : {*l.bodyUp - 1, *l.bodyUp, *l.bodyUp + 1}) {
       if (v <= 0) continue;
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setOneMinute(std::int16_t(v));
       c.Calc();
       EXPECT_EQ(c.SOneMinute(), t.bodyUpScore(l.sex, l.grade, v))
@@ -89,7 +93,7 @@ TEST_F(CalcTest, OneMinuteAtAndNextToEveryLimitAndBonusEdge) {
       for (const TBonusBand& b : t.bonuses) {
         if (b.kind != QLatin1String("oneminute") || b.sex != sex) continue;
         for (int margin : {b.from - 1, b.from, b.toExclusive - 1}) {
-          TCalc& c = Blank(sex, grade);
+          TCalcSession& c = Blank(sex, grade);
           c.setOneMinute(std::int16_t(top + margin));
           c.Calc();
           EXPECT_EQ(c.SOneMinute(), t.bodyUpScore(sex, grade, top + margin))
@@ -104,7 +108,7 @@ TEST_F(CalcTest, JumpAndSitAndReachAtAndNextToEveryLimit) {
   for (const TItemLevel& l : t.items) {
     const double jump = l.jump.toDouble();
     for (double v : {jump - 0.01, jump, jump + 0.01}) {
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setJump(Typed(QString::number(v, 'f', 2)));
       c.Calc();
       EXPECT_EQ(c.SJump(), t.jumpScore(l.sex, l.grade, v))
@@ -114,7 +118,7 @@ TEST_F(CalcTest, JumpAndSitAndReachAtAndNextToEveryLimit) {
     for (double v : {reach - 0.1, reach, reach + 0.1}) {
       const QString text = QString::number(v, 'f', 1);
       if (text.toDouble() == 0) continue;  // 0 means not tested
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setQianQu(Typed(text));
       c.Calc();
       EXPECT_EQ(c.SQianQu(), t.qianQuScore(l.sex, l.grade, text.toDouble()))
@@ -129,7 +133,7 @@ TEST_F(CalcTest, FiftyMetresAtAndNextToEveryLimit) {
     const double limit = l.m50.toDouble();
     for (double v : {limit - 0.1, limit, limit + 0.1}) {
       const QString text = QString::number(v, 'f', 1);
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setM50(Typed(text));
       c.Calc();
       EXPECT_EQ(c.SM50(), t.m50Score(l.sex, l.grade, text.toDouble()))
@@ -142,7 +146,7 @@ TEST_F(CalcTest, RunAtAndNextToEveryLimitAndBonusEdge) {
   const auto& t = StandardTables();
   for (const TItemLevel& l : t.items) {
     for (int s : {l.runSeconds - 1, l.runSeconds, l.runSeconds + 1}) {
-      TCalc& c = Blank(l.sex, l.grade);
+      TCalcSession& c = Blank(l.sex, l.grade);
       c.setM8001K(Typed(SecondsToMinSecText(s)));
       c.Calc();
       EXPECT_EQ(c.SM8001K(), t.runScore(l.sex, l.grade, s))
@@ -157,7 +161,7 @@ TEST_F(CalcTest, RunAtAndNextToEveryLimitAndBonusEdge) {
         if (b.kind != QLatin1String("run") || b.sex != sex) continue;
         for (int margin : {b.from - 1, b.from, std::min(b.toExclusive - 1, b.from + 60)}) {
           const QString text = SecondsToMinSecText(top - margin);
-          TCalc& c = Blank(sex, grade);
+          TCalcSession& c = Blank(sex, grade);
           c.setM8001K(Typed(text));
           c.Calc();
           EXPECT_EQ(c.SM8001K(), t.runScore(sex, grade, top - margin))
@@ -174,7 +178,7 @@ TEST_F(CalcTest, BmiAtEveryBandEdgeForEveryGrade) {
          {b.begin.toDouble() - 0.1, b.begin.toDouble(), b.end.toDouble(), b.end.toDouble() + 0.1}) {
       if (bmi <= 0 || bmi > 99) continue;
       // 100 cm tall: the BMI is the weight.
-      TCalc& c = Blank(b.sex, b.grade);
+      TCalcSession& c = Blank(b.sex, b.grade);
       c.setHeight(100);
       c.setWeight(Typed(QString::number(bmi, 'f', 1)));
       c.Calc();
@@ -202,7 +206,7 @@ TEST_F(CalcTest, BmiIsRoundedToOneDecimalHalfAwayFromZero) {
   for (int sex : kSexes)
     for (int grade : kGrades)
       for (const Case& k : cases) {
-        TCalc& c = Blank(sex, grade);
+        TCalcSession& c = Blank(sex, grade);
         c.setHeight(Typed(k.height));
         c.setWeight(Typed(k.weight));
         c.CalcBMI();
@@ -217,7 +221,7 @@ TEST_F(CalcTest, BmiIsRoundedToOneDecimalHalfAwayFromZero) {
 TEST_F(CalcTest, BmiBandsDependOnTheGrade) {
   // Male 23.5: overweight in grade 31 (23.3-26.3), normal in grades 32 and 33.
   for (auto [grade, expected] : {std::pair{31, 80}, {32, 100}, {33, 100}, {34, 0}, {0, 0}}) {
-    TCalc& c = Blank(1, grade);
+    TCalcSession& c = Blank(1, grade);
     c.setHeight(100);
     c.setWeight(23.5f);
     c.Calc();
@@ -226,7 +230,7 @@ TEST_F(CalcTest, BmiBandsDependOnTheGrade) {
 }
 
 TEST_F(CalcTest, NotTestedAndUnknownStudents) {
-  TCalc& c = Blank(1, 31);
+  TCalcSession& c = Blank(1, 31);
   c.Calc();
   EXPECT_EQ(c.BMI() + c.SLung() + c.SM50() + c.SJump() + c.SQianQu() + c.SM8001K() + c.SOneMinute(),
             0);
@@ -234,7 +238,7 @@ TEST_F(CalcTest, NotTestedAndUnknownStudents) {
   EXPECT_EQ(c.ScoreGrade(), QStringLiteral("不及格"));
 
   for (auto [h, w] : {std::pair{0.f, 60.f}, {170.f, 0.f}}) {
-    TCalc& d = Blank(1, 31);
+    TCalcSession& d = Blank(1, 31);
     d.setHeight(h);
     d.setWeight(w);
     d.Calc();
@@ -242,7 +246,7 @@ TEST_F(CalcTest, NotTestedAndUnknownStudents) {
   }
 
   // Negative sit-and-reach is a result; 0 is not tested.
-  TCalc& e = Blank(1, 31);
+  TCalcSession& e = Blank(1, 31);
   e.setQianQu(-4.0f);  // the 10-point limit
   e.Calc();
   EXPECT_EQ(e.SQianQu(), 10);
@@ -251,7 +255,7 @@ TEST_F(CalcTest, NotTestedAndUnknownStudents) {
   EXPECT_EQ(e.SQianQu(), 0);
 
   // A grade without rows scores nothing, BMI included (its bands are per grade).
-  TCalc& f = Blank(1, 41);
+  TCalcSession& f = Blank(1, 41);
   f.setHeight(170);
   f.setWeight(60);
   f.setLung(4000);
@@ -265,7 +269,7 @@ TEST_F(CalcTest, NotTestedAndUnknownStudents) {
             0);
 
   // Beyond the best limit is 100; far below the 10-point limit is 0.
-  TCalc& g = Blank(0, 33);
+  TCalcSession& g = Blank(0, 33);
   g.setLung(9999);
   g.setM50(5.0f);
   g.setJump(0.5f);
@@ -281,7 +285,7 @@ TEST_F(CalcTest, NotTestedAndUnknownStudents) {
 TEST_F(CalcTest, TotalsAndRatings) {
   // Male grade 31: BMI 100, vital capacity 80, 50 m 78, jump 85, sit-and-reach 90, 1000 m 72,
   // pull-ups 76.
-  TCalc& c = Blank(1, 31);
+  TCalcSession& c = Blank(1, 31);
   c.setHeight(170);
   c.setWeight(60);
   c.setLung(3800);
@@ -300,7 +304,7 @@ TEST_F(CalcTest, TotalsAndRatings) {
   EXPECT_EQ(FormatScore(c.STotal()), QStringLiteral("82.1"));
 
   // BMI 100, vital capacity 100, 50 m 100, jump 70: 57; Award 5 on top gives 62.
-  TCalc& d = Blank(1, 31);
+  TCalcSession& d = Blank(1, 31);
   d.setHeight(170);
   d.setWeight(60);
   d.setLung(4540);
@@ -323,7 +327,7 @@ TEST_F(CalcTest, TotalsAndRatings) {
 
 TEST_F(CalcTest, BonusesEnterTheTotalUnweighted) {
   // Male grade 31: 1000 m 35 s under 3'30" and 10 pull-ups over 16: both 100 + 10.
-  TCalc& c = Blank(1, 31);
+  TCalcSession& c = Blank(1, 31);
   c.setM8001K(2.55f);
   c.setOneMinute(26);
   c.Calc();
@@ -332,7 +336,7 @@ TEST_F(CalcTest, BonusesEnterTheTotalUnweighted) {
   EXPECT_FLOAT_EQ(c.STotal(), 0.2f * 100 + 0.1f * 100 + 10 + 10);
 
   // Everything at its best: 100 plus 20 bonus points.
-  TCalc& d = Blank(0, 32);
+  TCalcSession& d = Blank(0, 32);
   d.setHeight(160);
   d.setWeight(50);
   d.setLung(4000);
@@ -349,7 +353,7 @@ TEST_F(CalcTest, BonusesEnterTheTotalUnweighted) {
 
 TEST_F(CalcTest, RatingFollowsTheTotalAsShown) {
   for (const TBoundaryTotal& k : kBoundaryTotals) {
-    TCalc& c = Blank(1, 31);
+    TCalcSession& c = Blank(1, 31);
     c.setMeasured(k.measured);
     c.Calc();
     EXPECT_EQ(FormatScore(c.STotal()), QString::fromUtf8(k.shown)) << k.shown;
@@ -392,7 +396,7 @@ TEST(Rating, WholeHundredthsAgreeWithTheShownSingle) {
 
 TEST_F(CalcTest, StoredTotalIsTheStoredRealOfTheTotal) {
   for (const TBoundaryTotal& k : kBoundaryTotals) {
-    TCalc& c = Blank(1, 31);
+    TCalcSession& c = Blank(1, 31);
     c.setMeasured(k.measured);
     c.Calc();
     EXPECT_EQ(c.StoredTotal(), StoredReal(c.STotal())) << k.shown;
@@ -400,7 +404,7 @@ TEST_F(CalcTest, StoredTotalIsTheStoredRealOfTheTotal) {
 }
 
 TEST_F(CalcTest, SetMeasuredSetsEveryValue) {
-  TCalc& c = Blank(1, 31);
+  TCalcSession& c = Blank(1, 31);
   const TMeasured m{170, 60, 3800, 7.7f, 2.43f, 19.4f, 4.15f, 11};
   c.setMeasured(m);
   EXPECT_EQ((std::vector<double>{c.Height(), c.Weight(), double(c.Lung()), c.M50(), c.Jump(),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "boundarytotals.h"
+#include "calcsession.h"
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
@@ -86,7 +87,8 @@ class RunTest : public ::testing::Test {
   }
   // Scores of the values by a calculator of its own.
   std::vector<double> Expected(int sex, int grade, const TTerm& v) {
-    TCalc c(db);
+    const TCalc calc(db);
+    TCalcSession c(calc);
     c.setSex(std::uint8_t(sex));
     c.setGrade(std::uint8_t(grade));
     c.setHeight(float(v.height));

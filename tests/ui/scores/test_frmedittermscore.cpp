@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "calcsession.h"
 #include "core/scores/termscores.h"
 #include "core/scoring/calc.h"
 #include "scoresui.h"
@@ -31,8 +32,8 @@ TMeasured Values() {
 }
 
 // What the calculator makes of values for a student, with a bonus.
-TCalc& Expected(TCalc& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& v,
-                std::uint8_t award = 0) {
+TCalcSession& Expected(TCalcSession& calc, std::uint8_t grade, std::uint8_t sex, const TMeasured& v,
+                       std::uint8_t award = 0) {
   calc.setGrade(grade);
   calc.setSex(sex);
   calc.setMeasured({v.height, v.weight, v.lung, v.m50, v.jump, v.qianQu, v.m8001K, v.oneMinute});
@@ -109,7 +110,8 @@ class TestEditTermScore : public QObject {
     QCOMPARE(dlg.cbTerm->currentData().toString(), QStringLiteral("2023-2024-2"));
     QCOMPARE(dlg.edtHeight->value(), 175.5);
     QCOMPARE(dlg.edtM1000->value(), 3.45);
-    TCalc calc(world.db());
+    const TCalc scorer(world.db());
+    TCalcSession calc(scorer);
     Expected(calc, 31, 1, dlg.values());
     QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:%1").arg(calc.SIntTotal()));
 
@@ -150,7 +152,8 @@ class TestEditTermScore : public QObject {
       dlg.setValues(v);
       dlg.btnOK->click();
       QCOMPARE(dlg.result(), int(QDialog::Accepted));
-      TCalc calc(world.db());
+      const TCalc scorer(world.db());
+      TCalcSession calc(scorer);
       Expected(calc, c.grade, 1, v, c.award);
       TStatement q = world.db().prepare(QStringLiteral(
           "SELECT Score,ScoreGrade,AWard,CalcTimes,LastModifyTime IS NOT NULL,Height,COUNT(*) "

@@ -163,10 +163,9 @@ class TestMeasuredBoxes : public QObject {
       CheckValues(dlg);
       if (QTest::currentTestFailed()) return;
       // The retest shows the total with its decimal, the term dialog the whole number.
-      TCalc calc(world.db());
-      ScoreTermValues(calc, 31, male ? 1 : 0, dlg.values());
-      QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:") + FormatScore(calc.STotal()));
-      QCOMPARE(dlg.lblGrade->text(), QStringLiteral("等级:") + calc.ScoreGrade());
+      const TResult result = ScoreTermValues(TCalc(world.db()), 31, male ? 1 : 0, dlg.values());
+      QCOMPARE(dlg.lblScore->text(), QStringLiteral("成绩:") + FormatScore(result.score));
+      QCOMPARE(dlg.lblGrade->text(), QStringLiteral("等级:") + result.rating);
     }
   }
 };
