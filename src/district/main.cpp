@@ -127,8 +127,8 @@ int RunCheck(TContext& ctx) {
   QStringList schools;
   for (const TDistrictProblem& p : problems) {
     ctx.out << OneLineField(p.schoolCode) << '\t' << OneLineField(p.schoolName) << '\t'
-            << OneLineField(p.studentCode) << '\t' << OneLineField(p.studentName) << '\t'
-            << p.text << '\n';
+            << OneLineField(p.studentCode) << '\t' << OneLineField(p.studentName) << '\t' << p.text
+            << '\n';
     if (!p.warning) ++errors;
     if (schools.isEmpty() || schools.last() != p.schoolCode) schools << p.schoolCode;
   }

@@ -129,24 +129,23 @@ QString NewerSchemaText(int version) {
 
 void RequireRole(TPgConnection& conn, const QString& role) {
   if (!conn.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {role}).rows())
-    throw TError(
-        QStringLiteral("数据库角色“%1”不存在;请先建立它(例如 createuser)").arg(role));
+    throw TError(QStringLiteral("数据库角色“%1”不存在;请先建立它(例如 createuser)").arg(role));
 }
 
 void Grant(TPgConnection& conn, const QString& role, bool write) {
   const QString who = conn.quotedIdentifier(role);
   conn.exec(QStringLiteral("GRANT USAGE ON SCHEMA district TO %1").arg(who));
-  conn.exec(QStringLiteral("GRANT %1 ON ALL TABLES IN SCHEMA district TO %2")
-                .arg(write ? QStringLiteral("SELECT, INSERT, UPDATE, DELETE")
-                           : QStringLiteral("SELECT"),
-                     who));
+  conn.exec(
+      QStringLiteral("GRANT %1 ON ALL TABLES IN SCHEMA district TO %2")
+          .arg(write ? QStringLiteral("SELECT, INSERT, UPDATE, DELETE") : QStringLiteral("SELECT"),
+               who));
   if (!write)
     conn.exec(QStringLiteral("REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA "
                              "district FROM %1")
                   .arg(who));
 }
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString SchoolPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 bool LooksLikeArchive(const QString& file) {
   const QString suffix = QFileInfo(file).suffix().toLower();
@@ -165,10 +164,10 @@ struct TSchoolCopy {
 
 std::unique_ptr<TSchoolCopy> OpenSchoolCopy(const QString& file) {
   const QFileInfo info(file);
-  if (!info.exists()) throw TError(QStringLiteral("找不到文件 %1").arg(Native(file)));
-  if (!info.isFile()) throw TError(QStringLiteral("%1 不是文件").arg(Native(file)));
+  if (!info.exists()) throw TError(QStringLiteral("找不到文件 %1").arg(SchoolPath(file)));
+  if (!info.isFile()) throw TError(QStringLiteral("%1 不是文件").arg(SchoolPath(file)));
   if (info.size() == 0)
-    throw TError(QStringLiteral("文件 %1 是空的,不是学校的数据库或备份文件").arg(Native(file)));
+    throw TError(QStringLiteral("文件 %1 是空的,不是学校的数据库或备份文件").arg(SchoolPath(file)));
   auto copy = std::make_unique<TSchoolCopy>();
   if (!copy->dir.isValid())
     throw TError(QStringLiteral("无法建立临时文件夹:%1").arg(copy->dir.errorString()));
@@ -179,7 +178,7 @@ std::unique_ptr<TSchoolCopy> OpenSchoolCopy(const QString& file) {
   } else {
     dbFile = copy->dir.filePath(QStringLiteral("Brenlow.db"));
     if (!QFile::copy(file, dbFile))
-      throw TError(QStringLiteral("无法读取文件 %1").arg(Native(file)));
+      throw TError(QStringLiteral("无法读取文件 %1").arg(SchoolPath(file)));
     QFile::setPermissions(dbFile, QFile::ReadOwner | QFile::WriteOwner);
   }
   try {
@@ -188,26 +187,26 @@ std::unique_ptr<TSchoolCopy> OpenSchoolCopy(const QString& file) {
       try {
         const QString check = probe.scalar(QStringLiteral("PRAGMA quick_check")).toString();
         if (check != QLatin1String("ok"))
-          throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(Native(file)));
+          throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
         copy->sourceVersion = DatabaseVersion(probe);
       } catch (const TDbError&) {
-        throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(Native(file)));
+        throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
       }
     }
     copy->db = OpenAppDatabase(dbFile);
   } catch (const TError& e) {
     // The school program's message, naming the file given rather than the copy.
     QString text = e.message();
-    text.replace(Native(dbFile), Native(file));
-    text.replace(dbFile, Native(file));
+    text.replace(SchoolPath(dbFile), SchoolPath(file));
+    text.replace(dbFile, SchoolPath(file));
     throw TError(text);
   }
   return copy;
 }
 
 // Sends every row of a statement on the school's copy, after the school code.
-qint64 CopyRows(TDatabase& db, const QString& select, TPgConnection& conn,
-                const QString& copySql, const QByteArray& schoolCode) {
+qint64 CopyRows(TDatabase& db, const QString& select, TPgConnection& conn, const QString& copySql,
+                const QByteArray& schoolCode) {
   TPgCopy copy(conn, copySql);
   TStatement st = db.prepare(select);
   const int columns = st.columnCount();
@@ -242,18 +241,21 @@ struct TSchoolTable {
 std::vector<TSchoolTable> SchoolTables() {
   const QString pgResults = PgResultNames();
   static const QByteArray termCopy =
-      QStringLiteral("district.term_result (school_code, student_code, term, %1, award, "
-                     "calc_times, last_modify_time)")
+      QStringLiteral(
+          "district.term_result (school_code, student_code, term, %1, award, "
+          "calc_times, last_modify_time)")
           .arg(pgResults)
           .toUtf8();
   static const QByteArray yearCopy =
-      QStringLiteral("district.year_result (school_code, student_code, score_year, %1, "
-                     "last_modify_time, retest)")
+      QStringLiteral(
+          "district.year_result (school_code, student_code, score_year, %1, "
+          "last_modify_time, retest)")
           .arg(pgResults)
           .toUtf8();
   static const QByteArray retestCopy =
-      QStringLiteral("district.retest_result (school_code, student_code, score_year, %1, "
-                     "last_modify_time)")
+      QStringLiteral(
+          "district.retest_result (school_code, student_code, score_year, %1, "
+          "last_modify_time)")
           .arg(pgResults)
           .toUtf8();
   // Codes are read through the school's NOCASE joins, so each row carries the code its student
@@ -359,9 +361,9 @@ void InitDistrict(TPgConnection& conn, const QString& writerRole, const QString&
     conn.exec(QStringLiteral("UPDATE district.schema_version SET version = $1"), {version + 1});
     tx.commit();
     if (say)
-      say(version == 0 ? QStringLiteral("made the district schema, version %1").arg(version + 1)
-                       : QStringLiteral("upgraded the district schema to version %1")
-                             .arg(version + 1));
+      say(version == 0
+              ? QStringLiteral("made the district schema, version %1").arg(version + 1)
+              : QStringLiteral("upgraded the district schema to version %1").arg(version + 1));
   }
   if (writerRole.isEmpty() && readerRole.isEmpty()) return;
   TPgTransaction tx(conn);
@@ -437,18 +439,18 @@ TCollectResult CollectSchool(TPgConnection& conn, const QString& code, const QSt
 }
 
 const QStringList& DistrictSchoolColumns() {
-  static const QStringList columns = {
-      QStringLiteral("学校代码"),   QStringLiteral("学校名称"),   QStringLiteral("学生数"),
-      QStringLiteral("学期成绩数"), QStringLiteral("年度成绩数"), QStringLiteral("收集时间")};
+  static const QStringList columns = {QStringLiteral("学校代码"),   QStringLiteral("学校名称"),
+                                      QStringLiteral("学生数"),     QStringLiteral("学期成绩数"),
+                                      QStringLiteral("年度成绩数"), QStringLiteral("收集时间")};
   return columns;
 }
 
 std::vector<TDistrictSchool> DistrictSchools(TPgConnection& conn) {
   RequireDistrictSchema(conn);
-  TPgResult r = conn.exec(QStringLiteral(
-      "SELECT code, name, students, term_results, year_results, "
-      "to_char(collected_at, 'YYYY-MM-DD HH24:MI:SS') FROM district.school "
-      "ORDER BY code COLLATE \"C\""));
+  TPgResult r = conn.exec(
+      QStringLiteral("SELECT code, name, students, term_results, year_results, "
+                     "to_char(collected_at, 'YYYY-MM-DD HH24:MI:SS') FROM district.school "
+                     "ORDER BY code COLLATE \"C\""));
   std::vector<TDistrictSchool> schools;
   for (int i = 0; i < r.rows(); ++i)
     schools.push_back({r.text(i, 0), r.text(i, 1), r.integer(i, 2), r.integer(i, 3),
@@ -458,8 +460,7 @@ std::vector<TDistrictSchool> DistrictSchools(TPgConnection& conn) {
 
 bool DistrictHasYear(TPgConnection& conn, int year) {
   RequireDistrictSchema(conn);
-  return conn
-             .exec(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM district.year_result "
+  return conn.exec(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM district.year_result "
                                   "WHERE score_year = $1) OR EXISTS (SELECT 1 FROM "
                                   "district.test_status WHERE score_year = $1)"),
                    {year})
@@ -468,8 +469,7 @@ bool DistrictHasYear(TPgConnection& conn, int year) {
 
 bool DistrictHasYearResults(TPgConnection& conn, int year) {
   RequireDistrictSchema(conn);
-  return conn
-             .exec(QStringLiteral("SELECT 1 FROM district.year_result WHERE score_year = $1 "
+  return conn.exec(QStringLiteral("SELECT 1 FROM district.year_result WHERE score_year = $1 "
                                   "LIMIT 1"),
                    {year})
              .rows() > 0;
@@ -628,13 +628,13 @@ QStringList DistrictItemLines(TPgConnection& conn, int year) {
 
 qint64 ExportDistrictReport(TPgConnection& conn, int year, const QString& fileName) {
   RequireDistrictSchema(conn);
-  TExportFormats format = LoadExportFormat(ReportExportKey(TReportLayout::Report),
-                                           QDir(DeliveredFolder()).filePath(
-                                               QStringLiteral("exportformat.json")));
-  format.insert(format.begin(), {{QStringLiteral("SchoolCode"), QStringLiteral("学校代码"), 3072,
-                                  QStringLiteral("S")},
-                                 {QStringLiteral("SchoolName"), QStringLiteral("学校名称"), 6144,
-                                  QStringLiteral("S")}});
+  TExportFormats format =
+      LoadExportFormat(ReportExportKey(TReportLayout::Report),
+                       QDir(DeliveredFolder()).filePath(QStringLiteral("exportformat.json")));
+  format.insert(
+      format.begin(),
+      {{QStringLiteral("SchoolCode"), QStringLiteral("学校代码"), 3072, QStringLiteral("S")},
+       {QStringLiteral("SchoolName"), QStringLiteral("学校名称"), 6144, QStringLiteral("S")}});
   // The school's report query (the students with a year result of the year), on the server.
   TPgResult r = conn.exec(
       QStringLiteral(

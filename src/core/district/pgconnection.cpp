@@ -26,9 +26,9 @@ TPgError ResultError(pg_conn* conn, const pg_result* result) {
   const QString state =
       result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
   const QString text = result ? ServerText(PQresultErrorMessage(result)) : QString();
-  return TPgError(
-      PgAdvice(state) + QStringLiteral(":") + (text.isEmpty() ? ServerText(PQerrorMessage(conn)) : text),
-      state);
+  return TPgError(PgAdvice(state) + QStringLiteral(":") +
+                      (text.isEmpty() ? ServerText(PQerrorMessage(conn)) : text),
+                  state);
 }
 
 }  // namespace
@@ -115,6 +115,9 @@ TPgConnection::TPgConnection(const QString& conninfo) {
     FConn = nullptr;
     throw TPgError(QStringLiteral("无法连接数据库服务器:") + why, QStringLiteral("08000"));
   }
+  // The server's notices ("already exists, skipping") are not the user's business.
+  PQsetNoticeProcessor(
+      FConn, [](void*, const char*) {}, nullptr);
 }
 
 TPgConnection::~TPgConnection() {
@@ -139,8 +142,8 @@ TPgResult TPgConnection::exec(const QString& sql, const QVariantList& params) {
     values.push_back(texts.back().constData());
   }
   const QByteArray text = sql.toUtf8();
-  TPgResult result(PQexecParams(FConn, text.constData(), int(values.size()), nullptr,
-                                values.data(), nullptr, nullptr, 0));
+  TPgResult result(PQexecParams(FConn, text.constData(), int(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0));
   pg_result* r = result.FResult;
   const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw ResultError(FConn, r);
