@@ -342,6 +342,22 @@ void CopyYearlyFindings(TDatabase& db, TPgConnection& conn, const QByteArray& sc
   copy.finish();
 }
 
+// The planner's row counts of a table that has more than doubled since it was last analysed
+// are so far off that check joins row by row for seconds: those tables are analysed at once
+// (while the district grows that is after the 1st, 2nd, 4th, 8th... school; later autovacuum
+// keeps up). Only the tables' owner may; for another writer the server skips it.
+void RefreshStaleStatistics(TPgConnection& conn) {
+  try {
+    TPgResult stale = conn.exec(QStringLiteral(
+        "SELECT relname FROM pg_stat_user_tables WHERE schemaname = 'district' AND "
+        "n_mod_since_analyze > greatest(n_live_tup / 2, 1000)"));
+    for (int i = 0; i < stale.rows(); ++i)
+      conn.exec(QStringLiteral("ANALYZE district.%1").arg(conn.quotedIdentifier(stale.text(i, 0))));
+  } catch (const TPgError&) {
+    // The school is collected; statistics are the server's own business after all.
+  }
+}
+
 }  // namespace
 
 int DistrictSchemaVersion() { return int(SchemaSteps().size()); }
@@ -435,6 +451,7 @@ TCollectResult CollectSchool(TPgConnection& conn, const QString& code, const QSt
                            "year_results = $4 WHERE code = $1"),
             {code, result.students, result.termResults, result.yearResults});
   tx.commit();
+  RefreshStaleStatistics(conn);
   return result;
 }
 
