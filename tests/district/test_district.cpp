@@ -150,7 +150,8 @@ TEST_F(District, CollectsChecksAnalysesAndExportsAsTheSchoolProgramDoes) {
 
   TProcessResult r = district({"collect", "--school", "A01", "--name", "第一中学", a});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-  EXPECT_EQ(r.out.toStdString(), "collected A01 第一中学: 6 students, 3 term results, 5 year results\n");
+  EXPECT_EQ(r.out.toStdString(),
+            "collected A01 第一中学: 6 students, 3 term results, 5 year results\n");
   EXPECT_EQ(FileBytes(a), aBytes);
   EXPECT_EQ(QFileInfo(a).lastModified(), aTime);
   EXPECT_FALSE(QFileInfo::exists(a + "-journal"));
@@ -174,7 +175,8 @@ TEST_F(District, CollectsChecksAnalysesAndExportsAsTheSchoolProgramDoes) {
   WriteZipFile(zip, b, QStringLiteral("Brenlow.db"));
   r = district({"collect", "--school", "B02", "--name", "第二中学", zip});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-  EXPECT_EQ(r.out.toStdString(), "collected B02 第二中学: 2 students, 0 term results, 2 year results\n");
+  EXPECT_EQ(r.out.toStdString(),
+            "collected B02 第二中学: 2 students, 0 term results, 2 year results\n");
 
   const QStringList rows = Lines(schools());
   ASSERT_EQ(rows.size(), 3);
@@ -215,29 +217,30 @@ TEST_F(District, CollectsChecksAnalysesAndExportsAsTheSchoolProgramDoes) {
                          "A01,6,0,0.00%,2,33.33%,2,33.33%,1,16.67%,1,16.67%,0,0.00%",
                          "B02,2,1,50.00%,0,0.00%,0,0.00%,0,0.00%,0,0.00%,1,50.00%"}));
   r = district({"analysis", "--year", "2024"});
-  EXPECT_EQ(Lines(r.out), (QStringList{"等级,人数,百分比", "优秀,1,12.50%", "良好,2,25.00%",
-                                       "及格,2,25.00%", "不及格,1,12.50%", "免测,1,12.50%",
-                                       "无成绩,1,12.50%"}));
+  EXPECT_EQ(Lines(r.out),
+            (QStringList{"等级,人数,百分比", "优秀,1,12.50%", "良好,2,25.00%", "及格,2,25.00%",
+                         "不及格,1,12.50%", "免测,1,12.50%", "无成绩,1,12.50%"}));
   const QString csv = dir.filePath(QStringLiteral("by-school.csv"));
   r = district({"analysis", "--year", "2024", "--by-school", "--csv", csv});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-  EXPECT_TRUE(FileBytes(csv).startsWith("\xd1\xa7\xd0\xa3,"))
-      << "GBK, as the school's CSV";
+  EXPECT_TRUE(FileBytes(csv).startsWith("\xd1\xa7\xd0\xa3,")) << "GBK, as the school's CSV";
 
   const QString xlsx = dir.filePath(QStringLiteral("district.xlsx"));
   r = district({"export", "--year", "2024", xlsx});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
   EXPECT_EQ(r.out.toStdString(), "exported 6 rows to " + xlsx.toStdString() + "\n");
-  const TProcessResult read = RunPython(QStringLiteral(
-      "import openpyxl,sys\n"
-      "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-      "for row in ws.iter_rows(values_only=True): print('|'.join('' if v is None else str(v) "
-      "for v in row[:8]+row[17:19]))\n"),
+  const TProcessResult read = RunPython(
+      QStringLiteral(
+          "import openpyxl,sys\n"
+          "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+          "for row in ws.iter_rows(values_only=True): print('|'.join('' if v is None else str(v) "
+          "for v in row[:8]+row[17:19]))\n"),
       {xlsx});
   ASSERT_EQ(read.exitCode, 0) << qPrintable(read.err);
   const QStringList sheet = Lines(read.out);
   ASSERT_EQ(sheet.size(), 7);
-  EXPECT_EQ(sheet[0].toStdString(), "学校代码|学校名称|年级编号|班级编号|班级名称|学籍号|民族代码|姓名|800米跑|1000米跑");
+  EXPECT_EQ(sheet[0].toStdString(),
+            "学校代码|学校名称|年级编号|班级编号|班级名称|学籍号|民族代码|姓名|800米跑|1000米跑");
   EXPECT_EQ(sheet[1].toStdString(), "A01|第一中学|31|k31|高一(1)班|s1|01|张三||3'45");
   EXPECT_TRUE(sheet[6].startsWith("B02|第二中学|31|b31|高一(2)班|t1|")) << qPrintable(sheet[6]);
 }
@@ -248,8 +251,9 @@ TEST_F(District, RecollectReplacesTheSchoolWholeAndOddCodesPassUnchanged) {
   const QString file = school(QStringLiteral("x.db"), BulkSchoolSql(50, "x"));
   TProcessResult r = district({"collect", "--school", code, "--name", name, file});
   ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-  EXPECT_EQ(r.out, QStringLiteral("collected %1 %2: 50 students, 100 term results, 50 year results\n")
-                       .arg(code, name));
+  EXPECT_EQ(r.out,
+            QStringLiteral("collected %1 %2: 50 students, 100 term results, 50 year results\n")
+                .arg(code, name));
   EXPECT_TRUE(schools().contains(code + "\t" + name + "\t50\t100\t50\t")) << qPrintable(schools());
 
   {
@@ -275,7 +279,8 @@ TEST_F(District, BadInputIsRefusedWithAChineseMessageAndChangesNothing) {
   WriteFileBytes(text, QByteArray("这不是数据库\n").repeated(500));
   const QString emptyBak = dir.filePath(QStringLiteral("20240101.bak"));
   WriteFileBytes(emptyBak, QByteArray("PK\x03\x04 broken"));
-  const QString newer = school(QStringLiteral("newer.db"), QStringLiteral("PRAGMA user_version = 999"));
+  const QString newer =
+      school(QStringLiteral("newer.db"), QStringLiteral("PRAGMA user_version = 999"));
   const QByteArray newerBytes = FileBytes(newer);
   const QString foreign = dir.filePath(QStringLiteral("foreign.db"));
   {
@@ -317,8 +322,8 @@ TEST_F(District, PasswordsStayOffTheCommandLineAndOutOfMessages) {
     EXPECT_FALSE((r.out + r.err).contains("s3cretpw"));
   }
   // A refused login names neither the password nor the connection string.
-  const TProcessResult r = district({"--db", "host=/nonexistent-socket-dir", "schools"},
-                                    {"PGPASSWORD=s3cretpw"});
+  const TProcessResult r =
+      district({"--db", "host=/nonexistent-socket-dir", "schools"}, {"PGPASSWORD=s3cretpw"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("无法连接数据库服务器")) << qPrintable(r.err);
   EXPECT_FALSE((r.out + r.err).contains("s3cretpw"));
@@ -346,9 +351,10 @@ TEST_F(District, TheReaderReadsButCannotChangeAnything) {
   EXPECT_EQ(schools(), before);
 
   TPgConnection reader(QStringLiteral("user=district_reader dbname=postgres"));
-  for (const char* sql : {"DELETE FROM district.student", "UPDATE district.school SET name = 'x'",
-                          "TRUNCATE district.year_result", "DROP TABLE district.school",
-                          "INSERT INTO district.school_class (school_code, code) VALUES ('B02', 'z')"}) {
+  for (const char* sql :
+       {"DELETE FROM district.student", "UPDATE district.school SET name = 'x'",
+        "TRUNCATE district.year_result", "DROP TABLE district.school",
+        "INSERT INTO district.school_class (school_code, code) VALUES ('B02', 'z')"}) {
     try {
       reader.exec(QString::fromLatin1(sql));
       ADD_FAILURE() << "the reader ran " << sql;

@@ -187,10 +187,12 @@ std::unique_ptr<TSchoolCopy> OpenSchoolCopy(const QString& file) {
       try {
         const QString check = probe.scalar(QStringLiteral("PRAGMA quick_check")).toString();
         if (check != QLatin1String("ok"))
-          throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
+          throw TError(
+              QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
         copy->sourceVersion = DatabaseVersion(probe);
       } catch (const TDbError&) {
-        throw TError(QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
+        throw TError(
+            QStringLiteral("数据库文件%1已损坏或不是本程序的数据库").arg(SchoolPath(file)));
       }
     }
     copy->db = OpenAppDatabase(dbFile);
@@ -348,9 +350,9 @@ void CopyYearlyFindings(TDatabase& db, TPgConnection& conn, const QByteArray& sc
 // keeps up). Only the tables' owner may; for another writer the server skips it.
 void RefreshStaleStatistics(TPgConnection& conn) {
   try {
-    TPgResult stale = conn.exec(QStringLiteral(
-        "SELECT relname FROM pg_stat_user_tables WHERE schemaname = 'district' AND "
-        "n_mod_since_analyze > greatest(n_live_tup / 2, 1000)"));
+    TPgResult stale = conn.exec(
+        QStringLiteral("SELECT relname FROM pg_stat_user_tables WHERE schemaname = 'district' AND "
+                       "n_mod_since_analyze > greatest(n_live_tup / 2, 1000)"));
     for (int i = 0; i < stale.rows(); ++i)
       conn.exec(QStringLiteral("ANALYZE district.%1").arg(conn.quotedIdentifier(stale.text(i, 0))));
   } catch (const TPgError&) {
