@@ -46,7 +46,9 @@ QString PgResultColumns() {
 QString PgResultNames() { return ResultColumnList(TResultPart::All).toLower(); }
 
 // Version 1: the schools and their rows, every key led by the school code (the key a
-// distribution over several servers would split by).
+// distribution over several servers would split by). No foreign keys: a school's rows are
+// written and removed only together, in collect's one transaction, and checking each copied row
+// against the school took a third of a collect.
 QStringList SchemaStepOne() {
   const QString results = PgResultColumns();
   return {
@@ -57,56 +59,51 @@ QStringList SchemaStepOne() {
                      "students bigint NOT NULL, term_results bigint NOT NULL, "
                      "year_results bigint NOT NULL, source_version integer NOT NULL, "
                      "collected_at timestamptz NOT NULL DEFAULT now())"),
-      QStringLiteral("CREATE TABLE district.school_class (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, code text NOT NULL, "
-                     "class_name text, parent_code text, grade integer, display_order integer, "
-                     "PRIMARY KEY (school_code, code))"),
       QStringLiteral(
-          "CREATE TABLE district.student (school_code text NOT NULL REFERENCES district.school "
-          "(code) ON DELETE CASCADE, code text NOT NULL, student_name text, sex text, "
-          "id_code text, birthday text, nation text, nation_code text, hometown text, "
-          "class_code text, student_source text, input_time text, "
+          "CREATE TABLE district.school_class (school_code text NOT NULL, code text NOT NULL, "
+          "class_name text, parent_code text, grade integer, display_order integer, "
           "PRIMARY KEY (school_code, code))"),
-      QStringLiteral("CREATE INDEX student_id_code ON district.student (upper(btrim(id_code))) "
-                     "WHERE btrim(id_code) <> ''"),
-      QStringLiteral("CREATE TABLE district.term_result (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, student_code text NOT NULL, "
+      QStringLiteral("CREATE TABLE district.student (school_code text NOT NULL, code text NOT "
+                     "NULL, student_name text, sex text, "
+                     "id_code text, birthday text, nation text, nation_code text, hometown text, "
+                     "class_code text, student_source text, input_time text, "
+                     "id_key text GENERATED ALWAYS AS (upper(btrim(id_code))) STORED, "
+                     "PRIMARY KEY (school_code, code))"),
+      // The identity numbers that two schools registered are found along this index.
+      QStringLiteral("CREATE INDEX student_id_key ON district.student (id_key, school_code, code) "
+                     "WHERE id_key <> ''"),
+      QStringLiteral("CREATE TABLE district.term_result (school_code text NOT NULL, student_code "
+                     "text NOT NULL, "
                      "term text NOT NULL, %1, award integer, calc_times integer, "
                      "last_modify_time text, PRIMARY KEY (school_code, student_code, term))")
           .arg(results),
-      QStringLiteral("CREATE TABLE district.year_result (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, student_code text NOT NULL, "
+      QStringLiteral("CREATE TABLE district.year_result (school_code text NOT NULL, student_code "
+                     "text NOT NULL, "
                      "score_year integer NOT NULL, %1, last_modify_time text, retest integer)")
           .arg(results),
-      QStringLiteral("CREATE INDEX year_result_year ON district.year_result "
-                     "(score_year, school_code, student_code)"),
-      QStringLiteral("CREATE INDEX year_result_school ON district.year_result (school_code)"),
-      QStringLiteral("CREATE TABLE district.test_status (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, student_code text NOT NULL, "
+      QStringLiteral("CREATE INDEX year_result_key ON district.year_result "
+                     "(school_code, student_code, score_year)"),
+      QStringLiteral("CREATE TABLE district.test_status (school_code text NOT NULL, student_code "
+                     "text NOT NULL, "
                      "score_year integer NOT NULL, status text NOT NULL, reason text, "
                      "approved_date text, note text, input_time text, "
                      "PRIMARY KEY (school_code, student_code, score_year))"),
-      QStringLiteral("CREATE INDEX test_status_year ON district.test_status (score_year)"),
-      QStringLiteral("CREATE TABLE district.retest_result (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, student_code text NOT NULL, "
+      QStringLiteral("CREATE TABLE district.retest_result (school_code text NOT NULL, student_code "
+                     "text NOT NULL, "
                      "score_year integer NOT NULL, %1, last_modify_time text, "
                      "PRIMARY KEY (school_code, student_code, score_year))")
           .arg(results),
       // What the school program itself finds before the upload, per test year.
-      QStringLiteral("CREATE TABLE district.upload_problem (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, score_year integer NOT NULL, "
+      QStringLiteral("CREATE TABLE district.upload_problem (school_code text NOT NULL, score_year "
+                     "integer NOT NULL, "
                      "seq integer NOT NULL, student_code text, student_name text, "
                      "class_name text, problem text NOT NULL, warning boolean NOT NULL, "
-                     "PRIMARY KEY (score_year, school_code, seq))"),
-      QStringLiteral("CREATE INDEX upload_problem_school ON district.upload_problem "
-                     "(school_code)"),
+                     "PRIMARY KEY (school_code, score_year, seq))"),
       // The school's item analysis lines (CSV, header as seq 0), per test year.
-      QStringLiteral("CREATE TABLE district.item_analysis (school_code text NOT NULL REFERENCES "
-                     "district.school (code) ON DELETE CASCADE, score_year integer NOT NULL, "
+      QStringLiteral("CREATE TABLE district.item_analysis (school_code text NOT NULL, score_year "
+                     "integer NOT NULL, "
                      "seq integer NOT NULL, line text NOT NULL, "
-                     "PRIMARY KEY (score_year, school_code, seq))"),
-      QStringLiteral("CREATE INDEX item_analysis_school ON district.item_analysis "
-                     "(school_code)"),
+                     "PRIMARY KEY (school_code, score_year, seq))"),
   };
 }
 
@@ -511,14 +508,18 @@ std::vector<TDistrictProblem> DistrictCheck(TPgConnection& conn, int year) {
   // school registered: the students of the year's upload list (a year result or a status).
   TPgResult r = conn.exec(
       QStringLiteral(
-          "WITH listed AS (SELECT school_code, student_code FROM district.year_result "
-          "WHERE score_year = $1 UNION SELECT school_code, student_code FROM "
-          "district.test_status WHERE score_year = $1), "
-          "dup AS (SELECT s.school_code, s.code, s.student_name, o.school_code AS other_code "
-          "FROM listed l JOIN district.student s ON s.school_code = l.school_code AND "
-          "s.code = l.student_code JOIN district.student o ON upper(btrim(o.id_code)) = "
-          "upper(btrim(s.id_code)) AND btrim(o.id_code) <> '' AND o.school_code <> "
-          "s.school_code WHERE btrim(s.id_code) <> '') "
+          "WITH dupkey AS (SELECT id_key FROM district.student WHERE id_key <> '' "
+          "GROUP BY id_key HAVING count(*) > 1), "
+          // Each repeated number's few holders, looked up one number at a time.
+          "holders AS MATERIALIZED (SELECT h.* FROM dupkey d CROSS JOIN LATERAL (SELECT "
+          "s.school_code, s.code, s.student_name, s.id_key FROM district.student s WHERE "
+          "s.id_key = d.id_key AND s.id_key <> '' OFFSET 0) h), "
+          "dup AS (SELECT DISTINCT h.school_code, h.code, h.student_name, o.school_code AS "
+          "other_code FROM holders h JOIN holders o ON o.id_key = h.id_key AND o.school_code <> "
+          "h.school_code WHERE EXISTS (SELECT 1 FROM district.year_result y WHERE "
+          "y.school_code = h.school_code AND y.student_code = h.code AND y.score_year = $1) "
+          "OR EXISTS (SELECT 1 FROM district.test_status t WHERE t.school_code = h.school_code "
+          "AND t.student_code = h.code AND t.score_year = $1)) "
           "SELECT * FROM (SELECT p.school_code, sc.name, p.student_code, p.student_name, "
           "p.problem, p.warning, 0 AS kind, p.seq, NULL::text AS other_code, "
           "NULL::text AS other_name "
