@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "core/data/database.h"
+#include "core/data/schemaupgrade.h"
 #include "core/data/zipwriter.h"
 #include "core/district/pgconnection.h"
 #include "testhome.h"
@@ -266,6 +267,36 @@ TEST_F(District, RecollectReplacesTheSchoolWholeAndOddCodesPassUnchanged) {
   EXPECT_EQ(count("student", code), 23);
   EXPECT_EQ(count("term_result", code), 46);
   EXPECT_EQ(count("year_result", code), 23);
+}
+
+TEST_F(District, OlderSchoolFilesAreUpgradedOnATemporaryCopyOnly) {
+  for (int version = 1; version < DeliveredSchema().version; ++version) {
+    const QString file = dir.filePath(QStringLiteral("v%1.db").arg(version));
+    {
+      TDatabase older(file, TDatabase::TOpenMode::Create);
+      older.exec(QString::fromUtf8(
+          FileBytes(QStringLiteral(BRENLOW_SOURCE_DIR "/tests/core/data/fixtures/schema_v%1.sql")
+                        .arg(version))));
+      older.exec(QStringLiteral(
+          "INSERT INTO SchoolClass (Code, ClassName, Grade) VALUES ('O', '旧班', 31);"
+          "INSERT INTO Student (Code, StudentName, Sex, ClassCode) VALUES ('O1', '旧生', '女', "
+          "'O'), ('O2', '旧生二', '男', 'O');"
+          "INSERT INTO YearScore (StudentCode, ScoreYear, Score, ScoreGrade) VALUES "
+          "('O1', 2024, 80, '良好');"));
+      ASSERT_EQ(DatabaseVersion(older), version);
+    }
+    const QByteArray bytes = FileBytes(file);
+    const QString zip = dir.filePath(QStringLiteral("v%1.zip").arg(version));
+    WriteZipFile(zip, file, QStringLiteral("Brenlow.db"));
+    for (const QString& sent : {file, zip}) {
+      const TProcessResult r = district({"collect", "--school", "OLD", "--name", "旧校", sent});
+      ASSERT_EQ(r.exitCode, 0) << version << qPrintable(r.err);
+      EXPECT_EQ(r.out.toStdString(),
+                "collected OLD 旧校: 2 students, 0 term results, 1 year results\n");
+    }
+    EXPECT_EQ(FileBytes(file), bytes) << version;
+    EXPECT_EQ(QDir(dir.path()).entryList({"Backup", "*-journal", "*-wal"}), QStringList());
+  }
 }
 
 TEST_F(District, BadInputIsRefusedWithAChineseMessageAndChangesNothing) {
