@@ -47,8 +47,8 @@ QString PgResultNames() { return ResultColumnList(TResultPart::All).toLower(); }
 
 // Version 1: the schools and their rows, every key led by the school code (the key a
 // distribution over several servers would split by). No foreign keys: a school's rows are
-// written and removed only together, in collect's one transaction, and checking each copied row
-// against the school took a third of a collect.
+// written and removed only together, in collect's one transaction, so a per-row check of each
+// copied row against the school would buy nothing.
 QStringList SchemaStepOne() {
   const QString results = PgResultColumns();
   return {
