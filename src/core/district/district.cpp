@@ -655,6 +655,16 @@ qint64 ExportDistrictReport(TPgConnection& conn, int year, const QString& fileNa
       format.begin(),
       {{QStringLiteral("SchoolCode"), QStringLiteral("学校代码"), 3072, QStringLiteral("S")},
        {QStringLiteral("SchoolName"), QStringLiteral("学校名称"), 6144, QStringLiteral("S")}});
+  // A list that one sheet cannot hold is refused after a count, before its rows are fetched.
+  CheckRecordCount(
+      conn.exec(QStringLiteral("SELECT count(*) FROM district.year_result Y JOIN "
+                               "district.student S ON S.school_code = Y.school_code AND S.code "
+                               "= Y.student_code JOIN district.school_class C ON C.school_code "
+                               "= S.school_code AND C.code = S.class_code WHERE Y.score_year = "
+                               "$1"),
+                {year})
+          .integer(0, 0),
+      TSheetFormat::Xlsx);
   // The school's report query (the students with a year result of the year), on the server.
   TPgResult r = conn.exec(
       QStringLiteral(
@@ -676,7 +686,6 @@ qint64 ExportDistrictReport(TPgConnection& conn, int year, const QString& fileNa
           "ORDER BY S.school_code COLLATE \"C\", C.grade, lower(S.class_code) COLLATE \"C\", "
           "lower(S.code) COLLATE \"C\""),
       {year});
-  CheckRecordCount(r.rows(), TSheetFormat::Xlsx);
   QStringList fields;
   for (const TExportFormat& f : format) fields << f.Field;
   TQueryResult data(fields);
