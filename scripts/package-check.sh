@@ -33,6 +33,14 @@ as_new_user brenlow-cli version
 data="$home/.local/share/brenlow"
 test -f "$data/Brenlow.db" && test -f "$data/Template/学生导入模板.xls" && test -f "$data/help/brenlow.qch"
 as_new_user QT_QPA_PLATFORM=offscreen brenlow --smoke-test
+# The district program collects the new user's school into a throwaway cluster.
+export CHECK_HOME=$home CHECK_DB=$data/Brenlow.db
+bash scripts/pg-cluster.sh bash -c '
+for cmd in "init" "collect --school P001 --name 包检查中学 $CHECK_DB" "schools"; do
+  env -i HOME="$CHECK_HOME" TMPDIR="$CHECK_HOME/tmp" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    PGHOST="$PGHOST" PGPORT="$PGPORT" PGUSER="$PGUSER" PGDATABASE="$PGDATABASE" \
+    brenlow-district $cmd || exit 1
+done'
 # A read-only installation: nothing the package installed was written.
 dpkg --verify brenlow
 echo "package check: passed"

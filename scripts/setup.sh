@@ -11,6 +11,7 @@ PKGS=(
   fonts-wqy-microhei fonts-noto-cjk fonts-hanazono
   qt6-translations-l10n poppler-utils
   xvfb xauth python3 python3-xlrd python3-xlwt python3-openpyxl unzip zip sqlite3
+  libpq-dev postgresql
   "$@"
 )
 missing=()

@@ -179,6 +179,8 @@ TRestoreCandidate::TRestoreCandidate(const QString& archive, const QString& work
 
 TRestoreCandidate::~TRestoreCandidate() = default;
 
+QString TRestoreCandidate::fileName() const { return FFile->fileName(); }
+
 QString TRestoreCandidate::putInPlace(const QString& databaseFile, const QString& backupDir) {
   return ReplaceDatabaseFile(databaseFile, FFile->fileName(), backupDir, QStringLiteral("restore"));
 }

@@ -34,6 +34,8 @@ class TRestoreCandidate {
   qint64 students() const { return FStudents; }
   qint64 termResults() const { return FTermResults; }
   int schemaVersion() const { return FVersion; }
+  // The unpacked database (removed with the candidate).
+  QString fileName() const;
 
   // Puts the unpacked database in place of databaseFile's, after a safety copy of it into
   // backupDir ("...-restore.zip"), as ReplaceDatabaseFile does; returns the safety copy.

@@ -232,6 +232,9 @@ void WriteExportCell(TWriter& book, int row, int i, const QVariant& value,
 TExportExcel::TExportExcel(const QString& exportKey)
     : FExportKey(exportKey), FFormat(LoadExportFormat(exportKey, ExportFormatFile())) {}
 
+TExportExcel::TExportExcel(const QString& exportKey, TExportFormats format)
+    : FExportKey(exportKey), FFormat(std::move(format)) {}
+
 // Writes the title row and the records through either workbook writer, which share the calls
 // used here; the writer is a template parameter so that the per-cell calls stay direct.
 template <typename TWriter>

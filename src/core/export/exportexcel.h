@@ -27,6 +27,8 @@ class TExportExcel {
  public:
   // Loads the item's columns; throws TError with the format file's messages.
   explicit TExportExcel(const QString& exportKey);
+  // The columns given rather than read from the data folder's format file.
+  TExportExcel(const QString& exportKey, TExportFormats format);
 
   const TQueryResult* DataSet() const { return FDataSet; }
   void setDataSet(const TQueryResult* dataSet) { FDataSet = dataSet; }  // not owned
