@@ -333,3 +333,10 @@ void TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
   }
   report.end(true, QString());
 }
+
+QStringList StoredTermCodes(TDatabase& db) {
+  QStringList terms;
+  TStatement st = db.prepare(QStringLiteral("Select Distinct Term From TermScore"));
+  while (st.step()) terms << st.text(0);
+  return terms;
+}

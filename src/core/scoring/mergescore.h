@@ -91,6 +91,8 @@ const QString& NothingToMergeText();
 
 // The latest test year one of whose two terms is among the stored term codes; 0 when none.
 int LatestYearWithTermResults(const QStringList& storedTermCodes);
+// The term codes that have term results, which the merge offers by their years.
+QStringList StoredTermCodes(TDatabase& db);
 
 // Minutes.seconds kept to two decimals, halves to even.
 double RoundRunTime(float minSec);

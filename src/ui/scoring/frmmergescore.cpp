@@ -85,9 +85,7 @@ TfrmMergeScore::TfrmMergeScore(QWidget* parent, TDatabase& db, TMergeJob job)
   setProgressView(pbProgress);
   setFailureTexts(QStringLiteral("合并成绩发生异常错误:"), QStringLiteral("合并"));
 
-  QStringList terms;
-  TStatement st = FDb.prepare(QStringLiteral("Select Distinct Term From TermScore"));
-  while (st.step()) terms << st.text(0);
+  const QStringList terms = StoredTermCodes(FDb);
   const TChoiceList years = MergeYearChoices(terms);
   for (const TChoice& c : years.items) cbYear->addItem(c.caption, c.value);
   if (years.items.empty()) {
