@@ -369,13 +369,16 @@ namespace {
 // An empty journal holds nothing to play back (SQLite leaves it to the next writer): a command
 // killed as it began a transaction left it. Removed under the write lock, so never a live writer's;
 // when another program writes just now, the next start tries again.
-void RemoveEmptyJournal(TDatabase& db) {
+// Removes a journal nobody uses: an empty one, or (anySize) one that is still there after this
+// connection's first read rolled back a hot journal, such as the half-written header a killed
+// writer leaves. Inside the write lock no other connection can be writing a journal.
+void RemoveEmptyJournal(TDatabase& db, bool anySize = false) {
   const QString journal = db.fileName() + QStringLiteral("-journal");
-  if (!QFileInfo::exists(journal) || QFileInfo(journal).size() != 0) return;
+  if (!QFileInfo::exists(journal) || (!anySize && QFileInfo(journal).size() != 0)) return;
   sqlite3_busy_timeout(db.handle(), 0);
   try {
     TTransaction tx(db);
-    if (QFileInfo(journal).size() == 0) QFile::remove(journal);
+    if (anySize || QFileInfo(journal).size() == 0) QFile::remove(journal);
   } catch (const std::exception&) {
   }
   sqlite3_busy_timeout(db.handle(), TDatabase::BusyTimeoutMs);
@@ -395,6 +398,7 @@ std::unique_ptr<TDatabase> OpenAppDatabase(const QString& file, const TUpgradePr
   }
   RemoveEmptyJournal(*db);
   UpgradeOnOpen(*db, progress);
+  RemoveEmptyJournal(*db, true);
   return db;
 }
 
