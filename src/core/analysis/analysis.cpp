@@ -145,9 +145,24 @@ std::vector<TGradeRow> TGradeDistribution::ratedRows() const {
   return out;
 }
 
-TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject) {
+TGradeDistribution GradeDistributionOf(qint64 total, const std::array<qint64, kRatingCount>& rated,
+                                       qint64 exempt) {
   TGradeDistribution result;
-  result.total = db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong();
+  result.total = total;
+  for (std::size_t i = 0; i < rated.size(); ++i) {
+    result.rated += rated[i];
+    if (rated[i] > 0)
+      result.rows.push_back({RatingTexts()[i], rated[i], ShareText(rated[i], total)});
+  }
+  result.exempt = exempt;
+  if (exempt > 0) result.rows.push_back({ExemptRowText(), exempt, ShareText(exempt, total)});
+  const qint64 untested = total - result.rated - exempt;
+  if (untested > 0) result.rows.push_back({UnTestText(), untested, ShareText(untested, total)});
+  return result;
+}
+
+TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject) {
+  const qint64 total = db.scalar(QStringLiteral("Select Count(*) From Student")).toLongLong();
   std::array<qint64, kRatingCount> counts{};
   TStatement st = db.prepare(SchoolCountSql(subject));
   st.bindAll(SubjectParams(subject));
@@ -155,18 +170,8 @@ TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject)
   // Results without one of the four ratings (imported, not yet scored) count as untested.
   if (st.step())
     for (int i = 0; i < kRatingCount; ++i) counts[std::size_t(i)] = st.integer(i);
-  for (int i = 0; i < kRatingCount; ++i) {
-    result.rated += counts[i];
-    if (counts[i] > 0)
-      result.rows.push_back({RatingTexts()[i], counts[i], ShareText(counts[i], result.total)});
-  }
-  result.exempt = db.scalar(ExemptCountSql(subject, false), ExemptParams(subject)).toLongLong();
-  if (result.exempt > 0)
-    result.rows.push_back({ExemptRowText(), result.exempt, ShareText(result.exempt, result.total)});
-  const qint64 untested = result.total - result.rated - result.exempt;
-  if (untested > 0)
-    result.rows.push_back({UnTestText(), untested, ShareText(untested, result.total)});
-  return result;
+  return GradeDistributionOf(
+      total, counts, db.scalar(ExemptCountSql(subject, false), ExemptParams(subject)).toLongLong());
 }
 
 qint64& TClassInfo::Rated(int index) {

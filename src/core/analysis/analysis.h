@@ -61,6 +61,9 @@ struct TGradeDistribution {
 };
 
 TGradeDistribution AnalysisGrade(TDatabase& db, const TAnalysisSubject& subject);
+// The distribution's rows from its counts: the ratings held, 免测, then the untested rest.
+TGradeDistribution GradeDistributionOf(qint64 total, const std::array<qint64, kRatingCount>& rated,
+                                       qint64 exempt);
 
 // One class's counts.
 class TClassInfo {

@@ -592,26 +592,15 @@ std::vector<TClassInfo> SchoolRatingCounts(TPgConnection& conn, int year) {
 
 TGradeDistribution DistrictGrade(TPgConnection& conn, int year) {
   RequireDistrictSchema(conn);
-  TGradeDistribution result;
-  TClassInfo sum;
+  qint64 total = 0;
+  std::array<qint64, kRatingCount> rated{};
+  qint64 exempt = 0;
   for (TClassInfo school : SchoolRatingCounts(conn, year)) {
-    sum.Total += school.Total;
-    for (int k = 0; k < kRatingCount; ++k) sum.Rated(k) += school.Rated(k);
-    sum.MianCe += school.MianCe;
+    total += school.Total;
+    for (int k = 0; k < kRatingCount; ++k) rated[std::size_t(k)] += school.Rated(k);
+    exempt += school.MianCe;
   }
-  result.total = sum.Total;
-  for (int k = 0; k < kRatingCount; ++k) {
-    const qint64 n = sum.Rated(k);
-    result.rated += n;
-    if (n > 0) result.rows.push_back({RatingTexts()[std::size_t(k)], n, ShareText(n, sum.Total)});
-  }
-  result.exempt = sum.MianCe;
-  if (result.exempt > 0)
-    result.rows.push_back({ExemptRowText(), result.exempt, ShareText(result.exempt, sum.Total)});
-  const qint64 untested = result.total - result.rated - result.exempt;
-  if (untested > 0)
-    result.rows.push_back({UnTestText(), untested, ShareText(untested, result.total)});
-  return result;
+  return GradeDistributionOf(total, rated, exempt);
 }
 
 QStringList DistrictBySchoolLines(TPgConnection& conn, int year) {
