@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
       engine.setDataSet(&data);
       engine.setFileName(ours);
       engine.setOnCellDataOutput(ReportRunTimeHook);
-      engine.Execute();
+      engine.Write();
       best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
       rows = data.recordCount();
     }

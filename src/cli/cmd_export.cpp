@@ -90,7 +90,7 @@ int RunExport(TCliContext& ctx) {
   engine.setFileName(fileName);
   engine.setDataSet(&*data);
   if (runTimes) engine.setOnCellDataOutput(ReportRunTimeHook);
-  engine.Execute();
+  engine.Write();
   ctx.out << "exported " << data->recordCount() << " rows to " << fileName << Qt::endl;
   return 0;
 }

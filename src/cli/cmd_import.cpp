@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "cli/command.h"
+#include "core/common/error.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/import/importkind.h"
@@ -74,22 +75,30 @@ int RunImportJob(TCliContext& ctx, const TImportRequest& request) {
   TImportReader& reader = *job.reader;
   TAbstractChecker& checker = *job.checker;
 
-  reader.Execute();
-  if (!reader.ReadSuccess())
-    return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + reader.LastError());
+  try {
+    reader.Execute();
+  } catch (const TError& e) {
+    return CliFail(ctx, QStringLiteral("读取Excel发生错误:") + e.message());
+  }
 
   checker.setConnection(&ctx.db());
   checker.setDataSet(reader.Data());
-  if (!checker.Check())
-    return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + checker.LastError());
+  try {
+    checker.Check();
+  } catch (const TError& e) {
+    return CliFail(ctx, QStringLiteral("检查数据发生异常错误:") + e.message());
+  }
   if (checker.HasError()) {
     for (const auto& [row, errors] : *checker.ErrorData()) ctx.out << row << '\t' << errors << '\n';
     ctx.out.flush();
     return CliFail(
         ctx, QStringLiteral("%1 行数据有错误,没有导入任何数据").arg(checker.ErrorData()->size()));
   }
-  if (!checker.Storage())
-    return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + checker.LastError());
+  try {
+    checker.Storage();
+  } catch (const TError& e) {
+    return CliFail(ctx, QStringLiteral("导入数据时发生错误:") + e.message());
+  }
   ctx.out << "stored " << reader.Data()->rowCount() << " rows" << Qt::endl;
   if (!scores) return 0;
   const auto& scoreChecker = static_cast<TScoreChecker&>(checker);

@@ -687,6 +687,6 @@ qint64 ExportDistrictReport(TPgConnection& conn, int year, const QString& fileNa
   engine.setFileName(fileName);
   engine.setDataSet(&data);
   engine.setOnCellDataOutput(ReportRunTimeHook);
-  engine.Execute();
+  engine.Write();
   return data.recordCount();
 }

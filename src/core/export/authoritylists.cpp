@@ -15,7 +15,7 @@ void ExportListTo(TDatabase& db, const QString& key, const QString& sql, const Q
     TExportExcel engine(key);
     engine.setFileName(fileName);
     engine.setDataSet(&rows);
-    engine.Execute();
+    engine.Write();
   } catch (...) {
     if (!existed) QFile::remove(fileName);
     throw;

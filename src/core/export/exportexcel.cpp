@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/common/error.h"
-#include "core/common/shell.h"
 #include "core/export/floatpattern.h"
 #include "core/workbook/workbook.h"
 #include "core/workbook/xlsxwriter.h"
@@ -273,11 +272,6 @@ void TExportExcel::writeRows(TWriter& book) const {
       }
     }
   }
-}
-
-void TExportExcel::Execute() {
-  Write();
-  Shell().open(FFileName);
 }
 
 void TExportExcel::Write() {

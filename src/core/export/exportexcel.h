@@ -40,10 +40,9 @@ class TExportExcel {
   const QString& ExportKey() const { return FExportKey; }
   const TExportFormats& Format() const { return FFormat; }
 
-  // Writes, saves and opens the workbook. A value that cannot be written stops the export
-  // with "行%d列%d数据错误" before anything is saved; a failed save throws the file's message.
-  void Execute();
-  // Writes and saves without opening: for a worker thread, whose window opens the file after.
+  // Writes and saves the workbook; the window that asked opens it. A value that cannot be
+  // written stops the export with "行%d列%d数据错误" before anything is saved; a failed save
+  // throws the file's message.
   void Write();
 
  private:

@@ -97,10 +97,9 @@ QString TAbstractChecker::CreateTempTab(const QString& prefix, const TNativeFind
     }
     return name;
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
     // A half-filled table is of no use to anybody.
     if (created) DropTempTab(name);
-    return {};
+    throw TError(QStringLiteral("无法创建数据库临时表:") + ErrorText(e));
   }
 }
 
@@ -182,7 +181,7 @@ void TAbstractChecker::halfWidthCodes() {
   }
 }
 
-bool TAbstractChecker::Check() {
+void TAbstractChecker::Check() {
   FHasError = true;
   FChecked = false;
   FStored = false;
@@ -199,18 +198,12 @@ bool TAbstractChecker::Check() {
     if (FConnection) FDataVersion = DataVersion();
     native = FConnection && FDataSet && nativeRules(findings);
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
-    return false;
+    throw TError(ErrorText(e));
   }
   const QString name = CreateTempTab(prefix(), native ? &findings : nullptr);
-  if (name.isEmpty()) {
-    FLastError = QStringLiteral("无法创建数据库临时表:") + FLastError;
-    return false;
-  }
   FTempTab = name;
   FTempDeleted = false;
 
-  bool ok = false;
   try {
     if (native) {
       rulesAfterNative(name);
@@ -225,14 +218,12 @@ bool TAbstractChecker::Check() {
       runRules(name);
     }
     readBack(name);
-    FLastError.clear();
     FChecked = true;
-    ok = true;
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
+    if (!keepsStagingTable()) dropStagingTable();
+    throw TError(ErrorText(e));
   }
   if (!keepsStagingTable()) dropStagingTable();
-  return ok;
 }
 
 void TAbstractChecker::readBack(const QString& table) {
@@ -252,7 +243,7 @@ qint64 TAbstractChecker::DataVersion() {
   return db().scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
-bool TAbstractChecker::storeInTransaction(const std::function<void()>& write) {
+void TAbstractChecker::storeInTransaction(const std::function<void()>& write) {
   try {
     TTransaction tx(db());
     // Another program's change since the check (a restore, an initialisation, another import)
@@ -264,22 +255,14 @@ bool TAbstractChecker::storeInTransaction(const std::function<void()>& write) {
     write();
     tx.commit();
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
-    return false;
+    throw TError(ErrorText(e));
   }
   dropStagingTable();
   FStored = true;
-  return true;
 }
 
-bool TAbstractChecker::readyToStore() {
-  if (FStored)
-    FLastError = QStringLiteral("数据已经导入,不能重复导入");
-  else if (!FChecked)
-    FLastError = QStringLiteral("数据尚未检查,不能导入");
-  else if (FHasError)
-    FLastError = QStringLiteral("数据检查未通过,不能导入");
-  else
-    return true;
-  return false;
+void TAbstractChecker::readyToStore() const {
+  if (FStored) throw TError(QStringLiteral("数据已经导入,不能重复导入"));
+  if (!FChecked) throw TError(QStringLiteral("数据尚未检查,不能导入"));
+  if (FHasError) throw TError(QStringLiteral("数据检查未通过,不能导入"));
 }

@@ -21,17 +21,16 @@ class TAbstractChecker {
   TAbstractChecker(const TAbstractChecker&) = delete;
   TAbstractChecker& operator=(const TAbstractChecker&) = delete;
 
-  // True when validation ran to the end, errors found or not; then HasError and ErrorData
-  // tell the findings. False with LastError when it could not run.
-  virtual bool Check();
-  // Writes the checked rows in one transaction; false with LastError, nothing stored.
-  virtual bool Storage() = 0;
+  // Runs the validation to its end, errors found or not; then HasError and ErrorData tell the
+  // findings. Throws TError when it could not run.
+  virtual void Check();
+  // Writes the checked rows in one transaction; throws TError with nothing stored.
+  virtual void Storage() = 0;
 
   TDatabase* Connection() const { return FConnection; }
   void setConnection(TDatabase* value) { FConnection = value; }
   TImportTable* DataSet() const { return FDataSet; }
   void setDataSet(TImportTable* value) { FDataSet = value; }
-  const QString& LastError() const { return FLastError; }
   bool HasError() const { return FHasError; }
   // Row number ("行号") to the row's error texts; absent when no row has an error.
   const std::optional<std::map<int, QString>>& ErrorData() const { return FErrorData; }
@@ -61,8 +60,8 @@ class TAbstractChecker {
   virtual bool nativeRules(TNativeFindings&) { return false; }
   virtual void rulesAfterNative(const QString&) {}
 
-  // A new staging table named prefix + GUID holding every row of DataSet, or empty text
-  // with LastError set.
+  // A new staging table named prefix + GUID holding every row of DataSet; throws TError
+  // "无法创建数据库临时表:..." and leaves no table.
   QString CreateTempTab(const QString& prefix, const TNativeFindings* findings = nullptr);
   // Never fails; a failure is only reported on the debug output.
   void DropTempTab(const QString& name);
@@ -85,13 +84,12 @@ class TAbstractChecker {
   // with the column name + "含有不可显示的字符;".
   int markControlCharacters(const QString& table, const QString& column);
 
-  // Storage runs only after a Check that found nothing; otherwise LastError says so.
-  bool readyToStore();
+  // Storage runs only after a Check that found nothing; otherwise throws TError saying so.
+  void readyToStore() const;
   // The common end of every Storage: runs write in one transaction; on success drops the
   // staging table and marks the rows stored (they are never stored twice), on failure rolls
-  // back and keeps the error in LastError.
-  bool storeInTransaction(const std::function<void()>& write);
-  void setLastError(const QString& value) { FLastError = value; }
+  // back and throws TError with the failure's text.
+  void storeInTransaction(const std::function<void()>& write);
   TDatabase& db() const;
 
   QString FTempTab;
@@ -104,7 +102,6 @@ class TAbstractChecker {
 
   TDatabase* FConnection = nullptr;
   TImportTable* FDataSet = nullptr;
-  QString FLastError;
   bool FHasError = false;
   bool FChecked = false;
   bool FStored = false;

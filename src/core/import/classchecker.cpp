@@ -14,9 +14,9 @@ void TClassChecker::runRules(const QString& table) {
   markControlCharacters(table, QStringLiteral("班级名称"));
 }
 
-bool TClassChecker::Storage() {
-  if (!readyToStore()) return false;
-  return storeInTransaction([this] {
+void TClassChecker::Storage() {
+  readyToStore();
+  storeInTransaction([this] {
     const TImportTable& data = *DataSet();
     const int code = data.columnIndex(QStringLiteral("班级编号"));
     const int name = data.columnIndex(QStringLiteral("班级名称"));

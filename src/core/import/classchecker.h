@@ -5,7 +5,7 @@
 // Classes: codes unique in the file and new to the database, grades 31 to 33.
 class TClassChecker : public TAbstractChecker {
  public:
-  bool Storage() override;
+  void Storage() override;
 
  protected:
   QString prefix() const override { return QStringLiteral("tmpclass_"); }

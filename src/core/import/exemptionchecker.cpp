@@ -95,9 +95,9 @@ int TExemptionChecker::markBadDates(const QString& table) {
   return int(bad.size());
 }
 
-bool TExemptionChecker::Storage() {
-  if (!readyToStore()) return false;
-  return storeInTransaction([this] {
+void TExemptionChecker::Storage() {
+  readyToStore();
+  storeInTransaction([this] {
     db().execute(
         QStringLiteral("INSERT OR REPLACE INTO TestStatus(StudentCode,ScoreYear,Status,Reason,"
                        "ApprovedDate,Note,InputTime) SELECT (SELECT Code FROM Student WHERE "
@@ -134,10 +134,10 @@ void TRetestChecker::rulesAfterNative(const QString& table) {
                .arg(QuotedStr(RatingText(TRating::Failed))));
 }
 
-bool TRetestChecker::Storage() {
-  if (!readyToStore()) return false;
+void TRetestChecker::Storage() {
+  readyToStore();
   const TRetestRule rule = FRule ? *FRule : ConfiguredRetestRule();
-  return storeInTransaction([this, rule] {
+  storeInTransaction([this, rule] {
     QStringList values;
     for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
     std::vector<std::pair<QString, TMeasured>> rows;

@@ -10,7 +10,7 @@
 // student already has for that year.
 class TExemptionChecker : public TAbstractChecker {
  public:
-  bool Storage() override;
+  void Storage() override;
 
  protected:
   QString prefix() const override { return QStringLiteral("tmpexempt_"); }
@@ -30,7 +30,7 @@ class TRetestChecker : public TScoreChecker {
   void setYear(int year) { FYear = year; }
   void setRetestRule(TRetestRule rule) { FRule = rule; }
 
-  bool Storage() override;
+  void Storage() override;
 
  protected:
   QString prefix() const override { return QStringLiteral("tmpretest_"); }

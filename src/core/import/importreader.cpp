@@ -90,16 +90,12 @@ TImportReader::TImportReader(const TImportLayout& layout, const QString& fileNam
 TImportReader::~TImportReader() = default;
 
 void TImportReader::Execute() {
-  FReadSuccess = false;
-  FLastError.clear();
   FData.reset();
   try {
     const TSheet sheet = ReadWorkbookFirstSheet(FFileName);
     for (int c = 0; c < FLayout.comparedHeaders; ++c) {
-      if (!SameHeader(sheet.text(0, c), FLayout.columns.at(c))) {
-        FLastError = FLayout.headerMessage();
-        return;
-      }
+      if (!SameHeader(sheet.text(0, c), FLayout.columns.at(c)))
+        throw TError(FLayout.headerMessage());
     }
     auto data = NewImportTable(FLayout);
     const int columns = int(FLayout.columns.size());
@@ -120,10 +116,11 @@ void TImportReader::Execute() {
       for (int c = 0; c < columns; ++c) data->setText(row, c + 1, numbers.text(sheet, r, c));
     }
     FData = std::move(data);
-    FReadSuccess = true;
+  } catch (const TError&) {
+    throw;
   } catch (const std::exception& e) {
-    FLastError = ErrorText(e);
+    throw TError(ErrorText(e));
   } catch (...) {
-    FLastError = QStringLiteral("读取文件时发生未知错误");
+    throw TError(QStringLiteral("读取文件时发生未知错误"));
   }
 }

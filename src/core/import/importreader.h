@@ -38,15 +38,11 @@ class TImportReader {
   TImportReader(const TImportReader&) = delete;
   TImportReader& operator=(const TImportReader&) = delete;
 
-  // Afterwards ReadSuccess() tells whether every data row was copied; LastError() why not.
-  // A file that cannot be read as a workbook fails the same way, with the workbook's message.
+  // Copies every data row, or throws TError: the header message when the headers differ, the
+  // workbook's message when the file cannot be read as one. Data() stays null then.
   void Execute();
 
   const QString& FileName() const { return FFileName; }
-  bool ReadSuccess() const { return FReadSuccess; }
-  void setReadSuccess(bool value) { FReadSuccess = value; }
-  const QString& LastError() const { return FLastError; }
-  void setLastError(const QString& value) { FLastError = value; }
   // Null until the header row has been accepted. Owned by the reader.
   TImportTable* Data() const { return FData.get(); }
   const TImportLayout& Layout() const { return FLayout; }
@@ -54,8 +50,6 @@ class TImportReader {
  private:
   const TImportLayout& FLayout;
   QString FFileName;
-  bool FReadSuccess = false;
-  QString FLastError;
   std::unique_ptr<TImportTable> FData;
 };
 

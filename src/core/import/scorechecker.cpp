@@ -273,36 +273,36 @@ QString TScoreChecker::TargetTerm() const {
   return (FImportTerm.isEmpty() ? CurrentImportTerm() : FImportTerm).trimmed();
 }
 
-bool TScoreChecker::Storage() {
-  if (!readyToStore()) return false;
+void TScoreChecker::Storage() {
+  readyToStore();
   const QString term = TargetTerm();
-  if (term.isEmpty()) {
-    setLastError(QStringLiteral("未设置成绩导入的学期"));
-    return false;
-  }
+  if (term.isEmpty()) throw TError(QStringLiteral("未设置成绩导入的学期"));
   FReplaced = FScored = 0;
-  const bool stored = storeInTransaction([this, &term] {
-    const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
-    const QString t = Br(FTempTab);
-    FReplaced =
-        db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
-                                    "(SELECT [学号] FROM %1)")
-                         .arg(t),
-                     {params.front()});
-    // IDs only grow, so the rows inserted below are exactly those above the largest left.
-    const qint64 lastKept =
-        db().scalar(QStringLiteral("SELECT IFNULL(MAX(ID),0) FROM TermScore")).toLongLong();
-    // ItemColumns lists the measured values in the order of the result columns.
-    QStringList values;
-    for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
-    db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,%1,LastModifyTime) "
-                                "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,%2,"
-                                ":Now FROM %3")
-                     .arg(ResultColumnList(TResultPart::Measured), values.join(u','), t),
-                 params);
-    // In the same transaction: a result is never stored without its scores.
-    FScored = ScoreResultsAfter(db(), lastKept);
-  });
-  if (!stored) FReplaced = FScored = 0;
-  return stored;
+  try {
+    storeInTransaction([this, &term] {
+      const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
+      const QString t = Br(FTempTab);
+      FReplaced =
+          db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
+                                      "(SELECT [学号] FROM %1)")
+                           .arg(t),
+                       {params.front()});
+      // IDs only grow, so the rows inserted below are exactly those above the largest left.
+      const qint64 lastKept =
+          db().scalar(QStringLiteral("SELECT IFNULL(MAX(ID),0) FROM TermScore")).toLongLong();
+      // ItemColumns lists the measured values in the order of the result columns.
+      QStringList values;
+      for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
+      db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,%1,LastModifyTime) "
+                                  "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,%2,"
+                                  ":Now FROM %3")
+                       .arg(ResultColumnList(TResultPart::Measured), values.join(u','), t),
+                   params);
+      // In the same transaction: a result is never stored without its scores.
+      FScored = ScoreResultsAfter(db(), lastKept);
+    });
+  } catch (...) {
+    FReplaced = FScored = 0;
+    throw;
+  }
 }

@@ -17,7 +17,7 @@ class TScoreChecker : public TAbstractChecker {
   // The term Storage writes into: ImportTerm, or the current import term when that is empty.
   QString TargetTerm() const;
 
-  bool Storage() override;
+  void Storage() override;
 
   // After a Check: how many students of the file already have a result for the import term,
   // which Storage replaces (the caller asks first).

@@ -98,9 +98,9 @@ void TStudentChecker::derive(const QString& table) {
                    .arg(Br(table)));
 }
 
-bool TStudentChecker::Storage() {
-  if (!readyToStore()) return false;
-  return storeInTransaction([this] {
+void TStudentChecker::Storage() {
+  readyToStore();
+  storeInTransaction([this] {
     db().execute(
         QStringLiteral("INSERT INTO Student(Code,StudentName,Sex,IDCode,Birthday,Nation,Hometown,"
                        "ClassCode,StudentSource,InputTime) "

@@ -7,7 +7,7 @@
 // (origin, home town, ethnic-group name, birthday) in the staging table, which Storage copies.
 class TStudentChecker : public TAbstractChecker {
  public:
-  bool Storage() override;
+  void Storage() override;
 
  protected:
   QString prefix() const override { return QStringLiteral("tmpstudent_"); }

@@ -16,8 +16,8 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "core/common/shell.h"
 #include "core/config/config.h"
+#include "ui/common/shell.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "core/common/error.h"
 #include "core/common/savefile.h"
-#include "core/common/shell.h"
 #include "core/import/checker.h"
 #include "core/import/importreader.h"
 #include "core/import/scorechecker.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/shell.h"
 #include "ui/import/importtablemodel.h"
 
 TfrmExcelReadResult::TfrmExcelReadResult(QWidget* parent)
@@ -129,9 +129,10 @@ void TfrmExcelReadResult::FormShow() {
     reject();
     return;
   }
-  if (!FChecker->Check()) {
-    ShowError(this, QStringLiteral("错误"),
-              QStringLiteral("检查数据发生异常错误:") + FChecker->LastError());
+  try {
+    FChecker->Check();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("检查数据发生异常错误:") + ErrorText(e));
     reject();
     return;
   }
@@ -177,13 +178,14 @@ void TfrmExcelReadResult::btnImportClick() {
                                   true))
       return;
   }
-  if (FChecker->Storage()) {
-    ShowInformation(this, QStringLiteral("导入"), QStringLiteral("导入数据已完成!"));
-    accept();
+  try {
+    FChecker->Storage();
+  } catch (const std::exception& e) {
+    ShowError(this, QStringLiteral("错误"), QStringLiteral("导入数据时发生错误:") + ErrorText(e));
     return;
   }
-  ShowError(this, QStringLiteral("错误"),
-            QStringLiteral("导入数据时发生错误:") + FChecker->LastError());
+  ShowInformation(this, QStringLiteral("导入"), QStringLiteral("导入数据已完成!"));
+  accept();
 }
 
 void TfrmExcelReadResult::btnSaveErrorClick() {

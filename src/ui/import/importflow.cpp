@@ -1,5 +1,6 @@
 #include "ui/import/importflow.h"
 
+#include "core/common/error.h"
 #include "ui/common/dialogs.h"
 #include "ui/import/frmexcelreadresult.h"
 
@@ -8,10 +9,10 @@ bool RunSpreadsheetImport(QWidget* parent, TImportKind kind, const QString& file
   TImportJob job = MakeImportJob(kind, fileName, year);
   TImportReader* reader = job.reader.get();
   TAbstractChecker* checker = job.checker.get();
-  reader->Execute();
-  if (!reader->ReadSuccess()) {
-    ShowError(parent, QStringLiteral("错误"),
-              QStringLiteral("读取Excel发生错误:") + reader->LastError());
+  try {
+    reader->Execute();
+  } catch (const std::exception& e) {
+    ShowError(parent, QStringLiteral("错误"), QStringLiteral("读取Excel发生错误:") + ErrorText(e));
     return false;
   }
   checker->setDataSet(reader->Data());

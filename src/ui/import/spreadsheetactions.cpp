@@ -6,10 +6,10 @@
 
 #include "core/common/apppaths.h"
 #include "core/common/error.h"
-#include "core/common/shell.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/datachanged.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/shell.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ void ExportForAuthority(QWidget* parent, TDatabase& db, const QString& title,
     WithBusyCursor([&] { write(db, file); });
   } catch (const std::exception& e) {
     ShowError(parent, kErrorCaption, QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+    return;
   }
+  Shell().open(file);
 }
 
 void DownloadTemplate(QWidget* parent, const QString& templateName) {

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/common/error.h"
-#include "core/common/shell.h"
 #include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
 #include "core/scores/termscores.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/shell.h"
 #include "ui/upload/uploadcheckflow.h"
 
 TfrmExportReport::TfrmExportReport(QWidget* parent, TDatabase& db) : TJobDialog(parent), FDb(db) {

@@ -13,7 +13,6 @@
 
 #include "core/common/apppaths.h"
 #include "core/common/error.h"
-#include "core/common/shell.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/export/exportexcel.h"
@@ -23,6 +22,7 @@
 #include "ui/common/busycursor.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/querytablemodel.h"
+#include "ui/common/shell.h"
 #include "ui/import/importflow.h"
 #include "ui/import/spreadsheetactions.h"
 #include "ui/maintenance/setup.h"
@@ -300,10 +300,12 @@ void TfrmTermScoreManage::exportTerm(int kind) {
     TExportExcel excel(QStringLiteral("Term"));
     excel.setFileName(file);
     excel.setDataSet(&data);
-    excel.Execute();
+    excel.Write();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), ErrorText(e));
+    return;
   }
+  Shell().open(file);
 }
 
 void TfrmTermScoreManage::actMergeScoreExecute() {

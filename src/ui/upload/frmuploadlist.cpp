@@ -13,6 +13,7 @@
 #include "core/export/exportexcel.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/querytablemodel.h"
+#include "ui/common/shell.h"
 
 TfrmUploadList::TfrmUploadList(QWidget* parent, const QString& exportKey, const QString& fileName)
     : QDialog(parent), FExportKey(exportKey), FFileName(fileName) {
@@ -84,8 +85,10 @@ void TfrmUploadList::btnExportClick() {
       rows.appendRecord(values);
     }
     engine.setDataSet(&rows);
-    engine.Execute();
+    engine.Write();
   } catch (const std::exception& e) {
     ShowError(this, QStringLiteral("错误"), QStringLiteral("输出数据时发生错误:") + ErrorText(e));
+    return;
   }
+  Shell().open(fileName);
 }

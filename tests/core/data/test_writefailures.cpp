@@ -10,7 +10,6 @@
 #include "core/analysis/analysiscsv.h"
 #include "core/common/csv.h"
 #include "core/common/error.h"
-#include "core/common/shell.h"
 #include "core/config/config.h"
 #include "core/data/dm.h"
 #include "core/export/exportexcel.h"
@@ -78,9 +77,8 @@ TEST(WriteFailures, ConfigKeepsEverySetting) {
   EXPECT_EQ(TConfig(ini).SchoolName(), "第一中学");
 }
 
-TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
+TEST(WriteFailures, ExportLeavesNoWorkbook) {
   TTestHome home;
-  auto previous = SetShell(std::make_unique<TRecordingShell>());
   QStringList fields;
   for (int i = 0; i < 40; ++i) fields << QStringLiteral("F%1").arg(i);
   TQueryResult data(fields);
@@ -95,7 +93,7 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
   TExportExcel whole(QStringLiteral("Class"));
   whole.setDataSet(&data);
   whole.setFileName(home.file("whole.xls"));
-  whole.Execute();
+  whole.Write();
   const qint64 size = QFileInfo(home.file("whole.xls")).size();
 
   // Fails in the workbook's header, in its cells, and at its last bytes.
@@ -106,7 +104,7 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
     engine.setFileName(target);
     const TDiskFullAfter full(room);
     try {
-      engine.Execute();
+      engine.Write();
       ADD_FAILURE() << "no error";
     } catch (const TError& e) {
       EXPECT_TRUE(e.message().contains(DiskFullText())) << qPrintable(e.message());
@@ -114,8 +112,6 @@ TEST(WriteFailures, ExportLeavesNoWorkbookAndOpensNothing) {
     EXPECT_EQ(FileBytes(target), QByteArray("an earlier export"));
     EXPECT_EQ(FolderEntries(home.path()).filter("classes"), QStringList({"classes.xls"}));
   }
-  EXPECT_EQ(static_cast<TRecordingShell&>(Shell()).count, 1);  // the whole one only
-  SetShell(std::move(previous));
 }
 
 // Both CSV files go through the one CSV writer: a full disk says so, and the earlier file stays.

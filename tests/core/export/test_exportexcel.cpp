@@ -7,7 +7,6 @@
 
 #include "core/common/error.h"
 #include "core/common/savefile.h"
-#include "core/common/shell.h"
 #include "core/data/database.h"
 #include "core/export/exportexcel.h"
 #include "core/export/exportqueries.h"
@@ -46,13 +45,9 @@ TQueryResult Data(int fields, const std::vector<std::vector<QVariant>>& records)
 
 class ExportExcel : public ::testing::Test {
  protected:
-  void SetUp() override { FOldShell = SetShell(std::make_unique<TRecordingShell>()); }
-  void TearDown() override { SetShell(std::move(FOldShell)); }
-  TRecordingShell& shell() { return static_cast<TRecordingShell&>(Shell()); }
   QString target() const { return home.file(QStringLiteral("out.xls")); }
 
   TTestHome home;
-  std::unique_ptr<TShell> FOldShell;
 };
 
 // Each format letter on a value: the cell xlrd reads.
@@ -113,7 +108,7 @@ TEST_F(ExportExcel, FormatLettersWriteTheirCells) {
   TExportExcel engine(QStringLiteral("test"));
   engine.setDataSet(&data);
   engine.setFileName(target());
-  engine.Execute();
+  engine.Write();
   const TReadBook book = ReadBack(target());
   ASSERT_EQ(book.rows.size(), 2u);
   for (int i = 0; i < int(std::size(cases)); ++i)
@@ -159,7 +154,7 @@ TEST_F(ExportExcel, BadValuesStopTheExport) {
     engine.setDataSet(&data);
     engine.setFileName(target());
     try {
-      engine.Execute();
+      engine.Write();
       ADD_FAILURE() << "no error for " << c.format.toStdString() << " "
                     << c.value.toString().toStdString();
     } catch (const TError& e) {
@@ -167,7 +162,6 @@ TEST_F(ExportExcel, BadValuesStopTheExport) {
     }
     EXPECT_FALSE(QFile::exists(target()));
   }
-  EXPECT_EQ(shell().count, 0);
 }
 
 TEST_F(ExportExcel, FailureInTheThirdRecordKeepsAnOldFile) {
@@ -185,7 +179,7 @@ TEST_F(ExportExcel, FailureInTheThirdRecordKeepsAnOldFile) {
   engine.setDataSet(&data);
   engine.setFileName(target());
   try {
-    engine.Execute();
+    engine.Write();
     ADD_FAILURE() << "no error";
   } catch (const TError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("行3列2数据错误"));
@@ -193,7 +187,6 @@ TEST_F(ExportExcel, FailureInTheThirdRecordKeepsAnOldFile) {
   QFile old(target());
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), QByteArray("old"));
-  EXPECT_EQ(shell().count, 0);
 }
 
 TEST_F(ExportExcel, TitlesWidthsAndColumnsByPosition) {
@@ -210,7 +203,7 @@ TEST_F(ExportExcel, TitlesWidthsAndColumnsByPosition) {
   TExportExcel engine(QStringLiteral("Test"));
   engine.setDataSet(&data);
   engine.setFileName(target());
-  engine.Execute();
+  engine.Write();
   const TReadBook book = ReadBack(target());
   EXPECT_EQ(book.rowTexts(0), (QStringList{"学号", "姓名", "肺活量", "空"}));
   EXPECT_EQ(book.rowTexts(1), (QStringList{"001", "张三", "3200", ""}));
@@ -220,22 +213,19 @@ TEST_F(ExportExcel, TitlesWidthsAndColumnsByPosition) {
   EXPECT_EQ(book.widths.value(2), 3072);
   EXPECT_FALSE(book.widths.contains(1)) << "width 0 keeps the default";
   EXPECT_FALSE(book.widths.contains(3)) << "a negative width keeps the default";
-  EXPECT_EQ(shell().count, 1);
-  EXPECT_EQ(shell().opened, target());
 }
 
-TEST_F(ExportExcel, NoRecordsWritesTheTitleRowAndOpensIt) {
+TEST_F(ExportExcel, NoRecordsWritesTheTitleRow) {
   WriteFormat(home, {{QStringLiteral("S"), QStringLiteral("0"), QStringLiteral("学号")},
                      {QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("分")}});
   const TQueryResult data = Data(1, {});  // fewer columns than entries matters only per cell
   TExportExcel engine(QStringLiteral("Test"));
   engine.setDataSet(&data);
   engine.setFileName(target());
-  engine.Execute();
+  engine.Write();
   const TReadBook book = ReadBack(target());
   ASSERT_EQ(book.rows.size(), 1u);
   EXPECT_EQ(book.rowTexts(0), (QStringList{"学号", "分"}));
-  EXPECT_EQ(shell().opened, target());
 }
 
 TEST_F(ExportExcel, FewerQueryColumnsThanEntriesFailsAtTheFirstMissingCell) {
@@ -245,7 +235,7 @@ TEST_F(ExportExcel, FewerQueryColumnsThanEntriesFailsAtTheFirstMissingCell) {
   engine.setDataSet(&data);
   engine.setFileName(target());
   try {
-    engine.Execute();
+    engine.Write();
     ADD_FAILURE() << "no error";
   } catch (const TError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("行1列3数据错误"));
@@ -274,7 +264,7 @@ TEST_F(ExportExcel, CallbacksSeeEveryCellAndReplaceValues) {
       replaced = true;
     }
   });
-  engine.Execute();
+  engine.Write();
   EXPECT_EQ(seen,
             (QStringList{"Score=1.5", "Note=null", "Count=7", "Score=null", "Note=n", "Count=8"}));
   const std::vector<std::pair<int, int>> expected = {{2, 1}, {2, 1}, {2, 1},
@@ -301,7 +291,7 @@ TEST_F(ExportExcel, FailingHookOrSaveIsReported) {
     EXPECT_THROW(
         {
           try {
-            engine.Execute();
+            engine.Write();
           } catch (const TError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("行2列1数据错误"));
             throw;
@@ -312,8 +302,7 @@ TEST_F(ExportExcel, FailingHookOrSaveIsReported) {
   TExportExcel engine(QStringLiteral("Test"));
   engine.setDataSet(&data);
   engine.setFileName(home.file(QStringLiteral("no/such/folder/out.xls")));
-  EXPECT_THROW(engine.Execute(), TError);
-  EXPECT_EQ(shell().count, 0);
+  EXPECT_THROW(engine.Write(), TError);
 }
 
 // More records than the older workbook format holds is refused before anything is written.
@@ -325,7 +314,7 @@ TEST_F(ExportExcel, TooManyRecordsForTheFormat) {
   engine.setDataSet(&data);
   engine.setFileName(target());
   try {
-    engine.Execute();
+    engine.Write();
     ADD_FAILURE() << "no error";
   } catch (const TError& e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("65535"))) << e.message().toStdString();
@@ -471,8 +460,7 @@ TEST_F(ExportExcel, XlsxEqualsXlsCellForCell) {
     engine.setDataSet(&named);
     engine.setFileName(file);
     engine.setOnCellDataOutput(ReportRunTimeHook);
-    engine.Execute();
-    EXPECT_EQ(shell().opened, file);
+    engine.Write();
   }
   const TSheet a = ReadXlsFirstSheet(xls);
   const TSheet b = ReadXlsxFirstSheet(xlsx);
@@ -502,7 +490,7 @@ TEST_F(ExportExcel, XlsxHoldsMoreThanTheXlsLimit) {
   TExportExcel engine(QStringLiteral("test"));
   engine.setDataSet(&data);
   engine.setFileName(file);
-  engine.Execute();
+  engine.Write();
   const TSheet sheet = ReadXlsxFirstSheet(file);
   ASSERT_EQ(sheet.rowCount(), 70001);
   EXPECT_EQ(sheet.text(70000, 0), QStringLiteral("70000"));
@@ -525,7 +513,7 @@ TEST_F(ExportExcel, FailedXlsxSaveKeepsTheEarlierFile) {
   engine.setDataSet(&data);
   engine.setFileName(file);
   TSaveFile::setFaultAfter(100);
-  EXPECT_THROW(engine.Execute(), TError);
+  EXPECT_THROW(engine.Write(), TError);
   TSaveFile::setFaultAfter(-1);
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

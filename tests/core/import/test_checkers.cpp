@@ -7,6 +7,7 @@
 #include "core/import/scorechecker.h"
 #include "core/import/studentchecker.h"
 #include "core/scoring/recalc.h"
+#include "failure.h"
 #include "importfixture.h"
 
 namespace {
@@ -74,11 +75,11 @@ TEST(ClassChecker, EveryRuleMarksExactlyItsRows) {
   }
   auto table = MakeTable(ClassLayout(), rows);
   auto checker = NewChecker<TClassChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
   ExpectErrors(*checker, expected);
   // The class checker keeps nothing behind, errors or not.
   EXPECT_TRUE(h.stagingTables().isEmpty());
-  EXPECT_FALSE(checker->Storage());
+  EXPECT_THROW(checker->Storage(), TError);
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM SchoolClass")), 3);
 }
 
@@ -87,11 +88,11 @@ TEST(ClassChecker, CleanFileIsStoredAsClassesOfNoDepartment) {
   auto table =
       MakeTable(ClassLayout(), {{"G1-01", "高一(1)班", "31"}, {"G3'07", "O'Neil班", "33"}});
   auto checker = NewChecker<TClassChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   EXPECT_FALSE(checker->HasError());
   EXPECT_FALSE(checker->ErrorData().has_value());
   EXPECT_TRUE(h.stagingTables().isEmpty());
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   TStatement q = h.db->prepare(
       QStringLiteral("SELECT Code,ClassName,ParentCode,Grade,typeof(Grade),DisplayOrder FROM "
                      "SchoolClass ORDER BY Code"));
@@ -104,24 +105,23 @@ TEST(ClassChecker, CleanFileIsStoredAsClassesOfNoDepartment) {
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.text(0), QStringLiteral("G3'07"));
   EXPECT_EQ(q.text(1), QStringLiteral("O'Neil班"));
-  EXPECT_FALSE(checker->Storage()) << "the same rows are never stored twice";
+  EXPECT_THROW(checker->Storage(), TError) << "the same rows are never stored twice";
 }
 
 TEST(ClassChecker, FailedStorageStoresNothingAndCanBeRetried) {
   TImportHome h;
   auto table = MakeTable(ClassLayout(), {{"K1", "a", "31"}, {"K2", "b", "32"}});
   auto checker = NewChecker<TClassChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
   // Someone else took the second code between the check and the import.
   h.db->exec(QStringLiteral(
       "INSERT INTO SchoolClass(Code,ClassName,ParentCode,Grade) VALUES('K2','x','00',31)"));
-  EXPECT_FALSE(checker->Storage());
-  EXPECT_FALSE(checker->LastError().isEmpty());
+  EXPECT_FALSE(FailureOf([&] { checker->Storage(); }).isEmpty());
   EXPECT_FALSE(h.db->inTransaction());
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM SchoolClass WHERE Code='K1'")), 0);
   h.db->exec(QStringLiteral("DELETE FROM SchoolClass WHERE Code='K2'"));
-  EXPECT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_NO_THROW(checker->Storage());
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM SchoolClass WHERE Code IN ('K1','K2')")),
             2);
 }
@@ -135,8 +135,8 @@ TEST(CheckerFramework, StagingTableHoldsTheRowsUnchangedUnderAGuidName) {
   auto table = MakeTable(StudentLayout(), {{"S1", quoted, "男", "C1", "", "1"}});
   auto first = NewChecker<TStudentChecker>(h, table.get());
   auto second = NewChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(first->Check());
-  ASSERT_TRUE(second->Check());
+  ASSERT_NO_THROW(first->Check());
+  ASSERT_NO_THROW(second->Check());
   const QString a = first->StagingTable();
   const QString b = second->StagingTable();
   static const QRegularExpression name(QStringLiteral("^tmpstudent_[0-9a-f]{32}$"));
@@ -154,7 +154,7 @@ TEST(CheckerFramework, StagingTableHoldsTheRowsUnchangedUnderAGuidName) {
     EXPECT_EQ(q.text(3), QStringLiteral("身份证长度有误;"));
   }
   // A second Check of the same checker replaces its staging table.
-  ASSERT_TRUE(first->Check());
+  ASSERT_NO_THROW(first->Check());
   EXPECT_FALSE(h.stagingTables().contains(a));
   EXPECT_EQ(h.stagingTables().size(), 2);
   first.reset();
@@ -162,22 +162,20 @@ TEST(CheckerFramework, StagingTableHoldsTheRowsUnchangedUnderAGuidName) {
   EXPECT_TRUE(h.stagingTables().isEmpty());
 }
 
-TEST(CheckerFramework, FailuresAreReportedNotThrown) {
+TEST(CheckerFramework, FailuresCarryTheirText) {
   TImportHome h;
   auto table = MakeTable(ClassLayout(), {{"C1", "a", "31"}});
   TClassChecker noConnection;
   noConnection.setDataSet(table.get());
-  EXPECT_FALSE(noConnection.Check());
-  EXPECT_TRUE(noConnection.LastError().startsWith(QStringLiteral("无法创建数据库临时表:")));
+  EXPECT_TRUE(
+      FailureOf([&] { noConnection.Check(); }).startsWith(QStringLiteral("无法创建数据库临时表:")));
   EXPECT_TRUE(noConnection.HasError());
 
   // A rule that cannot run: the table it reads is gone.
   h.db->exec(QStringLiteral("DROP TABLE Nation"));
   auto students = MakeTable(StudentLayout(), {{"S1", "a", "男", "C1", "", "1"}});
   auto checker = NewChecker<TStudentChecker>(h, students.get());
-  EXPECT_FALSE(checker->Check());
-  EXPECT_TRUE(checker->LastError().contains(QStringLiteral("Nation")))
-      << checker->LastError().toStdString();
+  EXPECT_TRUE(FailureOf([&] { checker->Check(); }).contains(QStringLiteral("Nation")));
   EXPECT_TRUE(checker->HasError());
   checker.reset();
   EXPECT_TRUE(h.stagingTables().isEmpty());
@@ -241,7 +239,7 @@ TEST(StudentChecker, EveryRuleMarksExactlyItsRows) {
   }
   auto table = MakeTable(StudentLayout(), rows);
   auto checker = NewChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
   ExpectErrors(*checker, expected);
   // Rows with errors get no derived columns.
   TStatement q = h.db->prepare(QStringLiteral("SELECT * FROM [%1]").arg(checker->StagingTable()));
@@ -264,9 +262,9 @@ TEST(StudentChecker, CleanFileDerivesOriginHomeTownNationAndBirthday) {
                                      {"N9", "i", "男", "C1", "110101200801011257", "回族"},
                                  });
   auto checker = NewChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_TRUE(h.stagingTables().isEmpty());
 
   struct TWant {
@@ -310,15 +308,14 @@ TEST(StudentChecker, FailedStorageRollsBackKeepsStagingAndCanBeRetried) {
   auto table = MakeTable(StudentLayout(), {{"R1", "a", "男", "C1", "110101199003071231", "1"},
                                            {"R2", "b", "女", "C1", "110101199003071232", "1"}});
   auto checker = NewChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
   h.db->exec(QStringLiteral("INSERT INTO Student(Code,ClassCode) VALUES('R2','C1')"));
-  EXPECT_FALSE(checker->Storage());
-  EXPECT_FALSE(checker->LastError().isEmpty());
+  EXPECT_FALSE(FailureOf([&] { checker->Storage(); }).isEmpty());
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM Student WHERE Code='R1'")), 0);
   EXPECT_EQ(h.stagingTables().size(), 1);
   h.db->exec(QStringLiteral("DELETE FROM Student WHERE Code='R2'"));
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM Student WHERE Code IN ('R1','R2')")), 2);
   EXPECT_TRUE(h.stagingTables().isEmpty());
 }
@@ -376,7 +373,7 @@ TEST(ScoreChecker, EveryRuleMarksExactlyItsRows) {
   }
   auto table = MakeTable(ScoreLayout(), rows);
   auto checker = NewChecker<TScoreChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
   ExpectErrors(*checker, expected);
 }
 
@@ -389,14 +386,12 @@ TEST(ScoreChecker, RangeRulesComeFromTheDatabaseAndRunOnNonNumericValues) {
   auto table =
       MakeTable(ScoreLayout(), {ScoreRow("S1", With(1, "abc")), ScoreRow("S2", With(0, "900"))});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
   // Height has no range row any more, so 900 passes.
   ExpectErrors(*checker, {"体重不是有效的数字;体重不在有效的范围内;", ""});
 
   h.db->exec(QStringLiteral("INSERT INTO ScoreCheckRange VALUES('体重','1=1')"));
-  EXPECT_FALSE(checker->Check());
-  EXPECT_TRUE(checker->LastError().contains(QStringLiteral("体重")))
-      << checker->LastError().toStdString();
+  EXPECT_TRUE(FailureOf([&] { checker->Check(); }).contains(QStringLiteral("体重")));
 }
 
 // The score checker with every rule as SQL on the staging table, as it runs when a range rule
@@ -463,8 +458,8 @@ TEST(ScoreChecker, RulesInMemoryFindWhatTheSqlRulesFind) {
     auto table = MakeTable(ScoreLayout(), rows);
     auto inMemory = NewChecker<TScoreChecker>(h, table.get());
     auto asSql = NewChecker<TSqlScoreChecker>(h, table.get());
-    ASSERT_TRUE(inMemory->Check()) << inMemory->LastError().toStdString();
-    ASSERT_TRUE(asSql->Check()) << asSql->LastError().toStdString();
+    ASSERT_NO_THROW(inMemory->Check());
+    ASSERT_NO_THROW(asSql->Check());
     ASSERT_TRUE(inMemory->ErrorData().has_value());
     EXPECT_EQ(*inMemory->ErrorData(), *asSql->ErrorData());
     EXPECT_EQ(Staged(h, *inMemory), Staged(h, *asSql));
@@ -479,9 +474,9 @@ TEST(ScoreChecker, CleanFileReplacesTheTermResultInOneTransaction) {
                                          ScoreRow("S3", With(5, "-3.5"))});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
   checker->setImportTerm(kTerm);
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_TRUE(h.stagingTables().isEmpty());
 
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1'")), 3);
@@ -523,8 +518,8 @@ TEST(ScoreChecker, StorageScoresItsOwnRowsAndNoOthers) {
   auto table = MakeTable(ScoreLayout(), {ScoreRow("S1", kGood), ScoreRow("S4", kGood)});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
   checker->setImportTerm(kTerm);
-  ASSERT_TRUE(checker->Check());
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Check());
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_EQ(checker->Scored(), 2);
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2024-2025-1' "
                                    "AND StudentCode IN ('S1','S4') AND ScoreGrade IS NOT NULL "
@@ -540,11 +535,10 @@ TEST(ScoreChecker, ScoringFailureStoresNothing) {
   auto table = MakeTable(ScoreLayout(), {ScoreRow("S2", kGood), ScoreRow("S1", kGood)});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
   checker->setImportTerm(kTerm);
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   // The standards cannot be read: the rows already written in the transaction go with it.
   h.db->exec(QStringLiteral("DROP TABLE AdditionStandard"));
-  EXPECT_FALSE(checker->Storage());
-  EXPECT_EQ(checker->LastError(), QStringLiteral("加载标准发生错误"));
+  EXPECT_EQ(FailureOf([&] { checker->Storage(); }), QStringLiteral("加载标准发生错误"));
   EXPECT_EQ(checker->Scored(), 0);
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE StudentCode='S1'")), 0);
   EXPECT_DOUBLE_EQ(
@@ -559,12 +553,11 @@ TEST(ScoreChecker, FailedStorageKeepsTheOldResult) {
   auto table = MakeTable(ScoreLayout(), {ScoreRow("S2", kGood), ScoreRow("S1", kGood)});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
   checker->setImportTerm(kTerm);
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
   // The student vanished after the check: the insert breaks the reference to Student.
   h.db->exec(QStringLiteral("DELETE FROM Student WHERE Code='S1'"));
-  EXPECT_FALSE(checker->Storage());
-  EXPECT_FALSE(checker->LastError().isEmpty());
+  EXPECT_FALSE(FailureOf([&] { checker->Storage(); }).isEmpty());
   EXPECT_FALSE(h.db->inTransaction());
   EXPECT_DOUBLE_EQ(
       h.db->scalar(QStringLiteral(
@@ -580,11 +573,10 @@ TEST(ScoreChecker, StorageNeedsAnImportTerm) {
   SetCurrentImportTerm({});
   auto table = MakeTable(ScoreLayout(), {ScoreRow("S1", kGood)});
   auto checker = NewChecker<TScoreChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
-  EXPECT_FALSE(checker->Storage());
-  EXPECT_EQ(checker->LastError(), QStringLiteral("未设置成绩导入的学期"));
+  ASSERT_NO_THROW(checker->Check());
+  EXPECT_EQ(FailureOf([&] { checker->Storage(); }), QStringLiteral("未设置成绩导入的学期"));
   SetCurrentImportTerm(QStringLiteral("2025-2026-1"));
-  EXPECT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  EXPECT_NO_THROW(checker->Storage());
   EXPECT_EQ(h.count(QStringLiteral("SELECT count(*) FROM TermScore WHERE Term='2025-2026-1'")), 1);
   SetCurrentImportTerm(saved);
 }

@@ -7,6 +7,7 @@
 #include "core/import/exemptionchecker.h"
 #include "core/import/scorechecker.h"
 #include "core/import/studentchecker.h"
+#include "failure.h"
 #include "importfixture.h"
 
 // No accepted row is stored differently from how it was checked.
@@ -45,7 +46,8 @@ template <class TChecker>
 QString OneRowErrors(TImportHome& h, const TImportLayout& layout, const QStringList& cells) {
   auto table = MakeTable(layout, {cells});
   auto checker = NewIntegrityChecker<TChecker>(h, table.get());
-  if (!checker->Check()) return QStringLiteral("Check failed: ") + checker->LastError();
+  const QString failure = FailureOf([&] { checker->Check(); });
+  if (!failure.isEmpty()) return QStringLiteral("Check failed: ") + failure;
   return checker->HasError() ? checker->ErrorData()->at(1) : QString();
 }
 
@@ -98,10 +100,10 @@ TEST(ScoreIntegrity, AcceptedValuesAreStoredAsTheNumbersTheyWereCheckedAs) {
         MakeTable(ScoreLayout(), {IntegrityScoreRow("s01", c.item, QString::fromUtf8(c.text))});
     auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
     checker->setImportTerm(kIntegrityTerm);
-    ASSERT_TRUE(checker->Check()) << c.text;
+    ASSERT_NO_THROW(checker->Check()) << c.text;
     ASSERT_FALSE(checker->HasError())
         << c.text << ": " << checker->ErrorData()->at(1).toStdString();
-    ASSERT_TRUE(checker->Storage()) << c.text << ": " << checker->LastError().toStdString();
+    ASSERT_NO_THROW(checker->Storage());
     TStatement q = h.db->prepare(
         QStringLiteral(
             "SELECT %1,typeof(%1),StudentCode FROM TermScore WHERE Term=:T AND StudentCode='S01'")
@@ -141,7 +143,7 @@ TEST(ScoreIntegrity, DuplicatesDifferingOnlyInLetterCase) {
   auto table = MakeTable(ScoreLayout(),
                          {IntegrityScoreRow("S01", 0, "170"), IntegrityScoreRow("s01", 0, "171")});
   auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_TRUE(checker->HasError());
   EXPECT_EQ(checker->ErrorData()->at(1), QStringLiteral("本批名单中学号重复;"));
   EXPECT_EQ(checker->ErrorData()->at(2), QStringLiteral("本批名单中学号重复;"));
@@ -153,10 +155,10 @@ TEST(ScoreIntegrity, ReplacedResultsAreCountedBeforeAndAfterStoring) {
                          {IntegrityScoreRow("S01", 0, "170"), IntegrityScoreRow("s02", 0, "160")});
   auto checker = NewIntegrityChecker<TScoreChecker>(h, table.get());
   checker->setImportTerm(kIntegrityTerm);
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError());
   EXPECT_EQ(checker->ResultsToReplace(), 1);
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_EQ(checker->Replaced(), 1);
   EXPECT_EQ(h.count("SELECT count(*) FROM TermScore WHERE StudentCode='S02'"), 1);
   EXPECT_EQ(h.count("SELECT CalcTimes FROM TermScore WHERE StudentCode='S02'"), 0);
@@ -198,9 +200,9 @@ TEST(StudentIntegrity, AFullWidthNumberIsStoredInItsPlainDigits) {
   auto table = MakeTable(StudentLayout(),
                          {{"２０９９００１１", "张三", "男", "Ｃ０１", "110101200501011234", "1"}});
   auto checker = NewIntegrityChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError()) << checker->ErrorData()->at(1).toStdString();
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_EQ(h.db->scalar("SELECT ClassCode FROM Student WHERE Code='20990011'").toString(),
             QStringLiteral("C01"));
 }
@@ -219,12 +221,12 @@ TEST(ExemptionIntegrity, NotesUpToTheirLimitInCharactersAndWithoutControlCharact
   for (const auto& c : cases) {
     auto table = MakeTable(ExemptionLayout(), {{"Ｓ０１", "2024", "免测", "伤病", "", c.note}});
     auto checker = NewIntegrityChecker<TExemptionChecker>(h, table.get());
-    ASSERT_TRUE(checker->Check()) << checker->LastError().toStdString();
+    ASSERT_NO_THROW(checker->Check());
     EXPECT_EQ(checker->HasError() ? checker->ErrorData()->at(1) : QString(),
               QString::fromUtf8(c.errors))
         << c.note.left(8).toStdString();
     if (checker->HasError()) continue;
-    ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+    ASSERT_NO_THROW(checker->Storage());
     EXPECT_EQ(h.db->scalar("SELECT Note FROM TestStatus WHERE StudentCode='S01'").toString(),
               c.note);
   }
@@ -235,9 +237,9 @@ TEST(StudentIntegrity, ClassNamedInAnotherCaseIsStoredAsRegistered) {
   auto table =
       MakeTable(StudentLayout(), {{"S10", "张三", "男", "c01", "110101200501011234", "1"}});
   auto checker = NewIntegrityChecker<TStudentChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_FALSE(checker->HasError()) << checker->ErrorData()->at(1).toStdString();
-  ASSERT_TRUE(checker->Storage()) << checker->LastError().toStdString();
+  ASSERT_NO_THROW(checker->Storage());
   EXPECT_EQ(h.db->scalar("SELECT ClassCode FROM Student WHERE Code='S10'").toString(),
             QStringLiteral("C01"));
 }
@@ -259,7 +261,7 @@ TEST(ClassIntegrity, RowRules) {
 
   auto table = MakeTable(ClassLayout(), {{"C10", "a", "31"}, {"c10", "b", "32"}});
   auto checker = NewIntegrityChecker<TClassChecker>(h, table.get());
-  ASSERT_TRUE(checker->Check());
+  ASSERT_NO_THROW(checker->Check());
   ASSERT_TRUE(checker->HasError());
   EXPECT_EQ(checker->ErrorData()->size(), 2u);
 }

@@ -6,6 +6,7 @@
 
 #include "core/import/importreader.h"
 #include "core/import/templates.h"
+#include "failure.h"
 #include "importfixture.h"
 
 namespace {
@@ -36,11 +37,8 @@ class Readers : public ::testing::Test {
 
 TEST_F(Readers, ClassSheetCellsAsTextToTheLastRowHoldingAnything) {
   TImportClass reader(fixture(QStringLiteral("classes.xls")));
-  EXPECT_FALSE(reader.ReadSuccess());
   EXPECT_EQ(reader.Data(), nullptr);
-  reader.Execute();
-  ASSERT_TRUE(reader.ReadSuccess()) << reader.LastError().toStdString();
-  EXPECT_TRUE(reader.LastError().isEmpty());
+  ASSERT_EQ(FailureOf([&] { reader.Execute(); }), QString());
   const TImportTable& t = *reader.Data();
   ASSERT_EQ(t.rowCount(), 5);
   EXPECT_EQ(row(t, 0), (QStringList{"1", "C1", "高一(1)班", "31", ""}));
@@ -66,9 +64,9 @@ TEST_F(Readers, NoRowIsDroppedAtAnUncomputedFormulaOrAMissingCode) {
   };
   for (const auto& c : cases) {
     TImportReader reader(*c.layout, fixture(QString::fromUtf8(c.file)));
-    reader.Execute();
-    EXPECT_EQ(reader.ReadSuccess(), c.error.isEmpty()) << c.file;
-    EXPECT_TRUE(reader.LastError().startsWith(c.error)) << qPrintable(reader.LastError());
+    const QString failure = FailureOf([&] { reader.Execute(); });
+    EXPECT_EQ(failure.isEmpty(), c.error.isEmpty()) << c.file;
+    EXPECT_TRUE(failure.startsWith(c.error)) << qPrintable(failure);
     QStringList codes;
     for (int r = 0; reader.Data() && r < reader.Data()->rowCount(); ++r)
       codes << reader.Data()->text(r, 1);
@@ -78,8 +76,7 @@ TEST_F(Readers, NoRowIsDroppedAtAnUncomputedFormulaOrAMissingCode) {
 
 TEST_F(Readers, StudentSheetNumbersInGeneralNotationAndLongTextsWhole) {
   TImportStudent reader(fixture(QStringLiteral("students.xlsx")));
-  reader.Execute();
-  ASSERT_TRUE(reader.ReadSuccess()) << reader.LastError().toStdString();
+  ASSERT_EQ(FailureOf([&] { reader.Execute(); }), QString());
   const TImportTable& t = *reader.Data();
   EXPECT_EQ(t.columnNames(), (QStringList{"行号", "学号", "姓名", "性别", "班级代码", "身份证号",
                                           "民族", "检查结果"}))
@@ -97,8 +94,7 @@ TEST_F(Readers, ScoreSheetComparesOnlyTheFirstFiveHeaders) {
   for (const QString& name :
        {QStringLiteral("scores.xlsx"), QStringLiteral("score_any_tail.xls")}) {
     TImportScore reader(fixture(name));
-    reader.Execute();
-    ASSERT_TRUE(reader.ReadSuccess()) << name.toStdString() << reader.LastError().toStdString();
+    ASSERT_EQ(FailureOf([&] { reader.Execute(); }), QString()) << name.toStdString();
     EXPECT_EQ(reader.Data()->columnNames().at(9), QStringLiteral("800米跑/1000米跑"));
   }
   TImportScore reader(fixture(QStringLiteral("scores.xlsx")));
@@ -125,13 +121,13 @@ TEST_F(Readers, HeaderRules) {
   };
   for (const auto& c : cases) {
     TImportReader reader(*c.layout, fixture(QString::fromUtf8(c.file)));
-    reader.Execute();
-    EXPECT_EQ(reader.ReadSuccess(), c.accepted) << c.file;
+    const QString failure = FailureOf([&] { reader.Execute(); });
+    EXPECT_EQ(failure.isEmpty(), c.accepted) << c.file;
     if (c.accepted) {
       ASSERT_NE(reader.Data(), nullptr);
       EXPECT_EQ(reader.Data()->rowCount(), 0) << c.file;
     } else {
-      EXPECT_EQ(reader.LastError(), c.layout->headerMessage()) << c.file;
+      EXPECT_EQ(failure, c.layout->headerMessage()) << c.file;
       EXPECT_EQ(reader.Data(), nullptr) << c.file;
     }
   }
@@ -168,11 +164,17 @@ TEST_F(Readers, FormatFollowsTheExtensionAndBadFilesFailClearly) {
   };
   for (const auto& c : cases) {
     TImportClass reader(c.file);
-    reader.Execute();
-    EXPECT_EQ(reader.ReadSuccess(), c.ok)
-        << c.file.toStdString() << " " << reader.LastError().toStdString();
+    bool threw = false;
+    QString failure;
+    try {
+      reader.Execute();
+    } catch (const TError& e) {
+      threw = true;
+      failure = e.message();
+    }
+    EXPECT_EQ(!threw, c.ok) << c.file.toStdString() << " " << failure.toStdString();
     if (!c.ok) {
-      EXPECT_FALSE(reader.LastError().isEmpty()) << c.file.toStdString();
+      EXPECT_FALSE(failure.isEmpty()) << c.file.toStdString();
       EXPECT_EQ(reader.Data(), nullptr);
     }
   }
@@ -220,8 +222,7 @@ for path in sys.argv[1:]:
   TImportScore retests(files[4]);
   for (TImportReader* reader :
        std::initializer_list<TImportReader*>{&classes, &students, &scores, &exemptions, &retests}) {
-    reader->Execute();
-    EXPECT_TRUE(reader->ReadSuccess()) << reader->LastError().toStdString();
+    EXPECT_EQ(FailureOf([&] { reader->Execute(); }), QString());
     ASSERT_NE(reader->Data(), nullptr);
     EXPECT_EQ(reader->Data()->rowCount(), 0);
   }

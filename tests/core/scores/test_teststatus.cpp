@@ -23,6 +23,7 @@
 #include "core/terms/terms.h"
 #include "core/upload/graduation.h"
 #include "core/upload/uploadcheck.h"
+#include "failure.h"
 #include "importtables.h"
 #include "scoreschool.h"
 #include "testhome.h"
@@ -350,7 +351,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     TExemptionChecker checker;
     checker.setConnection(&db);
     checker.setDataSet(table.get());
-    ASSERT_TRUE(checker.Check()) << qPrintable(checker.LastError());
+    ASSERT_NO_THROW(checker.Check());
     ASSERT_TRUE(checker.ErrorData().has_value());
     const std::map<int, QString> expected = {
         {2, "学号不存在;"},
@@ -362,7 +363,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
         {8, "本批名单中学号和年度重复;"},
     };
     EXPECT_EQ(*checker.ErrorData(), expected);
-    EXPECT_FALSE(checker.Storage());
+    EXPECT_THROW(checker.Storage(), TError);
   }
   {
     auto table = MakeTable(ExemptionLayout(), {{"S05", "2024", "免测", "残疾", "2024/9/1", "证明"},
@@ -370,9 +371,9 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     TExemptionChecker checker;
     checker.setConnection(&db);
     checker.setDataSet(table.get());
-    ASSERT_TRUE(checker.Check());
+    ASSERT_NO_THROW(checker.Check());
     EXPECT_FALSE(checker.HasError());
-    ASSERT_TRUE(checker.Storage()) << qPrintable(checker.LastError());
+    ASSERT_NO_THROW(checker.Storage());
     const auto s05 = StudentTestStatuses(db, "S05");
     ASSERT_EQ(s05.size(), size_t(1));
     EXPECT_EQ(s05[0].approvedDate, QStringLiteral("2024-09-01"));
@@ -398,7 +399,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     checker.setRetestRule(TRetestRule::Better);
     checker.setConnection(&db);
     checker.setDataSet(table.get());
-    ASSERT_TRUE(checker.Check()) << qPrintable(checker.LastError());
+    ASSERT_NO_THROW(checker.Check());
     const std::map<int, QString> expected = {
         {1, "本批名单中学号重复;"},
         {2, "只有学年总分不及格的学生才能补测;"},
@@ -411,9 +412,9 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     store.setRetestRule(TRetestRule::Better);
     store.setConnection(&db);
     store.setDataSet(clean.get());
-    ASSERT_TRUE(store.Check());
+    ASSERT_NO_THROW(store.Check());
     ASSERT_FALSE(store.HasError());
-    ASSERT_TRUE(store.Storage()) << qPrintable(store.LastError());
+    ASSERT_NO_THROW(store.Storage());
     EXPECT_TRUE(Year("S04").endsWith(QStringLiteral(" 1")));
     EXPECT_FLOAT_EQ(LoadRetestValues(db, "S04", kYear)->jump, g.jump);
   }

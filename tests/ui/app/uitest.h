@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/common/shell.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/shell.h"
 
 // Scripted message boxes and a recording shell for the life of one test.
 struct TScriptedUi {

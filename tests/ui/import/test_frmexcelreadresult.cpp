@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/common/shell.h"
 #include "core/data/database.h"
 #include "core/import/classchecker.h"
 #include "core/import/importreader.h"
@@ -18,6 +17,7 @@
 #include "importtables.h"
 #include "testhome.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/shell.h"
 #include "ui/import/frmexcelreadresult.h"
 #include "ui/import/importtablemodel.h"
 

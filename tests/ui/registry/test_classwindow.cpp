@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -229,6 +230,22 @@ class TestClassWindow : public QObject {
     QCOMPARE(s.ui.messages->shown[0].caption, QStringLiteral("错误"));
     QVERIFY(s.ui.messages->shown[0].text.startsWith(QStringLiteral("输出数据时发生错误:")));
     QVERIFY(!QFile::exists(target));
+    QCOMPARE(s.ui.shell->count, 0);
+  }
+
+  // The written list is opened once it is whole; the export itself opens nothing.
+  void exportOpensTheWrittenList() {
+    TRegistrySchool s;
+    TfrmClassManage frm(PubConn());
+    for (const QString name : {QStringLiteral("out.xls"), QStringLiteral("out.xlsx")}) {
+      const QString target = s.home.file(name);
+      s.files->saveAnswers = {target};
+      frm.actExportClass->trigger();
+      QVERIFY(s.ui.messages->shown.empty());
+      QVERIFY(QFileInfo(target).size() > 0);
+      QCOMPARE(s.ui.shell->opened, target);
+    }
+    QCOMPARE(s.ui.shell->count, 2);
   }
 };
 

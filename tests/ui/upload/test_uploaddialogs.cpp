@@ -14,12 +14,12 @@
 #include <QToolBar>
 #include <memory>
 
-#include "core/common/shell.h"
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "testhome.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/querytablemodel.h"
+#include "ui/common/shell.h"
 #include "ui/scores/frmexportreport.h"
 #include "ui/scores/frmyearscoremanage.h"
 #include "ui/upload/frmgraduation.h"

@@ -1,4 +1,4 @@
-#include "core/common/shell.h"
+#include "ui/common/shell.h"
 
 namespace {
 
@@ -7,17 +7,17 @@ class TNullShell : public TShell {
   bool open(const QString&) override { return false; }
 };
 
-std::unique_ptr<TShell>& Current() {
+std::unique_ptr<TShell>& CurrentShell() {
   static std::unique_ptr<TShell> shell = std::make_unique<TNullShell>();
   return shell;
 }
 
 }  // namespace
 
-TShell& Shell() { return *Current(); }
+TShell& Shell() { return *CurrentShell(); }
 
 std::unique_ptr<TShell> SetShell(std::unique_ptr<TShell> shell) {
-  std::unique_ptr<TShell> previous = std::move(Current());
-  Current() = shell ? std::move(shell) : std::make_unique<TNullShell>();
+  std::unique_ptr<TShell> previous = std::move(CurrentShell());
+  CurrentShell() = shell ? std::move(shell) : std::make_unique<TNullShell>();
   return previous;
 }
