@@ -3,17 +3,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProgressDialog>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "core/common/error.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/jobdialog.h"
 
 namespace {
 
@@ -41,34 +47,89 @@ class TWholeFileName : public QObject {
   }
 };
 
+// The pages are painted on the job dialog's worker (QPainter paints a printer or a PDF writer
+// from any thread) while the dialog shows "正在生成登记卡 3/200..." and its 取消.
+class TPageJobDialog : public TJobDialog {
+ public:
+  TPageJobDialog(QWidget* parent, const TPageJobTexts& texts, bool cancellable)
+      : TJobDialog(parent) {
+    setObjectName(texts.objectName);
+    setWindowTitle(texts.caption);
+    setWindowModality(Qt::WindowModal);
+    auto* label = new QLabel(texts.progressText + QStringLiteral("..."), this);
+    label->setObjectName(QStringLiteral("lblProgress"));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()) * 2);
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("pbProgress"));
+    bar->setRange(0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    if (cancellable) {
+      auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+      cancel->setObjectName(QStringLiteral("btnCancel"));
+      connect(cancel, &QPushButton::clicked, this, &TJobDialog::reject);
+      layout->addWidget(cancel, 0, Qt::AlignRight);
+    }
+    setProgressView(bar, label, texts.progressText + QStringLiteral(" %1/%2..."));
+    setCancellable(cancellable);
+    setFailureTexts(texts.errorText, texts.caption);
+  }
+
+  using TJobDialog::runJobAndWait;
+  using TJobDialog::showFailure;
+
+  std::optional<TError> failure;
+
+ protected:
+  void jobEnded(const TError* error) override {
+    if (error) failure = *error;
+  }
+};
+
 }  // namespace
+
+std::optional<int> RunPageJob(QWidget* parent, const TPageJobTexts& texts, int students,
+                              const std::function<int(const TRunReport&)>& paint) {
+  const bool cancellable = students > 0;
+  TPageJobDialog dialog(parent, texts, cancellable);
+  // Many pages show their progress at once; a few only when they take a while.
+  QTimer later;
+  later.setSingleShot(true);
+  QObject::connect(&later, &QTimer::timeout, &dialog, &QDialog::show);
+  if (students > kManyStudents)
+    dialog.show();
+  else
+    later.start(500);
+  int pages = 0;
+  dialog.runJobAndWait([&](const TRunReport& report) { pages = paint(report); });
+  later.stop();
+  dialog.hide();
+  if (dialog.failure) {
+    dialog.showFailure(*dialog.failure, parent);
+    return std::nullopt;
+  }
+  if (dialog.cancelRequested()) return std::nullopt;
+  return pages;
+}
 
 int PaintWithProgress(QWidget* parent, const TPagePreview& preview, QPagedPaintDevice& device,
                       bool* complete) {
   if (complete) *complete = false;
-  const int total = preview.students;
-  QProgressDialog progress(preview.progressText + QStringLiteral("..."), QStringLiteral("取消"), 0,
-                           total, parent);
-  progress.setObjectName(preview.progressObjectName);
-  progress.setWindowTitle(preview.caption);
-  progress.setWindowModality(Qt::WindowModal);
-  // Many pages show their progress at once; a few only when they take a while.
-  progress.setMinimumDuration(total > kManyStudents ? 0 : 500);
-  progress.setValue(0);
-  try {
-    const int pages = preview.paint(device, [&](int done, int all) {
-      progress.setLabelText(
-          QStringLiteral("%1 %2/%3...").arg(preview.progressText).arg(done).arg(all));
-      progress.setValue(done);
-      return !progress.wasCanceled();
-    });
-    if (complete) *complete = !progress.wasCanceled();
-    return pages;
-  } catch (const std::exception& e) {
-    progress.cancel();
-    ShowError(parent, QStringLiteral("错误"), preview.errorText + ErrorText(e));
-    return 0;
-  }
+  const TPageJobTexts texts{preview.caption, preview.progressObjectName, preview.progressText,
+                            preview.errorText};
+  int painted = 0;
+  const std::optional<int> pages =
+      RunPageJob(parent, texts, preview.students, [&](const TRunReport& report) {
+        report.start(preview.students);
+        painted = preview.paint(device, [&](int done, int) {
+          report.progress(done);
+          return !report.cancelled();
+        });
+        return painted;
+      });
+  if (complete) *complete = pages.has_value();
+  return pages.value_or(painted);
 }
 
 void ShowPagePreview(QWidget* parent, const TPagePreview& preview) {

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "core/card/pagepainter.h"
+#include "core/scoring/runreport.h"
 
 class QPagedPaintDevice;
 class QWidget;
@@ -24,6 +26,19 @@ struct TPagePreview {
   std::function<int(QPagedPaintDevice&, const TPageProgress&)> paint;
 };
 
+// The job dialog that paints pages: its caption, object name, progress text ("正在生成登记卡",
+// shown as "正在生成登记卡 3/200...") and the text before a failure's message.
+struct TPageJobTexts {
+  QString caption;
+  QString objectName;
+  QString progressText;
+  QString errorText;
+};
+// Runs paint on the job dialog's worker thread; students > 0 gives it a 取消 and the progress
+// of that many students (paint reports them), 0 a busy bar. Returns the pages painted, or
+// nothing when the painting failed (shown as a message) or was cancelled.
+std::optional<int> RunPageJob(QWidget* parent, const TPageJobTexts& texts, int students,
+                              const std::function<int(const TRunReport&)>& paint);
 // Paints with a progress dialog; a failure is shown as a message. Returns the pages painted;
 // complete tells whether every student's pages were painted.
 int PaintWithProgress(QWidget* parent, const TPagePreview& preview, QPagedPaintDevice& device,

@@ -13,6 +13,7 @@
 #include "core/card/yearreportpdf.h"
 #include "core/common/error.h"
 #include "core/config/config.h"
+#include "ui/card/pagepreview.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/dialogs.h"
 
@@ -78,14 +79,11 @@ void PreviewYearReport(QWidget* parent, TDatabase& db, int year) {
   }
   if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
     view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+  const TPageJobTexts texts{kReportCaption, QStringLiteral("dlgYearReportProgress"),
+                            QStringLiteral("正在生成报告"), QStringLiteral("生成报告发生错误:")};
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-    try {
-      const TBusyCursor busy;
-      PaintYearReport(*target, report);
-    } catch (const std::exception& e) {
-      ShowError(&dialog, QStringLiteral("错误"),
-                QStringLiteral("生成报告发生错误:") + ErrorText(e));
-    }
+    RunPageJob(&dialog, texts, 0,
+               [&](const TRunReport&) { return PaintYearReport(*target, report); });
   });
   dialog.exec();
 }

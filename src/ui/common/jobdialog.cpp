@@ -14,7 +14,8 @@
 class TJobThread : public QThread {
   Q_OBJECT
  public:
-  explicit TJobThread(TJobDialog::TJob job) : FJob(std::move(job)) {}
+  TJobThread(TJobDialog::TJob job, const std::atomic<bool>& cancel)
+      : FJob(std::move(job)), FCancel(cancel) {}
   ~TJobThread() override { wait(); }
 
  signals:
@@ -38,6 +39,7 @@ class TJobThread : public QThread {
       shown = position;
       emit jobProgress(position);
     };
+    report.onCancelled = [this] { return FCancel.load(); };
     std::shared_ptr<const TError> error;
     try {
       FJob(report);
@@ -51,6 +53,7 @@ class TJobThread : public QThread {
 
  private:
   TJobDialog::TJob FJob;
+  const std::atomic<bool>& FCancel;
 };
 
 TJobDialog::TJobDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -59,9 +62,10 @@ TJobDialog::~TJobDialog() {
   if (FThread) FThread->wait();
 }
 
-void TJobDialog::setProgressView(QProgressBar* bar, QLabel* counter) {
+void TJobDialog::setProgressView(QProgressBar* bar, QLabel* counter, const QString& counterFormat) {
   FBar = bar;
   FCounter = counter;
+  FCounterFormat = counterFormat;
 }
 
 void TJobDialog::setFailureTexts(const QString& errorPrefix, const QString& nothingToDoCaption) {
@@ -73,7 +77,8 @@ void TJobDialog::runJob(TJob job) {
   if (FRunning) return;
   if (FThread) FThread->wait();
   FRunning = true;
-  FThread = std::make_unique<TJobThread>(std::move(job));
+  FCancel = false;
+  FThread = std::make_unique<TJobThread>(std::move(job), FCancel);
   connect(FThread.get(), &TJobThread::jobStarted, this, &TJobDialog::started);
   connect(FThread.get(), &TJobThread::jobProgress, this, &TJobDialog::progressed);
   connect(FThread.get(), &TJobThread::jobEnded, this, &TJobDialog::ended);
@@ -97,8 +102,7 @@ void TJobDialog::started(int total) {
 
 void TJobDialog::progressed(int position) {
   if (FBar) FBar->setValue(position);
-  if (FCounter && FBar)
-    FCounter->setText(QStringLiteral("%1/%2").arg(position).arg(FBar->maximum()));
+  if (FCounter && FBar) FCounter->setText(FCounterFormat.arg(position).arg(FBar->maximum()));
 }
 
 void TJobDialog::ended(const std::shared_ptr<const TError>& error) {
@@ -117,12 +121,16 @@ void TJobDialog::showFailure(const TError& error, QWidget* over) const {
 }
 
 void TJobDialog::reject() {
-  if (FRunning) return;
+  if (FRunning) {
+    if (FCancellable) FCancel = true;
+    return;
+  }
   QDialog::reject();
 }
 
 void TJobDialog::closeEvent(QCloseEvent* event) {
   if (FRunning) {
+    if (FCancellable) FCancel = true;
     event->ignore();
     return;
   }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The dialog every long job of the core runs in (calculation, merge, report export, and the
-// reports to come): the job runs on a worker thread while the dialog shows its progress; the
-// dialog refuses to close while it runs; its end comes back on the window thread, where a
-// failure is shown in one way. A job reports through a TRunReport and throws TError on failure
-// (TErrorKind::NothingToDo is told as information, not as an error).
+// The dialog every long job of the core runs in (calculation, merge, report export, the printed
+// pages): the job runs on a worker thread while the dialog shows its progress; the dialog
+// refuses to close while it runs, or, for a job that can stop halfway, asks it to stop; its
+// end comes back on the window thread, where a failure is shown in one way. A job reports through a
+// TRunReport and throws TError on failure (TErrorKind::NothingToDo is told as information, not as
+// an error).
 //
 //   class TfrmX : public TJobDialog {
 //     TfrmX(QWidget* parent, TDatabase& db) : TJobDialog(parent) {
@@ -18,6 +19,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,17 +38,23 @@ class TJobDialog : public QDialog {
 
   ~TJobDialog() override;
   bool isRunning() const { return FRunning; }
+  // Whether the running (or last) job was asked to stop.
+  bool cancelRequested() const { return FCancel.load(); }
 
  public slots:
-  // Refused while the job runs (Escape, a Cancel button).
+  // While the job runs: refused (Escape, a Cancel button), or for a cancellable job a request
+  // to stop that the job reads through its report's cancelled().
   void reject() override;
 
  protected:
   explicit TJobDialog(QWidget* parent, Qt::WindowFlags flags = {});
 
   // Where the progress shows: the bar takes the job's row count as its maximum; counter, when
-  // given, reads "position/total".
-  void setProgressView(QProgressBar* bar, QLabel* counter = nullptr);
+  // given, reads counterFormat with the position and the total ("%1/%2").
+  void setProgressView(QProgressBar* bar, QLabel* counter = nullptr,
+                       const QString& counterFormat = QStringLiteral("%1/%2"));
+  // The job may be stopped halfway: 取消, Escape and the close box ask it to.
+  void setCancellable(bool cancellable) { FCancellable = cancellable; }
   // showFailure's texts: errorPrefix before a failure's message (caption "错误"), and the caption
   // of a NothingToDo message.
   void setFailureTexts(const QString& errorPrefix, const QString& nothingToDoCaption);
@@ -69,9 +77,12 @@ class TJobDialog : public QDialog {
 
   QProgressBar* FBar = nullptr;
   QLabel* FCounter = nullptr;
+  QString FCounterFormat;
   QString FErrorPrefix;
   QString FNothingToDoCaption;
   std::unique_ptr<TJobThread> FThread;
   QEventLoop* FWait = nullptr;
   bool FRunning = false;
+  bool FCancellable = false;
+  std::atomic<bool> FCancel = false;
 };

@@ -6,7 +6,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -100,7 +99,7 @@ class TestCardPreview : public QObject {
     for (int i = 0; i < 300; ++i)
       FSchool->AddStudent(QStringLiteral("2099%1").arg(i, 3, 10, QLatin1Char('0')),
                           QStringLiteral("学生"), QStringLiteral("男"), QStringLiteral("C31"));
-    const auto cancel = WhenShown<QProgressDialog>([](QProgressDialog* p) { p->cancel(); });
+    const auto cancel = CancelPageJob(QStringLiteral("dlgCardProgress"));
     bool shown = false;
     const auto preview = WhenShown<QPrintPreviewDialog>(
         [&](QPrintPreviewDialog* dialog) {
@@ -132,10 +131,7 @@ class TestCardPreview : public QObject {
     const std::vector<TCardData> cards(200, one.front());
     QWidget parent;
     QString label;
-    const auto watch = WhenShown<QProgressDialog>([&](QProgressDialog* progress) {
-      label = progress->labelText();
-      progress->cancel();
-    });
+    const auto watch = CancelPageJob(QStringLiteral("dlgCardProgress"), &label);
     QPdfWriter writer(FSchool->file(QStringLiteral("cards.pdf")));
     const int pages = PaintCardsWithProgress(&parent, writer, cards);
     QVERIFY2(pages > 0 && pages < 200, qPrintable(QString::number(pages)));

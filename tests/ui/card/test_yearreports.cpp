@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
-#include <QProgressDialog>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -111,10 +110,7 @@ class TestYearReports : public QObject {
     w.selectYear(2024);
     selectNode(w, TGradeClassTree::kClass, QStringLiteral("C31"));
     QString label;
-    const auto cancel = WhenShown<QProgressDialog>([&](QProgressDialog* p) {
-      label = p->labelText();
-      p->cancel();
-    });
+    const auto cancel = CancelPageJob(QStringLiteral("dlgReportProgress"), &label);
     bool shown = false;
     const auto preview = WhenShown<QPrintPreviewDialog>(
         [&](QPrintPreviewDialog* dialog) {

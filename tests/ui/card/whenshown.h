@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -31,3 +34,15 @@ template <typename T>
 
 // The page count of the print preview that the action opens; -1 when none opens.
 int PreviewPages(const std::function<void()>& action, QString* title = nullptr);
+
+// Clicks 取消 of the page job dialog named objectName once it shows; label, when given, gets
+// the progress text it showed then.
+[[nodiscard]] inline std::unique_ptr<QTimer> CancelPageJob(const QString& objectName,
+                                                           QString* label = nullptr) {
+  return WhenShown<QDialog>(
+      [label](QDialog* dialog) {
+        if (label) *label = dialog->findChild<QLabel*>(QStringLiteral("lblProgress"))->text();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("btnCancel"))->click();
+      },
+      [objectName](QDialog* dialog) { return dialog->objectName() == objectName; });
+}
