@@ -225,10 +225,8 @@ int PaintCards(QPagedPaintDevice& device, const std::vector<TCardData>& cards,
 int WriteCardsPdf(const QString& fileName, const std::vector<TCardData>& cards,
                   const TCardProgress& progress) {
   if (cards.empty()) throw TError(QStringLiteral("没有符合条件的学生"));
-  return WritePagesPdf(fileName, kTitle, [&](QPdfWriter& writer, bool& stopped) {
-    return PaintCards(writer, cards, [&](int done, int total) {
-      if (progress && !progress(done, total)) stopped = true;
-      return !stopped;
-    });
-  });
+  return WritePagesPdf(fileName, kTitle, progress,
+                       [&](QPdfWriter& writer, const TPageProgress& watched) {
+                         return PaintCards(writer, cards, watched);
+                       });
 }

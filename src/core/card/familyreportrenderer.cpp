@@ -204,10 +204,8 @@ int PaintFamilyReports(QPagedPaintDevice& device, const std::vector<TFamilyRepor
 int WriteFamilyReportsPdf(const QString& fileName, const std::vector<TFamilyReport>& reports,
                           const TPageProgress& progress) {
   if (reports.empty()) throw TError(QStringLiteral("没有符合条件的学生"));
-  return WritePagesPdf(fileName, FamilyReportTitle(), [&](QPdfWriter& writer, bool& stopped) {
-    return PaintFamilyReports(writer, reports, [&](int done, int total) {
-      if (progress && !progress(done, total)) stopped = true;
-      return !stopped;
-    });
-  });
+  return WritePagesPdf(fileName, FamilyReportTitle(), progress,
+                       [&](QPdfWriter& writer, const TPageProgress& watched) {
+                         return PaintFamilyReports(writer, reports, watched);
+                       });
 }

@@ -173,8 +173,8 @@ void AddSupplementaryTextToFile(const QString& fileName) {
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
 }
 
-int WritePagesPdf(const QString& fileName, const QString& title,
-                  const std::function<int(QPdfWriter& writer, bool& stopped)>& paint) {
+int WritePagesPdf(const QString& fileName, const QString& title, const TPageProgress& progress,
+                  const std::function<int(QPdfWriter& writer, const TPageProgress&)>& paint) {
   TSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw TError(QStringLiteral("无法写入文件%1:%2").arg(fileName, file.errorString()));
@@ -189,7 +189,10 @@ int WritePagesPdf(const QString& fileName, const QString& title,
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Brenlow"));
     writer.setResolution(600);
-    pages = paint(writer, stopped);
+    pages = paint(writer, [&](int done, int total) {
+      if (progress && !progress(done, total)) stopped = true;
+      return !stopped;
+    });
   }
   if (stopped) {
     file.cancelWriting();

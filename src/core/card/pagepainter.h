@@ -81,8 +81,9 @@ class TPagePainter {
 // file's text layer, rewriting it whole. Throws TError when it cannot be rewritten.
 void AddSupplementaryTextToFile(const QString& fileName);
 
-// Writes a PDF through paint (which paints on the writer and returns the pages, or 0 after a
-// stop) with the fonts embedded: written beside the file, then swapped in, so a failure or a
-// stop leaves an existing file as it was. Returns the pages, 0 when stopped; throws TError.
-int WritePagesPdf(const QString& fileName, const QString& title,
-                  const std::function<int(QPdfWriter& writer, bool& stopped)>& paint);
+// Writes a PDF through paint (which paints on the writer, reports to the progress it is given
+// and returns the pages) with the fonts embedded: written beside the file, then swapped in, so
+// a failure or a stop (progress answering false) leaves an existing file as it was. Returns
+// the pages, 0 when stopped; throws TError.
+int WritePagesPdf(const QString& fileName, const QString& title, const TPageProgress& progress,
+                  const std::function<int(QPdfWriter& writer, const TPageProgress&)>& paint);
