@@ -8,13 +8,17 @@
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scores/teststatus.h"
+#include "core/scoring/rating.h"
 #include "core/workbook/xlsxwriter.h"
 
 namespace {
 
-const QStringList kRatingAndPass = {QStringLiteral("优秀"), QStringLiteral("良好"),
-                                    QStringLiteral("及格"), QStringLiteral("不及格"),
-                                    QStringLiteral("合格")};
+// The four ratings, best first, then the pass share's row.
+const QStringList kRatingAndPass = [] {
+  QStringList rows;
+  for (const TRating r : kRatingsBestFirst) rows << RatingText(r);
+  return rows << QStringLiteral("合格");
+}();
 
 qint64 CountOf(TDatabase& db, const QString& sql, const TParams& params = {}) {
   return db.scalar(sql, params).toLongLong();

@@ -2,7 +2,13 @@
 
 #include <QDir>
 
-#include "core/common/datafolder.h"
+QString UserDataFolder() {
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  // XDG tells programs to ignore a relative XDG_DATA_HOME.
+  if (base.isEmpty() || QDir::isRelativePath(base))
+    base = QDir::home().filePath(QStringLiteral(".local/share"));
+  return QDir(base).filePath(QStringLiteral("brenlow"));
+}
 
 QString AppHome() {
   const QByteArray env = qgetenv("BRENLOW_HOME");

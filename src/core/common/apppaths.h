@@ -7,6 +7,9 @@
 // ($XDG_DATA_HOME/brenlow, else ~/.local/share/brenlow).
 QString AppHome();
 
+// The per-user data folder: $XDG_DATA_HOME/brenlow, else ~/.local/share/brenlow.
+QString UserDataFolder();
+
 // True when no BRENLOW_HOME names the folder: the program makes and updates its own.
 bool AppHomeIsDefault();
 

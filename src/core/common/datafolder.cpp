@@ -148,14 +148,6 @@ QString KeepNumbered(const QString& file) {
 
 }  // namespace
 
-QString UserDataFolder() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  // XDG tells programs to ignore a relative XDG_DATA_HOME.
-  if (base.isEmpty() || QDir::isRelativePath(base))
-    base = QDir::home().filePath(QStringLiteral(".local/share"));
-  return QDir(base).filePath(QStringLiteral("brenlow"));
-}
-
 QString DeliveredFolder() {
   const QString own =
       QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();

@@ -6,9 +6,6 @@
 
 class QLockFile;
 
-// The per-user data folder: $XDG_DATA_HOME/brenlow, else ~/.local/share/brenlow.
-QString UserDataFolder();
-
 // The folder of the delivered files: the program's own folder when it holds the delivered
 // database (a build tree), else share/brenlow beside the program's bin/ (an installed package).
 // Only ever read.
