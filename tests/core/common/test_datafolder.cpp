@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "core/common/apppaths.h"
 #include "core/common/datafolder.h"
 
 namespace {
