@@ -255,12 +255,17 @@ TGeneratorResult GenerateSchool(TDatabase& db, const TGeneratorOptions& options)
       for (double v : {t.height, t.weight, t.lung, t.m50, t.jump, t.qianQu, t.run, t.oneMinute})
         insertTerm.bind(i++, v);
       if (calc) {
-        const TMeasured m{float(t.height), float(t.weight),        ToSmallInt(t.lung),
-                          float(t.m50),    float(t.jump),          float(t.qianQu),
-                          float(t.run),    ToSmallInt(t.oneMinute)};
+        const TMeasured m{float(t.height),
+                          float(t.weight),
+                          float(ToSmallInt(t.lung)),
+                          float(t.m50),
+                          float(t.jump),
+                          float(t.qianQu),
+                          float(t.run),
+                          float(ToSmallInt(t.oneMinute))};
         const TResult r = calc->Calc({std::uint8_t(male ? 1 : 0), std::uint8_t(grade), m, 0});
-        const TItemScores& s = r.scores;
-        for (int v : {s.shw, s.sLung, s.sm5, s.sj, s.sq, s.sm8, s.so}) insertTerm.bind(i++, v);
+        for (const TMeasuredItem& item : MeasuredItems())
+          if (item.scoreColumn) insertTerm.bind(i++, int(r.scores[item.item]));
         insertTerm.bind(i++, r.score);
         insertTerm.bind(i++, r.rating);
       } else {

@@ -62,11 +62,11 @@ void BM_Calc(benchmark::State& state) {
         "T.Lung,T.OneMinute From TermScore T Join Student S On S.Code=T.StudentCode "
         "Join SchoolClass C On C.Code=S.ClassCode Order By T.ID"));
     while (st.step())
-      students.push_back(
-          {std::uint8_t(st.integer(0)),
-           std::uint8_t(st.integer(1)),
-           {float(st.real(2)), float(st.real(3)), std::int16_t(st.integer(8)), float(st.real(6)),
-            float(st.real(4)), float(st.real(5)), float(st.real(7)), std::int16_t(st.integer(9))}});
+      students.push_back({std::uint8_t(st.integer(0)),
+                          std::uint8_t(st.integer(1)),
+                          {float(st.real(2)), float(st.real(3)), float(std::int16_t(st.integer(8))),
+                           float(st.real(6)), float(st.real(4)), float(st.real(5)),
+                           float(st.real(7)), float(std::int16_t(st.integer(9)))}});
   }
   TCalc calc(db);
   size_t i = 0;

@@ -94,7 +94,7 @@ QString ResultJson(const TResult& r) {
     if (item.scoreColumn)
       json += QStringLiteral("\"%1\":%2,")
                   .arg(QLatin1String(item.scoreColumn))
-                  .arg(ItemScore(r.scores, item.item));
+                  .arg(r.scores[item.item]);
   return json +
          QStringLiteral("\"Score\":%1,\"ScoreGrade\":\"%2\"}").arg(FormatScore(r.score), r.rating);
 }

@@ -8,11 +8,26 @@
 #include "core/scores/termscores.h"
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/resultcolumns.h"
 #include "core/terms/terms.h"
 
 namespace {
 
-// The scored items of the analysis, in the order of the tables; columns of ResultRowsSql.
+// The result columns of ResultRowsSql after its year, sex and class grade.
+constexpr int kAnalysisFirstColumn = 3;
+int ResultColumn(const char* name) {
+  return kAnalysisFirstColumn +
+         int(ResultColumnNames(TResultPart::All).indexOf(QLatin1String(name)));
+}
+
+// The items scored from the standard's bands (the BMI has its own tables), in the catalogue's
+// order, with their columns of ResultRowsSql.
+constexpr int AnalysedItemCount() {
+  int n = 0;
+  for (const TMeasuredItem& item : kMeasuredItems) n += item.standardColumn ? 1 : 0;
+  return n;
+}
+constexpr int kItemCount = AnalysedItemCount();
 struct TAnalysedItem {
   const char* male;
   const char* female;
@@ -21,21 +36,32 @@ struct TAnalysedItem {
   int decimals;  // of the mean value
   bool runTime;  // minutes.seconds, the mean shown as m'ss
 };
-constexpr int kItemCount = 6;
-// Columns: 0 year, 1 sex, 2 class grade, 3 height, 4 weight, 5 lung, 6 m50, 7 jump, 8 qianqu,
-// 9 run, 10 one-minute, 11.. the six item scores, 17 total, 18 rating.
-const std::array<TAnalysedItem, kItemCount> kAnalysedItems = {{
-    {"肺活量", "肺活量", 5, 11, 0, false},
-    {"50米跑", "50米跑", 6, 12, 1, false},
-    {"立定跳远", "立定跳远", 7, 13, 2, false},
-    {"坐位体前屈", "坐位体前屈", 8, 14, 1, false},
-    {"1000米跑", "800米跑", 9, 15, 0, true},
-    {"引体向上", "一分钟仰卧起坐", 10, 16, 0, false},
-}};
-constexpr int kHeightColumn = 3;
-constexpr int kWeightColumn = 4;
-constexpr int kTotalColumn = 17;
-constexpr int kRatingColumn = 18;
+const std::array<TAnalysedItem, kItemCount>& AnalysedItems() {
+  static const auto items = [] {
+    std::array<TAnalysedItem, kItemCount> list{};
+    std::size_t i = 0;
+    for (const TMeasuredItem& item : kMeasuredItems)
+      if (item.standardColumn)
+        list[i++] = {item.uploadTitles.male,
+                     item.uploadTitles.female,
+                     kAnalysisFirstColumn + int(item.item),
+                     ResultColumn(item.scoreColumn),
+                     item.storedDecimals,
+                     item.type == TItemType::RunTime};
+    return list;
+  }();
+  return items;
+}
+constexpr int kHeightColumn = kAnalysisFirstColumn + int(TItem::Height);
+constexpr int kWeightColumn = kAnalysisFirstColumn + int(TItem::Weight);
+int TotalColumn() {
+  static const int column = ResultColumn("Score");
+  return column;
+}
+int RatingColumn() {
+  static const int column = ResultColumn("ScoreGrade");
+  return column;
+}
 
 const QString kMaleText = QStringLiteral("男");
 const QString kFemaleText = QStringLiteral("女");
@@ -51,14 +77,13 @@ QString ResultRowsSql(const TAnalysisSubject* subject) {
   if (subject)
     where = term ? QStringLiteral("R.Term=:Term And ") : QStringLiteral("R.ScoreYear=:Year And ");
   return QStringLiteral(
-             "Select %1,S.Sex,C.Grade,R.Height,R.Weight,R.Lung,R.M50,R.Jump,R.QianQu,R.M8001K,"
-             "R.OneMinute,R.SLung,R.SM5,R.SJ,R.SQ,R.SM8,R.SO,R.Score,R.ScoreGrade "
+             "Select %1,S.Sex,C.Grade,%5 "
              "From %2 R Inner Join Student S On S.Code=R.StudentCode "
              "Left Join SchoolClass C On C.Code=S.ClassCode "
              "Where %3Not Exists(Select 1 From TestStatus T Where T.StudentCode=R.StudentCode "
              "And T.ScoreYear=%4 And T.Status=:Exempt)")
-      .arg(term ? QStringLiteral(":StatusYear") : QStringLiteral("R.ScoreYear"), table, where,
-           year);
+      .arg(term ? QStringLiteral(":StatusYear") : QStringLiteral("R.ScoreYear"), table, where, year,
+           ResultColumnList(TResultPart::All, QStringLiteral("R")));
 }
 
 int SubjectYear(const TAnalysisSubject& subject) {
@@ -115,7 +140,7 @@ using TItemAccs = std::array<std::array<std::array<TItemAcc, kItemCount>, 2>, kG
 
 void AddItems(TItemAccs& accs, const TStatement& st, int sexIndex, int slot) {
   for (int i = 0; i < kItemCount; ++i) {
-    const TAnalysedItem& item = kAnalysedItems[std::size_t(i)];
+    const TAnalysedItem& item = AnalysedItems()[std::size_t(i)];
     if (st.isNull(item.valueColumn)) continue;
     const double value = st.real(item.valueColumn);
     if (value == 0) continue;  // 0 is not tested
@@ -166,7 +191,7 @@ void AppendItemRows(TStatTable& table, const TItemAccs& accs, const TStatRow& le
     if (slot != kSchoolSlot && !SlotHasStudents(accs, slot)) continue;
     for (int sex = 0; sex < 2; ++sex)
       for (int i = 0; i < kItemCount; ++i) {
-        const TAnalysedItem& item = kAnalysedItems[std::size_t(i)];
+        const TAnalysedItem& item = AnalysedItems()[std::size_t(i)];
         TStatRow row = lead;
         row.push_back(TStatCell::Text(AnalysisGrades()[std::size_t(slot)].name));
         row.push_back(TStatCell::Text(sex == 0 ? kMaleText : kFemaleText));
@@ -316,7 +341,7 @@ qint64 TRatingCounts::passShare() const {
 std::map<int, TRatingSlots> RatingCountsByYear(TDatabase& db, const QDate& today) {
   std::map<int, TRatingSlots> byYear;
   ForEachResult(db, nullptr, today, [&](const TStatement& st, int year, int sex, int slot, int) {
-    const int rating = RatingIndex(st.text(kRatingColumn));
+    const int rating = RatingIndex(st.text(RatingColumn()));
     if (rating < 0) return;  // not yet scored
     auto& bySlot = byYear[year];
     for (int s : {slot, kSchoolSlot}) {
@@ -324,7 +349,7 @@ std::map<int, TRatingSlots> RatingCountsByYear(TDatabase& db, const QDate& today
       for (int x : {sex, 2}) {
         TRatingCounts& acc = bySlot[std::size_t(s)][std::size_t(x)];
         ++acc.count;
-        acc.sumScore += st.real(kTotalColumn);
+        acc.sumScore += st.real(TotalColumn());
         ++acc.ratings[std::size_t(rating)];
       }
     }

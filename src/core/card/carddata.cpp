@@ -78,26 +78,31 @@ TCardItem Measured(double value, int score) {
   return item;
 }
 
+static_assert(MeasuredItem(TItem::Weight).cardPlace == int(TCardItemKind::BMI) &&
+                  MeasuredItem(TItem::QianQu).cardPlace == int(TCardItemKind::QianQu) &&
+                  MeasuredItem(TItem::OneMinute).cardPlace == int(TCardItemKind::OneMinute),
+              "the card's rows are the catalogue's places");
+
 // A year's column from its stored result; normalBmiTop is NormalBmiTops' value for the sex.
 TCardYear CardYear(int year, const TResult& r, double normalBmiTop) {
   TCardYear y;
   y.year = year;
   const TMeasured& m = r.measured;
   const TItemScores& s = r.scores;
-  const double height = StoredReal(m.height), weight = StoredReal(m.weight);
+  const double height = StoredReal(m[TItem::Height]), weight = StoredReal(m[TItem::Weight]);
   if (height > 0 && weight > 0) {
     TCardItem& bmi = y.items[std::size_t(TCardItemKind::BMI)];
     bmi.tested = true;
     bmi.value = BmiValue(height, weight);
-    bmi.score = std::clamp<int>(s.shw, 0, 100);
+    bmi.score = std::clamp<int>(s[TItem::Weight], 0, 100);
     bmi.rating = BmiRating(bmi.score, bmi.value, normalBmiTop);
   }
-  y.items[std::size_t(TCardItemKind::Lung)] = Measured(m.lung, s.sLung);
-  y.items[std::size_t(TCardItemKind::M50)] = Measured(StoredReal(m.m50), s.sm5);
-  y.items[std::size_t(TCardItemKind::Jump)] = Measured(StoredReal(m.jump), s.sj);
-  y.items[std::size_t(TCardItemKind::QianQu)] = Measured(StoredReal(m.qianQu), s.sq);
-  y.items[std::size_t(TCardItemKind::Run)] = Measured(StoredReal(m.m8001K), s.sm8);
-  y.items[std::size_t(TCardItemKind::OneMinute)] = Measured(m.oneMinute, s.so);
+  for (const TMeasuredItem& item : kMeasuredItems) {
+    if (item.cardPlace < 0 || item.better == TBetter::BmiPair) continue;
+    const float v = m[item.item];
+    y.items[std::size_t(item.cardPlace)] =
+        Measured(item.type == TItemType::Integer ? double(v) : StoredReal(v), s[item.item]);
+  }
   y.standardTenths = int(TenthsOfHundredths(WeightedHundredths(s)));
   y.bonus = BonusPoints(s);
   y.total = r.score;
@@ -234,13 +239,11 @@ TCardSelection TCardSelection::OfStudents(const QStringList& codes) {
 }
 
 QStringList CardItemTitles(bool male) {
-  return {QStringLiteral("体重指数(BMI)"),
-          QStringLiteral("肺活量(毫升)"),
-          QStringLiteral("50米跑(秒)"),
-          QStringLiteral("坐位体前屈(厘米)"),
-          QStringLiteral("立定跳远(米)"),
-          male ? QStringLiteral("1000米跑(分·秒)") : QStringLiteral("800米跑(分·秒)"),
-          male ? QStringLiteral("引体向上(次)") : QStringLiteral("一分钟仰卧起坐(次)")};
+  QStringList titles(kCardItemCount);
+  for (const TMeasuredItem& item : kMeasuredItems)
+    if (item.cardPlace >= 0)
+      titles[item.cardPlace] = QString::fromUtf8(item.cardTitles.of(male ? 1 : 0));
+  return titles;
 }
 
 QString CardValueText(TCardItemKind kind, const TCardItem& item) {

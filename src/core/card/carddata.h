@@ -15,6 +15,7 @@
 #include "core/scoring/calc.h"
 
 // The measured items in the order of the card's rows.
+// The card's rows: each item's cardPlace in the catalogue (items.h).
 enum class TCardItemKind { BMI, Lung, M50, QianQu, Jump, Run, OneMinute };
 inline constexpr int kCardItemCount = 7;
 

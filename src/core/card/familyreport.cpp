@@ -86,7 +86,7 @@ TReportItem ReportMeasured(TReportItemKind kind, double value) {
 std::vector<TReportItem> ItemsOf(const TResult& r, int sex, int grade, const TBmiBands& bands) {
   const TMeasured& m = r.measured;
   const TItemScores& s = r.scores;
-  const double height = StoredReal(m.height), weight = StoredReal(m.weight);
+  const double height = StoredReal(m[TItem::Height]), weight = StoredReal(m[TItem::Weight]);
   std::vector<TReportItem> items;
   items.reserve(kReportItemCount);
   TReportItem bmi;
@@ -95,18 +95,20 @@ std::vector<TReportItem> ItemsOf(const TResult& r, int sex, int grade, const TBm
   if (height > 0 && weight > 0) {
     bmi.tested = true;
     bmi.value = BmiValue(height, weight);
-    bmi.score = s.shw;
+    bmi.score = s[TItem::Weight];
     bmi.level = bands.category(sex, grade, bmi.value);
   }
   items.push_back(bmi);
-  items.push_back(ReportMeasured(TReportItemKind::Height, height));
-  items.push_back(ReportMeasured(TReportItemKind::Weight, weight));
-  items.push_back(ReportScored(TReportItemKind::Lung, m.lung, s.sLung));
-  items.push_back(ReportScored(TReportItemKind::M50, StoredReal(m.m50), s.sm5));
-  items.push_back(ReportScored(TReportItemKind::Jump, StoredReal(m.jump), s.sj));
-  items.push_back(ReportScored(TReportItemKind::QianQu, StoredReal(m.qianQu), s.sq));
-  items.push_back(ReportScored(TReportItemKind::Run, StoredReal(m.m8001K), s.sm8));
-  items.push_back(ReportScored(TReportItemKind::OneMinute, m.oneMinute, s.so));
+  // After the BMI, the items in the catalogue's order; the BMI pair's values without a score.
+  static_assert(kReportItemCount == 1 + kMeasuredItemCount &&
+                int(TReportItemKind::OneMinute) == 1 + int(TItem::OneMinute));
+  for (const TMeasuredItem& item : kMeasuredItems) {
+    const auto kind = TReportItemKind(1 + int(item.item));
+    const float v = m[item.item];
+    const double value = item.type == TItemType::Integer ? double(v) : StoredReal(v);
+    items.push_back(item.better == TBetter::BmiPair ? ReportMeasured(kind, value)
+                                                    : ReportScored(kind, value, s[item.item]));
+  }
   return items;
 }
 

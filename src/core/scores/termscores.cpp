@@ -57,7 +57,7 @@ TMeasured StoredTermValues(const TMeasured& v) {
   TMeasured stored = v;
   for (const TMeasuredItem& item : MeasuredItems())
     if (item.storedDecimals > 0)
-      SetItemValue(stored, item.item, StoredItemValue(item, ItemValue(v, item.item)));
+      SetItemValue(stored, item.item, StoredItemValue(item, v[item.item]));
   return stored;
 }
 
@@ -147,7 +147,7 @@ QStringList OutOfRangeItems(TDatabase& db, const TMeasured& values) {
   std::array<QString, kMeasuredItemCount> texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const TMeasuredItem& item = *ItemsInEntryOrder()[i];
-    texts[i] = StoredItemText(item, ItemValue(stored, item.item));
+    texts[i] = StoredItemText(item, stored[item.item]);
   }
   QStringList refused;
   TStatement ranges =

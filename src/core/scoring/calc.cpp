@@ -10,6 +10,7 @@
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/rating.h"
+#include "core/scoring/runtime.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ double TenthsHalfUp(double v) {
   return std::copysign(std::floor(std::abs(v) * 10.0 + 0.5 + 1e-9), v);
 }
 
-struct TStandardRow {
-  std::uint8_t sex;
-  std::uint8_t grade;
-  std::uint8_t score;
-  std::int16_t lung;
-  std::int16_t bodyUp;
-  float jump;
-  float qianQu;
-  float m50;
-  float m1000;
-};
-
 int Column(const TStatement& st, const char* name) {
   const int i = st.columnIndex(QString::fromLatin1(name));
   if (i < 0) throw TError(QStringLiteral("字段 %1 不存在").arg(QString::fromLatin1(name)));
@@ -45,20 +34,17 @@ int Column(const TStatement& st, const char* name) {
 
 std::uint8_t Byte(const TStatement& st, int i) { return std::uint8_t(st.integer(i)); }
 
-// One pass over the Standard rows for one item: each row's band runs from its own limit to
-// the limit of the row before; after each score-10 row an extra row gives 0 beyond it.
-template <typename T, typename Scorer, typename Field>
-void BuildPass(const std::vector<TStandardRow>& rows, Scorer& scorer, Field field, T start,
-               T sentinel) {
-  T previous = start;
-  for (const TStandardRow& r : rows) {
-    const T limit = field(r);
-    scorer.AddStandard(TStandard<T>(previous, limit, r.score, r.grade, r.sex));
-    previous = limit;
-    if (r.score == 10) {
-      scorer.AddStandard(TStandard<T>(previous, sentinel, 0, r.grade, r.sex));
-      previous = start;
-    }
+// Adds one Standard row's band of an item: each row's band runs from its own limit to the limit
+// of the row before; after each score-10 row an extra row gives 0 beyond it.
+template <typename T>
+void AddBand(TBandScore<T>& bands, T& previous, T limit, bool higher, std::uint8_t score,
+             std::uint8_t grade, std::uint8_t sex) {
+  constexpr T top = std::numeric_limits<T>::max(), bottom = std::numeric_limits<T>::lowest();
+  bands.AddStandard(TStandard<T>(previous, limit, score, grade, sex));
+  previous = limit;
+  if (score == 10) {
+    bands.AddStandard(TStandard<T>(previous, higher ? bottom : top, 0, grade, sex));
+    previous = higher ? top : bottom;
   }
 }
 
@@ -136,11 +122,49 @@ double BmiValue(double heightCm, double weightKg) {
 }
 
 int WeightedHundredths(const TItemScores& s) {
-  return 15 * s.shw + 15 * s.sLung + 20 * s.sm5 + 10 * s.sj + 10 * s.sq +
-         20 * std::min<int>(s.sm8, 100) + 10 * std::min<int>(s.so, 100);
+  int hundredths = 0;
+  for (const TMeasuredItem& item : kMeasuredItems) {
+    const int score = s[item.item];
+    hundredths += item.weight * (item.bonusType >= 0 ? std::min(score, 100) : score);
+  }
+  return hundredths;
 }
 
-int BonusPoints(const TItemScores& s) { return std::max(s.sm8 - 100, 0) + std::max(s.so - 100, 0); }
+int BonusPoints(const TItemScores& s) {
+  int points = 0;
+  for (const TMeasuredItem& item : kMeasuredItems)
+    if (item.bonusType >= 0) points += std::max(s[item.item] - 100, 0);
+  return points;
+}
+
+TCalc::TItemScorer::TItemScorer(const TMeasuredItem& m)
+    : item(m.item),
+      type(m.type),
+      higher(m.better == TBetter::Higher),
+      bonus(m.bonusType >= 0),
+      counts(higher ? TBandEnds::FromMin : TBandEnds::ToMin),
+      reals(higher ? TBandEnds::FromMin : TBandEnds::ToMin) {}
+
+std::uint8_t TCalc::TItemScorer::Score(float value, std::uint8_t sex, std::uint8_t grade) const {
+  if (type == TItemType::Integer) {
+    const std::int16_t count = std::int16_t(value);
+    if (count == 0) return 0;
+    const TIntStandard* row = counts.RowFor(count, sex, grade);
+    if (!row) return 0;
+    if (!bonus || row->Score() != 100) return row->Score();
+    // Each run opens with its 100-point row: its Min is the 100-point count.
+    const std::int16_t margin = std::int16_t(count - counts.RowsOf(sex, grade).front().Min());
+    return AddBonus(bonusRows, row->Score(), margin, sex);
+  }
+  if (value == 0) return 0;
+  const TRealStandard* row = reals.RowFor(value, sex, grade);
+  if (!row) return 0;
+  if (!bonus || row->Score() != 100) return row->Score();
+  // A run time: the matching row is the 100-point row, its Min the 100-point limit. Whole
+  // seconds; the small allowance keeps 35 s from reading as 34.999999 s.
+  const double margin = TRunTime(row->Min()).Seconds() - TRunTime(value).Seconds();
+  return AddBonus(bonusRows, row->Score(), ToSmallInt(std::trunc(margin + 1e-6)), sex);
+}
 
 TCalc::TCalc(TDatabase& db) {
   try {
@@ -157,34 +181,47 @@ const QString& TCalc::RatingOfTenths(long long tenths) {
 }
 
 void TCalc::LoadStandards(TDatabase& db) {
-  std::vector<TStandardRow> rows;
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    if (item.standardColumn) {
+      FScorers.emplace_back(item);
+    } else if (item.better == TBetter::BmiPair && item.scoreColumn) {
+      FScoresBmi = true;
+      FBmiItem = item.item;
+    }
+  }
   {
     TStatement st = db.prepare(QStringLiteral("Select * From Standard Order By ID"));
     const int sex = Column(st, "Sex"), grade = Column(st, "StudentGrade"),
-              score = Column(st, "Score"), lung = Column(st, "Lung"), bodyUp = Column(st, "BodyUp"),
-              jump = Column(st, "Jump"), qianQu = Column(st, "QianQu"), m50 = Column(st, "M50"),
-              m1000 = Column(st, "M1000");
+              score = Column(st, "Score");
+    // Each scored item's column and the limit of its row before.
+    struct TPass {
+      int column;
+      std::int16_t count;
+      float real;
+    };
+    std::vector<TPass> passes;
+    for (const TItemScorer& scorer : FScorers) {
+      constexpr auto countTop = std::numeric_limits<std::int16_t>::max();
+      constexpr auto countBottom = std::numeric_limits<std::int16_t>::lowest();
+      passes.push_back({Column(st, MeasuredItem(scorer.item).standardColumn),
+                        scorer.higher ? countTop : countBottom,
+                        scorer.higher ? kMaxSingle : -kMaxSingle});
+    }
     while (st.step()) {
-      rows.push_back({Byte(st, sex), Byte(st, grade), Byte(st, score),
-                      ToSmallInt(double(st.integer(lung))), ToSmallInt(double(st.integer(bodyUp))),
-                      float(st.real(jump)), float(st.real(qianQu)), float(st.real(m50)),
-                      float(st.real(m1000))});
+      const std::uint8_t rowSex = Byte(st, sex), rowGrade = Byte(st, grade),
+                         rowScore = Byte(st, score);
+      for (std::size_t i = 0; i < FScorers.size(); ++i) {
+        TItemScorer& scorer = FScorers[i];
+        TPass& pass = passes[i];
+        if (scorer.type == TItemType::Integer)
+          AddBand(scorer.counts, pass.count, ToSmallInt(double(st.integer(pass.column))),
+                  scorer.higher, rowScore, rowGrade, rowSex);
+        else
+          AddBand(scorer.reals, pass.real, float(st.real(pass.column)), scorer.higher, rowScore,
+                  rowGrade, rowSex);
+      }
     }
   }
-  constexpr std::int16_t kIntTop = std::numeric_limits<std::int16_t>::max();
-  constexpr std::int16_t kIntBottom = std::numeric_limits<std::int16_t>::min();
-  BuildPass<std::int16_t>(
-      rows, FLungScore, [](const TStandardRow& r) { return r.lung; }, kIntTop, kIntBottom);
-  BuildPass<std::int16_t>(
-      rows, FOneMinuteScore, [](const TStandardRow& r) { return r.bodyUp; }, kIntTop, kIntBottom);
-  BuildPass<float>(
-      rows, FJumpScore, [](const TStandardRow& r) { return r.jump; }, kMaxSingle, -kMaxSingle);
-  BuildPass<float>(
-      rows, FQianQuScore, [](const TStandardRow& r) { return r.qianQu; }, kMaxSingle, -kMaxSingle);
-  BuildPass<float>(
-      rows, FM50Score, [](const TStandardRow& r) { return r.m50; }, -kMaxSingle, kMaxSingle);
-  BuildPass<float>(
-      rows, FM8001KScore, [](const TStandardRow& r) { return r.m1000; }, -kMaxSingle, kMaxSingle);
 
   {
     TStatement st = db.prepare(QStringLiteral("Select * From BMIStandard Order By ID"));
@@ -198,19 +235,19 @@ void TCalc::LoadStandards(TDatabase& db) {
     }
   }
 
-  const auto loadAdditions = [&db](int type, auto& scorer) {
+  for (TItemScorer& scorer : FScorers) {
+    if (!scorer.bonus) continue;
     TStatement st = db.prepare(
-        QStringLiteral("Select * From AdditionStandard Where ScoreType=%1 Order By ID").arg(type));
+        QStringLiteral("Select * From AdditionStandard Where ScoreType=:Type Order By ID"));
+    st.bind(QStringLiteral(":Type"), MeasuredItem(scorer.item).bonusType);
     const int sex = Column(st, "Sex"), score = Column(st, "Score"),
               begin = Column(st, "BeginRange"), end = Column(st, "EndRange");
     while (st.step()) {
-      scorer.AddAddition(TIntStandard(ToSmallInt(double(st.integer(end))),
-                                      ToSmallInt(double(st.integer(begin))), Byte(st, score), 0,
-                                      Byte(st, sex)));
+      scorer.bonusRows.push_back(TIntStandard(ToSmallInt(double(st.integer(end))),
+                                              ToSmallInt(double(st.integer(begin))),
+                                              Byte(st, score), 0, Byte(st, sex)));
     }
-  };
-  loadAdditions(0, FM8001KScore);
-  loadAdditions(1, FOneMinuteScore);
+  }
 }
 
 std::uint8_t TCalc::BmiScore(float height, float weight, std::uint8_t sex,
@@ -225,13 +262,9 @@ TResult TCalc::Calc(const TScoreInput& in) const {
   TResult r;
   r.measured = m;
   TItemScores& s = r.scores;
-  s.sLung = FLungScore.Calc(m.lung, in.sex, in.grade);
-  s.so = FOneMinuteScore.Calc(m.oneMinute, in.sex, in.grade);
-  s.sm5 = FM50Score.Calc(m.m50, in.sex, in.grade);
-  s.sm8 = FM8001KScore.Calc(m.m8001K, in.sex, in.grade);
-  s.sj = FJumpScore.Calc(m.jump, in.sex, in.grade);
-  s.sq = FQianQuScore.Calc(m.qianQu, in.sex, in.grade);
-  s.shw = BmiScore(m.height, m.weight, in.sex, in.grade);
+  for (const TItemScorer& scorer : FScorers)
+    s[scorer.item] = scorer.Score(m[scorer.item], in.sex, in.grade);
+  if (FScoresBmi) s[FBmiItem] = BmiScore(m[TItem::Height], m[TItem::Weight], in.sex, in.grade);
   // In hundredths, exactly; bonuses above 100 and the award are added unweighted.
   const int hundredths = WeightedHundredths(s) + 100 * (BonusPoints(s) + in.award);
   r.score = double(hundredths) / 100.0;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "core/scoring/result.h"
 #include "core/scoring/standard.h"
@@ -16,9 +17,9 @@ struct TScoreInput {
   std::uint8_t award = 0;  // points added to the total unweighted
 };
 
-// Turns one student's measured values into the seven item scores, the total and the rating.
-// Reads the standard tables once, when created; then scores any number of students, from any
-// number of threads (scoring changes nothing in it).
+// Turns one student's measured values into the item scores, the total and the rating, each item
+// as its catalogue row says (items.h). Reads the standard tables once, when created; then scores
+// any number of students, from any number of threads (scoring changes nothing in it).
 class TCalc {
  public:
   // Loads the standards through db. Throws TError("加载标准发生错误") when they cannot be read.
@@ -39,15 +40,26 @@ class TCalc {
   static const QString& RatingOfTenths(long long tenths);
 
  private:
+  // An item scored from its column of the Standard table, with its bonus rows.
+  struct TItemScorer {
+    explicit TItemScorer(const TMeasuredItem& item);
+    std::uint8_t Score(float value, std::uint8_t sex, std::uint8_t grade) const;
+
+    TItem item;
+    TItemType type;
+    bool higher;
+    bool bonus;
+    TBandScore<std::int16_t> counts;  // the bands of an integer item
+    TBandScore<float> reals;          // the bands of the others
+    std::vector<TIntStandard> bonusRows;
+  };
+
   void LoadStandards(TDatabase& db);
 
-  TLungScore FLungScore;
-  TOneMinuteScore FOneMinuteScore;
-  TM50Score FM50Score;
-  TM8001KScore FM8001KScore;
-  TJumpScore FJumpScore;
-  TJumpScore FQianQuScore;
-  TBMIScore FBMIScore;
+  std::vector<TItemScorer> FScorers;
+  TBandScore<float> FBMIScore{TBandEnds::Closed, true};
+  bool FScoresBmi = false;
+  TItem FBmiItem = TItem::Weight;  // the item that holds the BMI score
 };
 
 // A stored total as whole points: truncated toward zero, a byte (an award that lifts the total
@@ -81,10 +93,10 @@ QString TenthsText(long long tenths);
 // decimal.
 double BmiValue(double heightCm, double weightKg);
 
-// The item scores weighted, in hundredths, without bonus points: the standard's weights, kept
-// here only.
+// The item scores weighted, in hundredths, without bonus points: the catalogue's weights.
 int WeightedHundredths(const TItemScores& scores);
-// The bonus points of the run and the one-minute item: their points above 100.
+// The bonus points of the items with bonus rows (the run and the one-minute item): their
+// points above 100.
 int BonusPoints(const TItemScores& scores);
 
 // The total with one decimal, as "%.1f" writes it: halves away from zero (99.25 shows 99.3).

@@ -112,7 +112,11 @@ struct TYearRow {
 
 TYearRow YearRow(QByteArrayView code, TResult result) {
   TYearRow row{code, std::move(result)};
-  row.result.measured.m8001K = float(RoundRunTime(row.result.measured.m8001K));
+  for (const TMeasuredItem& item : kMeasuredItems)
+    if (item.type == TItemType::RunTime) {
+      float& value = row.result.measured[item.item];
+      value = float(TRunTime(value).Stored());
+    }
   return row;
 }
 
@@ -273,22 +277,22 @@ int LatestYearWithTermResults(const QStringList& storedTermCodes) {
   return latest;
 }
 
-double RoundRunTime(float minSec) { return TRunTime(minSec).Stored(); }
-
 TMergeScoreHelper::TMergeScoreHelper(TDatabase& db) : FCalc(db) {}
 
 TResult TMergeScoreHelper::Calc() const {
   TMeasured m;
   if (FTermCount == 2) {
-    const std::uint8_t second = FCalc.BmiScore(FTerm2.height, FTerm2.weight, FSex, FGrade);
-    const bool takeSecond = second > FCalc.BmiScore(FTerm1.height, FTerm1.weight, FSex, FGrade);
-    m.height = takeSecond ? FTerm2.height : FTerm1.height;
-    m.weight = takeSecond ? FTerm2.weight : FTerm1.weight;
+    const std::uint8_t second =
+        FCalc.BmiScore(FTerm2[TItem::Height], FTerm2[TItem::Weight], FSex, FGrade);
+    const bool takeSecond =
+        second > FCalc.BmiScore(FTerm1[TItem::Height], FTerm1[TItem::Weight], FSex, FGrade);
     for (const TMeasuredItem& item : MeasuredItems()) {
-      if (item.better == TBetter::BmiPair) continue;
+      if (item.better == TBetter::BmiPair) {
+        m[item.item] = takeSecond ? FTerm2[item.item] : FTerm1[item.item];
+        continue;
+      }
       SetItemValue(m, item.item,
-                   Better(ItemValue(FTerm1, item.item), ItemValue(FTerm2, item.item),
-                          item.better == TBetter::Lower));
+                   Better(FTerm1[item.item], FTerm2[item.item], item.better == TBetter::Lower));
     }
   } else {
     m = FTerm1;

@@ -93,6 +93,3 @@ const QString& NothingToMergeText();
 int LatestYearWithTermResults(const QStringList& storedTermCodes);
 // The term codes that have term results, which the merge offers by their years.
 QStringList StoredTermCodes(TDatabase& db);
-
-// Minutes.seconds kept to two decimals, halves to even.
-double RoundRunTime(float minSec);

@@ -3,31 +3,31 @@
 // One term, year or retest result as the result tables keep it.
 
 #include <QString>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
-// The eight measured values, in the order the result tables keep them; 0 is not tested.
+#include "core/scoring/items.h"
+
+// The measured values by item; 0 is not tested. An integer item (see TItemType) holds a whole
+// number within its 16 bits, which a single holds exactly.
 struct TMeasured {
-  float height = 0;       // cm
-  float weight = 0;       // kg
-  std::int16_t lung = 0;  // ml
-  float m50 = 0;          // s
-  float jump = 0;         // m
-  float qianQu = 0;       // cm
-  float m8001K = 0;       // minutes.seconds: 3.45 is 3'45"
-  std::int16_t oneMinute = 0;
+  std::array<float, kMeasuredItemCount> values{};
+
+  float& operator[](TItem item) { return values[std::size_t(item)]; }
+  float operator[](TItem item) const { return values[std::size_t(item)]; }
 };
 
-// The seven item scores (SHW is the BMI score); the run and the one-minute item include their
-// bonus points above 100.
-struct TItemScores {
-  std::int16_t shw = 0;
-  std::int16_t sLung = 0;
-  std::int16_t sm5 = 0;
-  std::int16_t sj = 0;
-  std::int16_t sq = 0;
-  std::int16_t sm8 = 0;
-  std::int16_t so = 0;
+// Sets the item's value: a real as a single, an integer item its whole part cut to 16 bits.
+void SetItemValue(TMeasured& m, TItem item, double value);
 
+// The item scores by item (the BMI score is the weight's, the height has none); the items with
+// bonus points (the run and the one-minute item) include them above 100.
+struct TItemScores {
+  std::array<std::int16_t, kMeasuredItemCount> values{};
+
+  std::int16_t& operator[](TItem item) { return values[std::size_t(item)]; }
+  std::int16_t operator[](TItem item) const { return values[std::size_t(item)]; }
   bool operator==(const TItemScores&) const = default;
 };
 

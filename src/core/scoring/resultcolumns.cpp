@@ -10,36 +10,26 @@
 
 namespace {
 
-// The columns in the order of the tables; a column's place in the row of a part is its number
-// here less the part's first number.
-enum TColumn : int {
-  kHeight,
-  kWeight,
-  kLung,
-  kM50,
-  kJump,
-  kQianQu,
-  kM8001K,
-  kOneMinute,
-  kSHW,
-  kSLung,
-  kSM5,
-  kSJ,
-  kSQ,
-  kSM8,
-  kSO,
-  kScore,
-  kScoreGrade,
-  kColumnCount
-};
+constexpr int ScoredItemCount() {
+  int n = 0;
+  for (const TMeasuredItem& item : kMeasuredItems) n += item.scoreColumn ? 1 : 0;
+  return n;
+}
 
-static_assert(kSHW == kMeasuredItemCount, "the measured columns are the catalogue's items");
+// The columns in the order of the tables: the items' values, the scores of the items that have
+// one, the total and its rating. A column's place in the row of a part is its number here less
+// the part's first number.
+constexpr int kFirstValue = 0;
+constexpr int kFirstScore = kMeasuredItemCount;
+constexpr int kScore = kFirstScore + ScoredItemCount();
+constexpr int kScoreGrade = kScore + 1;
+constexpr int kColumnCount = kScoreGrade + 1;
 
 // The column names: the items' columns, their scores' columns, the total and its rating.
 const std::array<const char*, kColumnCount>& Names() {
   static const std::array<const char*, kColumnCount> names = [] {
     std::array<const char*, kColumnCount> n{};
-    int score = kSHW;
+    int score = kFirstScore;
     for (const TMeasuredItem& item : MeasuredItems()) {
       n[std::size_t(item.item)] = item.column;
       if (item.scoreColumn) n[std::size_t(score++)] = item.scoreColumn;
@@ -52,7 +42,7 @@ const std::array<const char*, kColumnCount>& Names() {
 }
 
 bool IsIntegerColumn(int column) {
-  if (column < kSHW) return MeasuredItems()[std::size_t(column)].type == TItemType::Integer;
+  if (column < kFirstScore) return MeasuredItems()[std::size_t(column)].type == TItemType::Integer;
   return column < kScore;
 }
 
@@ -64,15 +54,15 @@ struct TRange {
 TRange RangeOf(TResultPart part) {
   switch (part) {
     case TResultPart::Measured:
-      return {kHeight, kSHW};
+      return {kFirstValue, kFirstScore};
     case TResultPart::Scores:
-      return {kSHW, kColumnCount};
+      return {kFirstScore, kColumnCount};
     case TResultPart::Total:
       return {kScore, kColumnCount};
     case TResultPart::All:
       break;
   }
-  return {kHeight, kColumnCount};
+  return {kFirstValue, kColumnCount};
 }
 
 bool Has(TRange r, int column) { return column >= r.begin && column < r.end; }
@@ -190,16 +180,11 @@ QString ResultGridColumns(const QString& alias) {
 void ReadResult(const TStatement& st, int first, TResultPart part, TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the row's column of TColumn 0
-  if (Has(range, kHeight)) r.measured = ReadMeasured(st, at + kHeight);
-  if (Has(range, kSHW)) {
-    TItemScores& s = r.scores;
-    s.shw = SmallInt(st, at + kSHW);
-    s.sLung = SmallInt(st, at + kSLung);
-    s.sm5 = SmallInt(st, at + kSM5);
-    s.sj = SmallInt(st, at + kSJ);
-    s.sq = SmallInt(st, at + kSQ);
-    s.sm8 = SmallInt(st, at + kSM8);
-    s.so = SmallInt(st, at + kSO);
+  if (Has(range, kFirstValue)) r.measured = ReadMeasured(st, at + kFirstValue);
+  if (Has(range, kFirstScore)) {
+    int column = at + kFirstScore;
+    for (const TMeasuredItem& item : kMeasuredItems)
+      if (item.scoreColumn) r.scores[item.item] = SmallInt(st, column++);
   }
   if (!Has(range, kScore)) return;
   r.score = st.real(at + kScore);
@@ -210,15 +195,14 @@ TMeasured ReadMeasured(const TStatement& st, int first) {
   TMeasured m;
   for (const TMeasuredItem& item : MeasuredItems()) {
     const int column = first + int(item.item);
-    SetItemValue(m, item.item,
-                 item.type == TItemType::Integer ? SmallInt(st, column) : Real(st, column));
+    m[item.item] = item.type == TItemType::Integer ? float(SmallInt(st, column)) : Real(st, column);
   }
   return m;
 }
 
 bool StoredScoresWellFormed(const TStatement& st, int first) {
-  const int at = first - kSHW;
-  for (int c = kSHW; c <= kSO; ++c) {
+  const int at = first - kFirstScore;
+  for (int c = kFirstScore; c < kScore; ++c) {
     if (st.columnType(at + c) != TStatement::TColumnType::Integer) return false;
     const qint64 v = st.integer(at + c);
     if (v < 0 || v > 255) return false;
@@ -230,25 +214,20 @@ bool StoredScoresWellFormed(const TStatement& st, int first) {
 void BindResult(TStatement& st, int first, TResultPart part, const TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the parameter of TColumn 0
-  if (Has(range, kHeight)) {
-    for (const TMeasuredItem& item : MeasuredItems()) {
-      const int parameter = at + kHeight + int(item.item);
-      const double value = ItemValue(r.measured, item.item);
+  if (Has(range, kFirstValue)) {
+    for (const TMeasuredItem& item : kMeasuredItems) {
+      const int parameter = at + kFirstValue + int(item.item);
+      const float value = r.measured[item.item];
       if (item.type == TItemType::Integer)
         st.bindInt(parameter, int(value));
       else
-        st.bindDouble(parameter, StoredReal(float(value)));
+        st.bindDouble(parameter, StoredReal(value));
     }
   }
-  if (Has(range, kSHW)) {
-    const TItemScores& s = r.scores;
-    st.bindInt(at + kSHW, s.shw);
-    st.bindInt(at + kSLung, s.sLung);
-    st.bindInt(at + kSM5, s.sm5);
-    st.bindInt(at + kSJ, s.sj);
-    st.bindInt(at + kSQ, s.sq);
-    st.bindInt(at + kSM8, s.sm8);
-    st.bindInt(at + kSO, s.so);
+  if (Has(range, kFirstScore)) {
+    int parameter = at + kFirstScore;
+    for (const TMeasuredItem& item : kMeasuredItems)
+      if (item.scoreColumn) st.bindInt(parameter++, r.scores[item.item]);
   }
   if (!Has(range, kScore)) return;
   st.bindDouble(at + kScore, r.score);

@@ -118,26 +118,30 @@ class TBandIndex {
   std::array<std::uint16_t, kCapacity> FRow{};
 };
 
-// The rows of one item. Rows of another sex or grade never apply, so each lookup searches only
-// the rows of its own sex and grade; their relative ID order is kept, which keeps the
+// The bands of one item. Rows of another sex or grade never apply, so each lookup searches
+// only the rows of its own sex and grade; their relative ID order is kept, which keeps the
 // "first row that applies" of the full list.
 template <typename T>
-class TBaseScore {
+class TBandScore {
  public:
-  virtual ~TBaseScore() = default;
-  virtual std::uint8_t Calc(T pResult, std::uint8_t pSex, std::uint8_t pGrade) const = 0;
+  // gradeZeroServesAll: a row of grade 0 applies to every grade (the BMI bands).
+  explicit TBandScore(TBandEnds ends, bool gradeZeroServesAll = false)
+      : FEnds(ends), FGradeZeroServesAll(gradeZeroServesAll) {}
 
   void AddStandard(const TStandard<T>& row) { AddToGroups(row); }
 
- protected:
-  // gradeZeroServesAll: a row of grade 0 applies to every grade (the BMI bands).
-  explicit TBaseScore(TBandEnds ends, bool gradeZeroServesAll = false)
-      : FEnds(ends), FGradeZeroServesAll(gradeZeroServesAll) {}
+  // The score of the row that applies; 0 for a value of 0 (not tested) or without a row.
+  std::uint8_t Calc(T value, std::uint8_t sex, std::uint8_t grade) const {
+    if (value == 0) return 0;
+    const TStandard<T>* row = RowFor(value, sex, grade);
+    return row ? row->Score() : 0;
+  }
 
   // The rows of one sex and grade in ID order; empty when there are none.
   const std::vector<TStandard<T>>& RowsOf(std::uint8_t sex, std::uint8_t grade) const {
+    static const std::vector<TStandard<T>> none;
     const TGroup* g = GroupFor(sex, grade);
-    return g ? g->rows : FEmpty;
+    return g ? g->rows : none;
   }
 
   // The row that applies to a value for a sex and grade (see TBandEnds), or nullptr.
@@ -230,64 +234,12 @@ class TBaseScore {
   }();
   TBandEnds FEnds;
   bool FGradeZeroServesAll;
-  const std::vector<TStandard<T>> FEmpty;
 };
 
-// Higher is better: Min <= value < Max, first to last.
-class TLungScore final : public TBaseScore<std::int16_t> {
- public:
-  TLungScore() : TBaseScore(TBandEnds::FromMin) {}
-  std::uint8_t Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-};
-
-// Pull-ups / sit-ups: as vital capacity, plus a bonus counted from the 100-point count.
-class TOneMinuteScore final : public TBaseScore<std::int16_t> {
- public:
-  TOneMinuteScore() : TBaseScore(TBandEnds::FromMin) {}
-  std::uint8_t Calc(std::int16_t pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-  // Bonus rows: Min <= margin < Max, sex compared, grade not.
-  void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
-
- private:
-  std::vector<TIntStandard> FAddition;
-};
-
-// Standing long jump and sit-and-reach: Min <= value < Max, first to last.
-class TJumpScore final : public TBaseScore<float> {
- public:
-  TJumpScore() : TBaseScore(TBandEnds::FromMin) {}
-  std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-};
-
-// Lower is better: Max < value <= Min, last to first.
-class TM50Score final : public TBaseScore<float> {
- public:
-  TM50Score() : TBaseScore(TBandEnds::ToMin) {}
-  std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-};
-
-// 800/1000 m in minutes.seconds: as 50 m, plus a bonus for the whole seconds by which the time
-// beats the 100-point limit of the student's sex and grade.
-class TM8001KScore final : public TBaseScore<float> {
- public:
-  TM8001KScore() : TBaseScore(TBandEnds::ToMin) {}
-  std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-  void AddAddition(const TIntStandard& row) { FAddition.push_back(row); }
-
- private:
-  std::vector<TIntStandard> FAddition;
-};
-
-// BMI: Min <= value <= Max, first to last; rows of grade 0 serve every grade.
-class TBMIScore final : public TBaseScore<float> {
- public:
-  TBMIScore() : TBaseScore<float>(TBandEnds::Closed, true) {}
-  std::uint8_t Calc(float pResult, std::uint8_t pSex, std::uint8_t pGrade) const override;
-};
-
-// Seconds of a time written minutes.seconds (3.45 is 225 s). The value is taken to 1/100 s
-// first, so that a single-precision 3.45 (3.4500000477) does not become 224.99 s.
-double MinSecToSeconds(double minSec);
+// The score of a count or a run time with its bonus points: the bonus rows' Min <= margin <
+// Max, sex compared, grade not, added to a score of 100.
+std::uint8_t AddBonus(const std::vector<TIntStandard>& rows, std::uint8_t score,
+                      std::int16_t margin, std::uint8_t sex);
 
 // A 16-bit measured value from a stored number, saturated instead of wrapped.
 std::int16_t ToSmallInt(double value);

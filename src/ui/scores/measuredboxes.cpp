@@ -65,8 +65,7 @@ TMeasured TMeasuredBoxes::values() const {
 }
 
 void TMeasuredBoxes::setValues(const TMeasured& v) {
-  for (std::size_t i = 0; i < FBoxes.size(); ++i)
-    FBoxes[i]->setValue(ItemValue(v, EntryItem(i).item));
+  for (std::size_t i = 0; i < FBoxes.size(); ++i) FBoxes[i]->setValue(v[EntryItem(i).item]);
 }
 
 void TMeasuredBoxes::clear() {

@@ -154,10 +154,10 @@ TEST_F(ScoresTest, LookupAndLoad) {
 
   const auto v = LoadTermValues(db, QStringLiteral("S01"), QStringLiteral("2023-2024-2"));
   ASSERT_TRUE(v);
-  EXPECT_FLOAT_EQ(v->height, 175.5f);
-  EXPECT_EQ(v->lung, 4200);
-  EXPECT_FLOAT_EQ(v->m8001K, 3.45f);
-  EXPECT_EQ(v->oneMinute, 12);
+  EXPECT_FLOAT_EQ((*v)[TItem::Height], 175.5f);
+  EXPECT_EQ((*v)[TItem::Lung], 4200);
+  EXPECT_FLOAT_EQ((*v)[TItem::Run], 3.45f);
+  EXPECT_EQ((*v)[TItem::OneMinute], 12);
   EXPECT_FALSE(LoadTermValues(db, QStringLiteral("S01"), QStringLiteral("2022-2023-1")));
   const auto row = FindTermRow(db, QStringLiteral("S01"), QStringLiteral("2024-2025-1"));
   ASSERT_TRUE(row);
@@ -167,14 +167,14 @@ TEST_F(ScoresTest, LookupAndLoad) {
 TEST_F(ScoresTest, WriteInsertsScoredAndUpdateKeepsTheBonus) {
   TCalc calc(db);
   TMeasured v;
-  v.height = 170.04f;  // stored as 170.0
-  v.weight = 60;
-  v.lung = 4000;
-  v.m50 = 7.2f;
-  v.jump = 2.456f;  // stored as 2.46
-  v.qianQu = 12;
-  v.m8001K = 3.5f;
-  v.oneMinute = 10;
+  v[TItem::Height] = 170.04f;  // stored as 170.0
+  v[TItem::Weight] = 60;
+  v[TItem::Lung] = 4000;
+  v[TItem::M50] = 7.2f;
+  v[TItem::Jump] = 2.456f;  // stored as 2.46
+  v[TItem::QianQu] = 12;
+  v[TItem::Run] = 3.5f;
+  v[TItem::OneMinute] = 10;
   const QDateTime now(QDate(2024, 10, 5), QTime(9, 30));
   const QString term = QStringLiteral("2023-2024-2");
   WriteTermScore(db, calc, QStringLiteral(" S03 "), term, 32, 1, v, std::nullopt, now);
@@ -264,14 +264,14 @@ TEST_F(ScoresTest, StoredYearsAndRanges) {
   EXPECT_EQ(StoredScoreYears(db), (std::vector<int>{2022, 2024}));
 
   TMeasured ok;
-  ok.height = 170;
-  ok.weight = 60;
-  ok.lung = 3000;
-  ok.m50 = 7.5f;
-  ok.jump = 2.1f;
-  ok.qianQu = -5;
-  ok.m8001K = 3.59f;
-  ok.oneMinute = 10;
+  ok[TItem::Height] = 170;
+  ok[TItem::Weight] = 60;
+  ok[TItem::Lung] = 3000;
+  ok[TItem::M50] = 7.5f;
+  ok[TItem::Jump] = 2.1f;
+  ok[TItem::QianQu] = -5;
+  ok[TItem::Run] = 3.59f;
+  ok[TItem::OneMinute] = 10;
   EXPECT_EQ(OutOfRangeItems(db, ok), QStringList());
   EXPECT_EQ(OutOfRangeItems(db, TMeasured{}), QStringList()) << "0 means not tested";
   struct TCase {
@@ -279,14 +279,14 @@ TEST_F(ScoresTest, StoredYearsAndRanges) {
     const char* item;
   };
   const TCase cases[] = {
-      {[](TMeasured& v) { v.height = 300; }, "身高"},
-      {[](TMeasured& v) { v.weight = 10; }, "体重"},
-      {[](TMeasured& v) { v.lung = 12000; }, "肺活量"},
-      {[](TMeasured& v) { v.m50 = 25; }, "50米跑"},
-      {[](TMeasured& v) { v.m8001K = 3.75f; }, "800米跑/1000米跑"},  // 75 seconds
-      {[](TMeasured& v) { v.jump = 4.5f; }, "立定跳远"},
-      {[](TMeasured& v) { v.qianQu = -31; }, "坐位体前屈"},
-      {[](TMeasured& v) { v.oneMinute = 100; }, "仰卧起坐/引体向上"},
+      {[](TMeasured& v) { v[TItem::Height] = 300; }, "身高"},
+      {[](TMeasured& v) { v[TItem::Weight] = 10; }, "体重"},
+      {[](TMeasured& v) { v[TItem::Lung] = 12000; }, "肺活量"},
+      {[](TMeasured& v) { v[TItem::M50] = 25; }, "50米跑"},
+      {[](TMeasured& v) { v[TItem::Run] = 3.75f; }, "800米跑/1000米跑"},  // 75 seconds
+      {[](TMeasured& v) { v[TItem::Jump] = 4.5f; }, "立定跳远"},
+      {[](TMeasured& v) { v[TItem::QianQu] = -31; }, "坐位体前屈"},
+      {[](TMeasured& v) { v[TItem::OneMinute] = 100; }, "仰卧起坐/引体向上"},
   };
   for (const TCase& c : cases) {
     TMeasured v = ok;

@@ -35,21 +35,21 @@ constexpr int kYear = 2024;
 // A girl of grade 31 who does well everywhere, and one who does badly.
 TMeasured GoodValues() {
   TMeasured v;
-  v.height = 160;
-  v.weight = 50;
-  v.lung = 3400;
-  v.m50 = 7.8f;
-  v.jump = 2.05f;
-  v.qianQu = 22;
-  v.m8001K = 3.25f;
-  v.oneMinute = 55;
+  v[TItem::Height] = 160;
+  v[TItem::Weight] = 50;
+  v[TItem::Lung] = 3400;
+  v[TItem::M50] = 7.8f;
+  v[TItem::Jump] = 2.05f;
+  v[TItem::QianQu] = 22;
+  v[TItem::Run] = 3.25f;
+  v[TItem::OneMinute] = 55;
   return v;
 }
 
 TMeasured PoorValues() {
   TMeasured v;
-  v.height = 160;
-  v.weight = 50;
+  v[TItem::Height] = 160;
+  v[TItem::Weight] = 50;
   return v;
 }
 
@@ -94,7 +94,7 @@ class TestStatusTest : public ::testing::Test {
 // not the shown tenth.
 TEST_F(TestStatusTest, RetestStoresTheTotalAsATermResultDoes) {
   TMeasured v = GoodValues();
-  v.lung = 3100;  // 95 points, so that the total has hundredths
+  v[TItem::Lung] = 3100;  // 95 points, so that the total has hundredths
   const TResult expected = ScoreTermValues(TCalc(db), 31, 0, v);
   ASSERT_NE(std::llround(expected.score * 100) % 10, 0);
   TCalc calc(db);
@@ -416,7 +416,7 @@ TEST_F(TestStatusTest, ImportsMarkFaultyRowsAndStoreCleanOnes) {
     ASSERT_FALSE(store.HasError());
     ASSERT_NO_THROW(store.Storage());
     EXPECT_TRUE(Year("S04").endsWith(QStringLiteral(" 1")));
-    EXPECT_FLOAT_EQ(LoadRetestValues(db, "S04", kYear)->jump, g.jump);
+    EXPECT_FLOAT_EQ((*LoadRetestValues(db, "S04", kYear))[TItem::Jump], g[TItem::Jump]);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/common/error.h"
 #include "core/data/database.h"
 #include "core/scoring/calc.h"
+#include "core/scoring/runtime.h"
 #include "standardtables.h"
 #include "testhome.h"
 
@@ -411,8 +412,8 @@ TEST_F(CalcTest, SetMeasuredSetsEveryValue) {
                                  c.QianQu(), c.M8001K(), double(c.OneMinute())}),
             (std::vector<double>{170, 60, 3800, 7.7f, 2.43f, 19.4f, 4.15f, 11}));
   const TMeasured back = c.Measured();
-  EXPECT_EQ(back.lung, 3800);
-  EXPECT_EQ(back.m8001K, 4.15f);
+  EXPECT_EQ(back[TItem::Lung], 3800);
+  EXPECT_EQ(back[TItem::Run], 4.15f);
   // The bonus points above 100 are readable apart.
   c.setMeasured({0, 0, 0, 0, 0, 0, 2.55f, 26});
   c.Calc();
@@ -471,10 +472,10 @@ TEST(StoredRealTest, TheDoubleOfTheShortestText) {
 }
 
 TEST(MinSec, SecondsOfAMinutesSecondsValue) {
-  EXPECT_DOUBLE_EQ(MinSecToSeconds(3.45f), 225);
-  EXPECT_DOUBLE_EQ(MinSecToSeconds(4.0f), 240);
-  EXPECT_DOUBLE_EQ(MinSecToSeconds(3.59f), 239);
-  EXPECT_DOUBLE_EQ(MinSecToSeconds(2.55f), 175);
+  EXPECT_DOUBLE_EQ(TRunTime(3.45f).Seconds(), 225);
+  EXPECT_DOUBLE_EQ(TRunTime(4.0f).Seconds(), 240);
+  EXPECT_DOUBLE_EQ(TRunTime(3.59f).Seconds(), 239);
+  EXPECT_DOUBLE_EQ(TRunTime(2.55f).Seconds(), 175);
 }
 
 TEST(CalcLoad, UnreadableStandardsFailWithTheFixedText) {
@@ -494,7 +495,7 @@ TEST(CalcLoad, UnreadableStandardsFailWithTheFixedText) {
 namespace {
 
 TEST(Scorers, SharedBmiBoundGoesToTheFirstRowAndGradeZeroServesAll) {
-  TBMIScore s;
+  TBandScore<float> s(TBandEnds::Closed, true);           // as the BMI bands
   s.AddStandard(TRealStandard(24.0f, 18.5f, 100, 0, 1));  // every grade
   s.AddStandard(TRealStandard(28.0f, 24.0f, 80, 0, 1));   // shares 24.0
   s.AddStandard(TRealStandard(30.0f, 10.0f, 60, 32, 1));  // grade 32 only, after the others
@@ -509,8 +510,8 @@ TEST(Scorers, SharedBmiBoundGoesToTheFirstRowAndGradeZeroServesAll) {
 // Overlapping bands keep the row order's rule (first row, or last for the timed items); gaps,
 // ends and values no band holds give 0 whether or not the bands overlap.
 TEST(Scorers, OverlapsGapsAndEndsOfBands) {
-  TLungScore disjoint, overlapping;
-  for (TLungScore* s : {&disjoint, &overlapping}) {
+  TBandScore<std::int16_t> disjoint(TBandEnds::FromMin), overlapping(TBandEnds::FromMin);
+  for (TBandScore<std::int16_t>* s : {&disjoint, &overlapping}) {
     s->AddStandard(TIntStandard(4000, 3000, 80, 31, 1));
     s->AddStandard(TIntStandard(2000, 1000, 60, 31, 1));
   }
@@ -525,7 +526,7 @@ TEST(Scorers, OverlapsGapsAndEndsOfBands) {
     EXPECT_EQ(overlapping.Calc(c.value, 1, 31), c.overlapping) << c.value;
   }
 
-  TM50Score run;
+  TBandScore<float> run(TBandEnds::ToMin);
   run.AddStandard(TRealStandard(7.0f, 8.0f, 90, 31, 1));  // 7.0 < value <= 8.0
   run.AddStandard(TRealStandard(7.5f, 9.0f, 80, 31, 1));  // overlaps: the later row wins
   EXPECT_EQ(run.Calc(7.2f, 1, 31), 90);
@@ -533,7 +534,7 @@ TEST(Scorers, OverlapsGapsAndEndsOfBands) {
   EXPECT_EQ(run.Calc(7.0f, 1, 31), 0);
   EXPECT_EQ(run.Calc(9.0f, 1, 31), 80);
 
-  TJumpScore jump;
+  TBandScore<float> jump(TBandEnds::FromMin);
   jump.AddStandard(TRealStandard(3.0f, 2.0f, 100, 31, 1));
   jump.AddStandard(TRealStandard(2.0f, 2.0f, 95, 31, 1));  // empty: never applies
   jump.AddStandard(TRealStandard(2.0f, 1.0f, 90, 31, 1));
@@ -545,7 +546,7 @@ TEST(Scorers, OverlapsGapsAndEndsOfBands) {
 }
 
 TEST(Scorers, RowsOfOtherSexesAndGradesNeverApply) {
-  TLungScore s;
+  TBandScore<std::int16_t> s(TBandEnds::FromMin);
   s.AddStandard(TIntStandard(32767, 3000, 100, 31, 1));
   s.AddStandard(TIntStandard(3000, 2000, 10, 31, 1));
   s.AddStandard(TIntStandard(2000, -32768, 0, 31, 1));

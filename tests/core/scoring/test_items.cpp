@@ -43,9 +43,10 @@ TEST_F(ItemCatalogueTest, EveryResultTableHoldsEachItemAndItsScoreWithTheirTypes
       const QString expected =
           item.type == TItemType::Integer ? QStringLiteral("INTEGER") : QStringLiteral("REAL");
       EXPECT_EQ(types.value(column), expected) << table << " " << item.column;
-      if (item.scoreColumn)
+      if (item.scoreColumn) {
         EXPECT_EQ(types.value(QLatin1String(item.scoreColumn)), QStringLiteral("INTEGER"))
             << table << " " << item.scoreColumn;
+      }
     }
   }
   // The result columns are the catalogue's, in its order.
@@ -60,6 +61,50 @@ TEST_F(ItemCatalogueTest, EachItemHasOneRangeRuleUnderItsName) {
   while (st.step()) names << st.text(0);
   for (const TMeasuredItem& item : MeasuredItems())
     EXPECT_EQ(names.count(QString::fromUtf8(item.name)), 1) << item.column;
+}
+
+// Each score's description against the score tables: its Standard column with the item's type,
+// the way its limits run (the 100-point limit beyond the lowest score's when higher is better),
+// its bonus rows for both sexes, and the BMI pair's table.
+TEST_F(ItemCatalogueTest, EachScoreIsDescribedByTheScoreTables) {
+  const QHash<QString, QString> standard = DeclaredTypes(QStringLiteral("Standard"));
+  int bmiScores = 0;
+  for (const TMeasuredItem& item : MeasuredItems()) {
+    if (item.better == TBetter::BmiPair && item.scoreColumn) ++bmiScores;
+    if (!item.standardColumn) continue;
+    const QString column = QLatin1String(item.standardColumn);
+    EXPECT_EQ(standard.value(column),
+              item.type == TItemType::Integer ? QStringLiteral("INTEGER") : QStringLiteral("REAL"))
+        << item.column;
+    TStatement st = db.prepare(
+        QStringLiteral("Select Sex, StudentGrade, Score, %1 From Standard "
+                       "Where Score In (100, (Select Min(Score) From Standard)) Order By ID")
+            .arg(column));
+    QHash<QString, double> best, worst;
+    while (st.step()) {
+      const QString group = st.text(0) + QLatin1Char('/') + st.text(1);
+      (st.integer(2) == 100 ? best : worst).insert(group, st.real(3));
+    }
+    ASSERT_FALSE(best.isEmpty()) << item.column;
+    for (auto it = best.cbegin(); it != best.cend(); ++it) {
+      ASSERT_TRUE(worst.contains(it.key())) << item.column << " " << it.key().toStdString();
+      if (item.better == TBetter::Higher)
+        EXPECT_GT(it.value(), worst.value(it.key())) << item.column;
+      else
+        EXPECT_LT(it.value(), worst.value(it.key())) << item.column;
+    }
+    if (item.bonusType < 0) continue;
+    for (int sex : {0, 1}) {
+      TStatement bonus = db.prepare(QStringLiteral(
+          "Select Count(*) From AdditionStandard Where ScoreType=:T And Sex=:S And Score>0"));
+      bonus.bind(QStringLiteral(":T"), item.bonusType);
+      bonus.bind(QStringLiteral(":S"), sex);
+      ASSERT_TRUE(bonus.step());
+      EXPECT_GT(bonus.integer(0), 0) << item.column << " sex " << sex;
+    }
+  }
+  EXPECT_EQ(bmiScores, 1);
+  EXPECT_FALSE(DeclaredTypes(QStringLiteral("BMIStandard")).isEmpty());
 }
 
 TEST(ItemCatalogue, ScoreTemplatesHeadTheStudentThenEveryItemByName) {
@@ -93,7 +138,7 @@ TEST(ItemCatalogue, ValuesGoInAndOutByItem) {
   for (const TMeasuredItem& item : MeasuredItems()) {
     const double expected =
         item.type == TItemType::Integer ? 10.0 + int(item.item) : 10.0 + int(item.item) + 0.25;
-    EXPECT_EQ(ItemValue(m, item.item), expected) << item.column;
+    EXPECT_EQ(double(m[item.item]), expected) << item.column;
   }
   // Stored with the item's decimals, as the text "%.1f" or "%.2f" writes.
   EXPECT_EQ(StoredItemValue(MeasuredItem(TItem::Height), 170.26), 170.3);
@@ -114,7 +159,9 @@ TEST(RunTime, ReadsMinutesDotSecondsInEachForm) {
   };
   for (const TCase& c : cases) {
     const TRunTime t(c.minSec);
-    if (c.valid) EXPECT_DOUBLE_EQ(t.Seconds(), c.seconds) << c.minSec;
+    if (c.valid) {
+      EXPECT_DOUBLE_EQ(t.Seconds(), c.seconds) << c.minSec;
+    }
     EXPECT_EQ(t.SecondsValid(), c.valid) << c.minSec;
     EXPECT_EQ(t.DecimalText(), QLatin1String(c.decimal)) << c.minSec;
   }

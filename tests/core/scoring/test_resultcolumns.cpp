@@ -15,21 +15,21 @@ namespace {
 TResult DistinctResult() {
   TResult r;
   r.measured = {170.5f, 60.3f, 3800, 7.7f, 2.43f, -12.5f, 3.45f, 11};
-  r.scores = {81, 82, 83, 84, 85, 86, 87};
+  r.scores = {{0, 81, 82, 83, 84, 85, 86, 87}};  // the height has no score
   r.score = 82.15;
   r.rating = QStringLiteral("良好");
   return r;
 }
 
 void ExpectSame(const TResult& a, const TResult& b) {
-  EXPECT_EQ(a.measured.height, b.measured.height);
-  EXPECT_EQ(a.measured.weight, b.measured.weight);
-  EXPECT_EQ(a.measured.lung, b.measured.lung);
-  EXPECT_EQ(a.measured.m50, b.measured.m50);
-  EXPECT_EQ(a.measured.jump, b.measured.jump);
-  EXPECT_EQ(a.measured.qianQu, b.measured.qianQu);
-  EXPECT_EQ(a.measured.m8001K, b.measured.m8001K);
-  EXPECT_EQ(a.measured.oneMinute, b.measured.oneMinute);
+  EXPECT_EQ(a.measured[TItem::Height], b.measured[TItem::Height]);
+  EXPECT_EQ(a.measured[TItem::Weight], b.measured[TItem::Weight]);
+  EXPECT_EQ(a.measured[TItem::Lung], b.measured[TItem::Lung]);
+  EXPECT_EQ(a.measured[TItem::M50], b.measured[TItem::M50]);
+  EXPECT_EQ(a.measured[TItem::Jump], b.measured[TItem::Jump]);
+  EXPECT_EQ(a.measured[TItem::QianQu], b.measured[TItem::QianQu]);
+  EXPECT_EQ(a.measured[TItem::Run], b.measured[TItem::Run]);
+  EXPECT_EQ(a.measured[TItem::OneMinute], b.measured[TItem::OneMinute]);
   EXPECT_TRUE(a.scores == b.scores);
   EXPECT_EQ(a.score, b.score);
   EXPECT_EQ(a.rating, b.rating);
@@ -126,7 +126,7 @@ TEST_F(ResultColumnsTest, OnePartUpdatedByNumberAndMalformedScoresSeen) {
   ASSERT_TRUE(select.step());
   TResult back;
   ReadResult(select, 0, TResultPart::All, back);
-  EXPECT_EQ(back.measured.height, 0.0f) << "the measured values stay";
+  EXPECT_EQ(back.measured[TItem::Height], 0.0f) << "the measured values stay";
   EXPECT_TRUE(back.scores == r.scores);
   EXPECT_EQ(back.rating, r.rating);
 
@@ -154,16 +154,16 @@ TEST(ResultColumns, TextsForStatements) {
 // The weights of the standard: BMI 15 %, vital capacity 15 %, 50 m 20 %, jump 10 %,
 // sit-and-reach 10 %, run 20 %, one-minute item 10 %; points above 100 added unweighted.
 TEST(ScoringRules, WeightsBonusAndRounding) {
-  EXPECT_EQ(WeightedHundredths({1, 0, 0, 0, 0, 0, 0}), 15);
-  EXPECT_EQ(WeightedHundredths({0, 1, 0, 0, 0, 0, 0}), 15);
-  EXPECT_EQ(WeightedHundredths({0, 0, 1, 0, 0, 0, 0}), 20);
-  EXPECT_EQ(WeightedHundredths({0, 0, 0, 1, 0, 0, 0}), 10);
-  EXPECT_EQ(WeightedHundredths({0, 0, 0, 0, 1, 0, 0}), 10);
-  EXPECT_EQ(WeightedHundredths({0, 0, 0, 0, 0, 1, 0}), 20);
-  EXPECT_EQ(WeightedHundredths({0, 0, 0, 0, 0, 0, 1}), 10);
-  EXPECT_EQ(WeightedHundredths({100, 100, 100, 100, 100, 110, 105}), 10000);
-  EXPECT_EQ(BonusPoints({100, 100, 100, 100, 100, 110, 105}), 15);
-  EXPECT_EQ(BonusPoints({100, 100, 100, 100, 100, 90, 100}), 0);
+  EXPECT_EQ(WeightedHundredths({{0, 1, 0, 0, 0, 0, 0, 0}}), 15);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 1, 0, 0, 0, 0, 0}}), 15);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 0, 1, 0, 0, 0, 0}}), 20);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 0, 0, 1, 0, 0, 0}}), 10);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 0, 0, 0, 1, 0, 0}}), 10);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 0, 0, 0, 0, 1, 0}}), 20);
+  EXPECT_EQ(WeightedHundredths({{0, 0, 0, 0, 0, 0, 0, 1}}), 10);
+  EXPECT_EQ(WeightedHundredths({{0, 100, 100, 100, 100, 100, 110, 105}}), 10000);
+  EXPECT_EQ(BonusPoints({{0, 100, 100, 100, 100, 100, 110, 105}}), 15);
+  EXPECT_EQ(BonusPoints({{0, 100, 100, 100, 100, 100, 90, 100}}), 0);
 
   EXPECT_EQ(TenthsOfHundredths(8215), 822);
   EXPECT_EQ(TenthsOfHundredths(8214), 821);

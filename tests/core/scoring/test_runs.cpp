@@ -324,9 +324,10 @@ TEST_F(RunTest, RecalcAndMergeRateTheTotalAsShown) {
     const TMeasured& m = kBoundaryTotals[i].measured;
     const QString code = QStringLiteral("B%1").arg(i);
     Student(code, "男", "C31");
-    ids.push_back(Term(
-        code, kB,
-        {m.height, m.weight, int(m.lung), m.m50, m.jump, m.qianQu, m.m8001K, int(m.oneMinute)}));
+    ids.push_back(
+        Term(code, kB,
+             {m[TItem::Height], m[TItem::Weight], int(m[TItem::Lung]), m[TItem::M50],
+              m[TItem::Jump], m[TItem::QianQu], m[TItem::Run], int(m[TItem::OneMinute])}));
   }
   TRecalcRun recalc;
   ASSERT_NO_THROW(recalc.Execute(db));

@@ -20,14 +20,14 @@ const QDate kMarch(2024, 3, 10);
 // A boy of grade 32 with plausible values.
 TMeasured Values() {
   TMeasured v;
-  v.height = 172.5f;
-  v.weight = 63.2f;
-  v.lung = 4100;
-  v.m50 = 7.3f;
-  v.jump = 2.35f;
-  v.qianQu = 14.6f;
-  v.m8001K = 3.42f;
-  v.oneMinute = 11;
+  v[TItem::Height] = 172.5f;
+  v[TItem::Weight] = 63.2f;
+  v[TItem::Lung] = 4100;
+  v[TItem::M50] = 7.3f;
+  v[TItem::Jump] = 2.35f;
+  v[TItem::QianQu] = 14.6f;
+  v[TItem::Run] = 3.42f;
+  v[TItem::OneMinute] = 11;
   return v;
 }
 
@@ -36,7 +36,8 @@ TCalcSession& Expected(TCalcSession& calc, std::uint8_t grade, std::uint8_t sex,
                        std::uint8_t award = 0) {
   calc.setGrade(grade);
   calc.setSex(sex);
-  calc.setMeasured({v.height, v.weight, v.lung, v.m50, v.jump, v.qianQu, v.m8001K, v.oneMinute});
+  calc.setMeasured({v[TItem::Height], v[TItem::Weight], v[TItem::Lung], v[TItem::M50],
+                    v[TItem::Jump], v[TItem::QianQu], v[TItem::Run], v[TItem::OneMinute]});
   calc.setAward(award);
   calc.Calc();
   return calc;
@@ -131,8 +132,8 @@ class TestEditTermScore : public QObject {
 
     // A term without result sets every box to 0.
     dlg.cbTerm->setCurrentIndex(dlg.cbTerm->findData(QStringLiteral("2021-2022-1")));
-    QCOMPARE(dlg.values().height, 0.0f);
-    QCOMPARE(dlg.values().lung, std::int16_t(0));
+    QCOMPARE(dlg.values()[TItem::Height], 0.0f);
+    QCOMPARE(dlg.values()[TItem::Lung], std::int16_t(0));
   }
 
   void savesInsertsAndUpdatesKeepingTheBonus() {
@@ -264,8 +265,8 @@ class TestEditTermScore : public QObject {
     // A value out of the import's range, named.
     dlg.cbTerm->setCurrentIndex(0);
     TMeasured v = Values();
-    v.height = 300;
-    v.qianQu = 99;
+    v[TItem::Height] = 300;
+    v[TItem::QianQu] = 99;
     dlg.setValues(v);
     dlg.edtStudentCode->setFocus();
     dlg.btnOK->click();

@@ -95,14 +95,14 @@ void CheckBoxes(QWidget* dialog, std::span<const TBoxRow> rows, int firstRow, bo
 // Every item a value of its own, so that two boxes swapped show.
 TMeasured Distinct() {
   TMeasured v;
-  v.height = 171.5f;
-  v.weight = 61.2f;
-  v.lung = 3900;
-  v.m50 = 7.6f;
-  v.jump = 2.25f;
-  v.qianQu = -3.5f;
-  v.m8001K = 4.05f;
-  v.oneMinute = 9;
+  v[TItem::Height] = 171.5f;
+  v[TItem::Weight] = 61.2f;
+  v[TItem::Lung] = 3900;
+  v[TItem::M50] = 7.6f;
+  v[TItem::Jump] = 2.25f;
+  v[TItem::QianQu] = -3.5f;
+  v[TItem::Run] = 4.05f;
+  v[TItem::OneMinute] = 9;
   return v;
 }
 
@@ -113,24 +113,24 @@ void CheckValues(TDialog& dialog) {
   const struct {
     const char* box;
     double value;
-  } expected[] = {{"edtHeight", v.height},     {"edtWeight", v.weight},
-                  {"edtLung", double(v.lung)}, {"edtM50", v.m50},
-                  {"edtJump", v.jump},         {"edtQianQu", v.qianQu},
-                  {"edtM1000", v.m8001K},      {"edtOne", double(v.oneMinute)}};
+  } expected[] = {{"edtHeight", v[TItem::Height]},     {"edtWeight", v[TItem::Weight]},
+                  {"edtLung", double(v[TItem::Lung])}, {"edtM50", v[TItem::M50]},
+                  {"edtJump", v[TItem::Jump]},         {"edtQianQu", v[TItem::QianQu]},
+                  {"edtM1000", v[TItem::Run]},         {"edtOne", double(v[TItem::OneMinute])}};
   for (const auto& e : expected) {
     auto* box = dialog.template findChild<QDoubleSpinBox*>(QLatin1String(e.box));
     QVERIFY(box);
     QCOMPARE(box->value(), std::round(e.value * 100) / 100);
   }
   const TMeasured read = dialog.values();
-  QCOMPARE(read.height, v.height);
-  QCOMPARE(read.weight, v.weight);
-  QCOMPARE(read.lung, v.lung);
-  QCOMPARE(read.m50, v.m50);
-  QCOMPARE(read.jump, v.jump);
-  QCOMPARE(read.qianQu, v.qianQu);
-  QCOMPARE(read.m8001K, v.m8001K);
-  QCOMPARE(read.oneMinute, v.oneMinute);
+  QCOMPARE(read[TItem::Height], v[TItem::Height]);
+  QCOMPARE(read[TItem::Weight], v[TItem::Weight]);
+  QCOMPARE(read[TItem::Lung], v[TItem::Lung]);
+  QCOMPARE(read[TItem::M50], v[TItem::M50]);
+  QCOMPARE(read[TItem::Jump], v[TItem::Jump]);
+  QCOMPARE(read[TItem::QianQu], v[TItem::QianQu]);
+  QCOMPARE(read[TItem::Run], v[TItem::Run]);
+  QCOMPARE(read[TItem::OneMinute], v[TItem::OneMinute]);
 }
 
 }  // namespace
