@@ -65,7 +65,7 @@ struct TMeasuredItem {
   // The item's name: its row in ScoreCheckRange (the range rule, SQL kept in the database), its
   // column title in the score import templates, and its name in range messages.
   const char* name;
-  TSexTitles uploadTitles;  // the upload check's messages
+  TSexTitles uploadTitles;  // the upload check's messages and the item analysis's rows
   const char* mask;         // the grids' display mask, or nullptr: as stored
   TGridCaptions termGrid;
   TGridCaptions yearGrid;
