@@ -1,6 +1,7 @@
 #include "core/scoring/calc.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -121,43 +122,65 @@ double BmiValue(double heightCm, double weightKg) {
   return RoundOneDecimal(weightKg / (metres * metres));
 }
 
+namespace {
+
+// By item: the weight, and the score above which bonus points count (none for an item without
+// bonus rows: no 16-bit score reaches it).
+constexpr int kNoBonus = 1 << 20;
+constexpr auto kItemWeights = [] {
+  std::array<int, kMeasuredItemCount> weights{};
+  for (const TMeasuredItem& item : kMeasuredItems) weights[std::size_t(item.item)] = item.weight;
+  return weights;
+}();
+constexpr auto kBonusFrom = [] {
+  std::array<int, kMeasuredItemCount> from{};
+  for (const TMeasuredItem& item : kMeasuredItems)
+    from[std::size_t(item.item)] = item.bonusType >= 0 ? 100 : kNoBonus;
+  return from;
+}();
+
+}  // namespace
+
 int WeightedHundredths(const TItemScores& s) {
   int hundredths = 0;
-  for (const TMeasuredItem& item : kMeasuredItems) {
-    const int score = s[item.item];
-    hundredths += item.weight * (item.bonusType >= 0 ? std::min(score, 100) : score);
-  }
+  for (std::size_t i = 0; i < s.values.size(); ++i)
+    hundredths += kItemWeights[i] * std::min<int>(s.values[i], kBonusFrom[i]);
   return hundredths;
 }
 
 int BonusPoints(const TItemScores& s) {
   int points = 0;
-  for (const TMeasuredItem& item : kMeasuredItems)
-    if (item.bonusType >= 0) points += std::max(s[item.item] - 100, 0);
+  for (std::size_t i = 0; i < s.values.size(); ++i)
+    points += std::max(s.values[i] - kBonusFrom[i], 0);
   return points;
 }
 
-TCalc::TItemScorer::TItemScorer(const TMeasuredItem& m)
+template <typename T>
+TCalc::TItemScorer<T>::TItemScorer(const TMeasuredItem& m)
     : item(m.item),
-      type(m.type),
       higher(m.better == TBetter::Higher),
       bonus(m.bonusType >= 0),
-      counts(higher ? TBandEnds::FromMin : TBandEnds::ToMin),
-      reals(higher ? TBandEnds::FromMin : TBandEnds::ToMin) {}
+      bands(higher ? TBandEnds::FromMin : TBandEnds::ToMin),
+      previous(higher ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest()) {}
 
-std::uint8_t TCalc::TItemScorer::Score(float value, std::uint8_t sex, std::uint8_t grade) const {
-  if (type == TItemType::Integer) {
-    const std::int16_t count = std::int16_t(value);
-    if (count == 0) return 0;
-    const TIntStandard* row = counts.RowFor(count, sex, grade);
-    if (!row) return 0;
-    if (!bonus || row->Score() != 100) return row->Score();
-    // Each run opens with its 100-point row: its Min is the 100-point count.
-    const std::int16_t margin = std::int16_t(count - counts.RowsOf(sex, grade).front().Min());
-    return AddBonus(bonusRows, row->Score(), margin, sex);
-  }
+template <>
+std::uint8_t TCalc::TItemScorer<std::int16_t>::Score(float value, std::uint8_t sex,
+                                                     std::uint8_t grade) const {
+  const std::int16_t count = std::int16_t(value);
+  if (count == 0) return 0;
+  const TIntStandard* row = bands.RowFor(count, sex, grade);
+  if (!row) return 0;
+  if (!bonus || row->Score() != 100) return row->Score();
+  // Each run opens with its 100-point row: its Min is the 100-point count.
+  const std::int16_t margin = std::int16_t(count - bands.RowsOf(sex, grade).front().Min());
+  return AddBonus(bonusRows, row->Score(), margin, sex);
+}
+
+template <>
+std::uint8_t TCalc::TItemScorer<float>::Score(float value, std::uint8_t sex,
+                                              std::uint8_t grade) const {
   if (value == 0) return 0;
-  const TRealStandard* row = reals.RowFor(value, sex, grade);
+  const TRealStandard* row = bands.RowFor(value, sex, grade);
   if (!row) return 0;
   if (!bonus || row->Score() != 100) return row->Score();
   // A run time: the matching row is the 100-point row, its Min the 100-point limit. Whole
@@ -182,8 +205,10 @@ const QString& TCalc::RatingOfTenths(long long tenths) {
 
 void TCalc::LoadStandards(TDatabase& db) {
   for (const TMeasuredItem& item : MeasuredItems()) {
-    if (item.standardColumn) {
-      FScorers.emplace_back(item);
+    if (item.standardColumn && item.type == TItemType::Integer) {
+      FCountScorers.emplace_back(item);
+    } else if (item.standardColumn) {
+      FRealScorers.emplace_back(item);
     } else if (item.better == TBetter::BmiPair && item.scoreColumn) {
       FScoresBmi = true;
       FBmiItem = item.item;
@@ -193,32 +218,26 @@ void TCalc::LoadStandards(TDatabase& db) {
     TStatement st = db.prepare(QStringLiteral("Select * From Standard Order By ID"));
     const int sex = Column(st, "Sex"), grade = Column(st, "StudentGrade"),
               score = Column(st, "Score");
-    // Each scored item's column and the limit of its row before.
-    struct TPass {
-      int column;
-      std::int16_t count;
-      float real;
+    const auto columnsOf = [&st](const auto& scorers) {
+      std::vector<int> columns;
+      for (const auto& scorer : scorers)
+        columns.push_back(Column(st, MeasuredItem(scorer.item).standardColumn));
+      return columns;
     };
-    std::vector<TPass> passes;
-    for (const TItemScorer& scorer : FScorers) {
-      constexpr auto countTop = std::numeric_limits<std::int16_t>::max();
-      constexpr auto countBottom = std::numeric_limits<std::int16_t>::lowest();
-      passes.push_back({Column(st, MeasuredItem(scorer.item).standardColumn),
-                        scorer.higher ? countTop : countBottom,
-                        scorer.higher ? kMaxSingle : -kMaxSingle});
-    }
+    const std::vector<int> countColumns = columnsOf(FCountScorers);
+    const std::vector<int> realColumns = columnsOf(FRealScorers);
     while (st.step()) {
       const std::uint8_t rowSex = Byte(st, sex), rowGrade = Byte(st, grade),
                          rowScore = Byte(st, score);
-      for (std::size_t i = 0; i < FScorers.size(); ++i) {
-        TItemScorer& scorer = FScorers[i];
-        TPass& pass = passes[i];
-        if (scorer.type == TItemType::Integer)
-          AddBand(scorer.counts, pass.count, ToSmallInt(double(st.integer(pass.column))),
-                  scorer.higher, rowScore, rowGrade, rowSex);
-        else
-          AddBand(scorer.reals, pass.real, float(st.real(pass.column)), scorer.higher, rowScore,
-                  rowGrade, rowSex);
+      for (std::size_t i = 0; i < FCountScorers.size(); ++i) {
+        auto& s = FCountScorers[i];
+        AddBand(s.bands, s.previous, ToSmallInt(double(st.integer(countColumns[i]))), s.higher,
+                rowScore, rowGrade, rowSex);
+      }
+      for (std::size_t i = 0; i < FRealScorers.size(); ++i) {
+        auto& s = FRealScorers[i];
+        AddBand(s.bands, s.previous, float(st.real(realColumns[i])), s.higher, rowScore, rowGrade,
+                rowSex);
       }
     }
   }
@@ -235,8 +254,8 @@ void TCalc::LoadStandards(TDatabase& db) {
     }
   }
 
-  for (TItemScorer& scorer : FScorers) {
-    if (!scorer.bonus) continue;
+  const auto loadBonus = [&db](auto& scorer) {
+    if (!scorer.bonus) return;
     TStatement st = db.prepare(
         QStringLiteral("Select * From AdditionStandard Where ScoreType=:Type Order By ID"));
     st.bind(QStringLiteral(":Type"), MeasuredItem(scorer.item).bonusType);
@@ -247,7 +266,9 @@ void TCalc::LoadStandards(TDatabase& db) {
                                               ToSmallInt(double(st.integer(begin))),
                                               Byte(st, score), 0, Byte(st, sex)));
     }
-  }
+  };
+  for (auto& scorer : FCountScorers) loadBonus(scorer);
+  for (auto& scorer : FRealScorers) loadBonus(scorer);
 }
 
 std::uint8_t TCalc::BmiScore(float height, float weight, std::uint8_t sex,
@@ -262,7 +283,9 @@ TResult TCalc::Calc(const TScoreInput& in) const {
   TResult r;
   r.measured = m;
   TItemScores& s = r.scores;
-  for (const TItemScorer& scorer : FScorers)
+  for (const auto& scorer : FCountScorers)
+    s[scorer.item] = scorer.Score(m[scorer.item], in.sex, in.grade);
+  for (const auto& scorer : FRealScorers)
     s[scorer.item] = scorer.Score(m[scorer.item], in.sex, in.grade);
   if (FScoresBmi) s[FBmiItem] = BmiScore(m[TItem::Height], m[TItem::Weight], in.sex, in.grade);
   // In hundredths, exactly; bonuses above 100 and the award are added unweighted.

@@ -40,23 +40,25 @@ class TCalc {
   static const QString& RatingOfTenths(long long tenths);
 
  private:
-  // An item scored from its column of the Standard table, with its bonus rows.
+  // An item scored from its column of the Standard table, with its bonus rows: the integer
+  // items' bands hold counts, the others' singles.
+  template <typename T>
   struct TItemScorer {
     explicit TItemScorer(const TMeasuredItem& item);
     std::uint8_t Score(float value, std::uint8_t sex, std::uint8_t grade) const;
 
     TItem item;
-    TItemType type;
     bool higher;
     bool bonus;
-    TBandScore<std::int16_t> counts;  // the bands of an integer item
-    TBandScore<float> reals;          // the bands of the others
+    TBandScore<T> bands;
     std::vector<TIntStandard> bonusRows;
+    T previous;  // while loading: the limit of the row before
   };
 
   void LoadStandards(TDatabase& db);
 
-  std::vector<TItemScorer> FScorers;
+  std::vector<TItemScorer<std::int16_t>> FCountScorers;
+  std::vector<TItemScorer<float>> FRealScorers;
   TBandScore<float> FBMIScore{TBandEnds::Closed, true};
   bool FScoresBmi = false;
   TItem FBmiItem = TItem::Weight;  // the item that holds the BMI score
