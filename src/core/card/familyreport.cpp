@@ -213,27 +213,11 @@ QString TAdvice::EncouragementKey() { return QStringLiteral("鼓励"); }
 TAdvice ConfiguredAdvice() { return TAdvice::FromFile(AppFile(QStringLiteral("advice.txt"))); }
 
 QString ReportItemTitle(TReportItemKind kind, bool male) {
-  switch (kind) {
-    case TReportItemKind::BMI:
-      return QStringLiteral("体重指数(BMI)");
-    case TReportItemKind::Height:
-      return QStringLiteral("身高");
-    case TReportItemKind::Weight:
-      return QStringLiteral("体重");
-    case TReportItemKind::Lung:
-      return QStringLiteral("肺活量");
-    case TReportItemKind::M50:
-      return QStringLiteral("50米跑");
-    case TReportItemKind::Jump:
-      return QStringLiteral("立定跳远");
-    case TReportItemKind::QianQu:
-      return QStringLiteral("坐位体前屈");
-    case TReportItemKind::Run:
-      return male ? QStringLiteral("1000米跑") : QStringLiteral("800米跑");
-    case TReportItemKind::OneMinute:
-      return male ? QStringLiteral("引体向上") : QStringLiteral("一分钟仰卧起坐");
-  }
-  return {};
+  // The BMI as the card titles it; an item by its name for the sex (ItemsOf's order).
+  const std::uint8_t sex = male ? 1 : 0;
+  if (kind == TReportItemKind::BMI)
+    return QString::fromUtf8(MeasuredItem(TItem::Weight).cardTitles.of(sex));
+  return QString::fromUtf8(MeasuredItem(TItem(int(kind) - 1)).uploadTitles.of(sex));
 }
 
 QString ReportValueText(const TReportItem& item) {

@@ -65,8 +65,10 @@ struct TMeasuredItem {
   // The item's name: its row in ScoreCheckRange (the range rule, SQL kept in the database), its
   // column title in the score import templates, and its name in range messages.
   const char* name;
-  TSexTitles uploadTitles;  // the upload check's messages and the item analysis's rows
-  const char* mask;         // the grids' display mask, or nullptr: as stored
+  // The item's name by sex: the upload check's messages, the item analysis's rows and the
+  // family report's items.
+  TSexTitles uploadTitles;
+  const char* mask;  // the grids' display mask, or nullptr: as stored
   TGridCaptions termGrid;
   TGridCaptions yearGrid;
   // The entry dialog: its box, captions by sex, unit and bounds (a maximum of 0: the dialog's

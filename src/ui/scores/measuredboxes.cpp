@@ -41,8 +41,7 @@ TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
     caption->setBuddy(box);
     Caption(caption, d, sex);
     FBoxes[item] = box;
-    if (d.item == TItem::Run) FRunCaption = caption;
-    if (d.item == TItem::OneMinute) FOneMinuteCaption = caption;
+    FCaptions[item] = caption;
     const int row = layout.firstRow + int(place) / 2;
     const int column = (int(place) % 2) * 3;
     grid->addWidget(caption, row, column);
@@ -52,9 +51,12 @@ TMeasuredBoxes::TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex,
   }
 }
 
+QLabel* TMeasuredBoxes::runCaption() const { return FCaptions[EntryPlace(TItem::Run)]; }
+
+QLabel* TMeasuredBoxes::oneMinuteCaption() const { return FCaptions[EntryPlace(TItem::OneMinute)]; }
+
 void TMeasuredBoxes::setSex(std::uint8_t sex) {
-  Caption(FRunCaption, MeasuredItem(TItem::Run), sex);
-  Caption(FOneMinuteCaption, MeasuredItem(TItem::OneMinute), sex);
+  for (std::size_t i = 0; i < FCaptions.size(); ++i) Caption(FCaptions[i], EntryItem(i), sex);
 }
 
 TMeasured TMeasuredBoxes::values() const {

@@ -18,8 +18,8 @@ struct TMeasuredBoxesLayout {
 };
 
 // The eight measured-value boxes of an entry dialog, two to a row in a grid, each between its
-// caption and its unit, with the decimals the columns store. The captions of the run and the
-// one-minute item are those of the student's sex.
+// caption and its unit, with the decimals the columns store. The captions (of the run and the
+// one-minute item) are those of the student's sex.
 class TMeasuredBoxes : public QObject {
   Q_OBJECT
  public:
@@ -28,9 +28,9 @@ class TMeasuredBoxes : public QObject {
   TMeasuredBoxes(QGridLayout* grid, std::uint8_t sex, const TMeasuredBoxesLayout& layout);
 
   // In MeasuredItemNames order: height, weight, lung, 50 m, run, jump, reach, one minute.
-  const std::array<QDoubleSpinBox*, 8>& boxes() const { return FBoxes; }
-  QLabel* runCaption() const { return FRunCaption; }
-  QLabel* oneMinuteCaption() const { return FOneMinuteCaption; }
+  const std::array<QDoubleSpinBox*, kMeasuredItemCount>& boxes() const { return FBoxes; }
+  QLabel* runCaption() const;
+  QLabel* oneMinuteCaption() const;
 
   TMeasured values() const;
   // Each box set in turn, so changed() comes once for each that changes.
@@ -44,7 +44,7 @@ class TMeasuredBoxes : public QObject {
   void changed();
 
  private:
-  std::array<QDoubleSpinBox*, 8> FBoxes{};
-  QLabel* FRunCaption = nullptr;
-  QLabel* FOneMinuteCaption = nullptr;
+  // In MeasuredItemNames order, as the boxes.
+  std::array<QDoubleSpinBox*, kMeasuredItemCount> FBoxes{};
+  std::array<QLabel*, kMeasuredItemCount> FCaptions{};
 };
