@@ -30,7 +30,8 @@ struct TLog {
             [this](int p) { events.push_back(QStringLiteral("progress %1").arg(p)); },
             [this](bool ok, const QString& e) {
               events.push_back(ok ? QStringLiteral("end ok") : QStringLiteral("end failed ") + e);
-            }};
+            },
+            {}};
   }
 };
 

@@ -237,7 +237,7 @@ class TestClassWindow : public QObject {
   void exportOpensTheWrittenList() {
     TRegistrySchool s;
     TfrmClassManage frm(PubConn());
-    for (const QString name : {QStringLiteral("out.xls"), QStringLiteral("out.xlsx")}) {
+    for (const QString& name : {QStringLiteral("out.xls"), QStringLiteral("out.xlsx")}) {
       const QString target = s.home.file(name);
       s.files->saveAnswers = {target};
       frm.actExportClass->trigger();
