@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstring>
 
 #include "core/common/savefile.h"
 #include "core/data/sqlfunctions.h"
@@ -321,6 +322,114 @@ QByteArrayView TStatement::utf8(int i) const {
 
 double TStatement::real(int i) const { return sqlite3_column_double(FStmt, i); }
 qint64 TStatement::integer(int i) const { return sqlite3_column_int64(FStmt, i); }
+
+bool TSqlArgs::isNull(int i) const { return sqlite3_value_type(FValues[i]) == SQLITE_NULL; }
+
+TStatement::TColumnType TSqlArgs::columnType(int i) const {
+  return TStatement::TColumnType(sqlite3_value_type(FValues[i]));
+}
+
+double TSqlArgs::real(int i) const { return sqlite3_value_double(FValues[i]); }
+qint64 TSqlArgs::integer(int i) const { return sqlite3_value_int64(FValues[i]); }
+
+QByteArrayView TSqlArgs::utf8(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(FValues[i]));
+  return p ? QByteArrayView(p, sqlite3_value_bytes(FValues[i])) : QByteArrayView();
+}
+
+TStatement::TCell& TBoundValues::at(int index) {
+  if (index < 1 || index > count())
+    throw TError(QStringLiteral("内部错误:参数 %1 超出范围").arg(index));
+  return FCells[std::size_t(index - 1)];
+}
+
+void TBoundValues::bindInt64(int index, qint64 value) {
+  TStatement::TCell& c = at(index);
+  c.type = TStatement::TColumnType::Integer;
+  c.integer = value;
+}
+
+void TBoundValues::bindDouble(int index, double value) {
+  TStatement::TCell& c = at(index);
+  c.type = TStatement::TColumnType::Real;
+  c.real = value;
+}
+
+void TBoundValues::bindText(int index, const QString& value) {
+  at(index);
+  QByteArray& bytes = FTexts[std::size_t(index - 1)];
+  bytes = value.toUtf8();
+  bindText(index, QByteArrayView(bytes));
+}
+
+void TBoundValues::bindText(int index, QByteArrayView utf8) {
+  TStatement::TCell& c = at(index);
+  QByteArray& bytes = FTexts[std::size_t(index - 1)];
+  // Copied into the cell's own bytes, whose room is reused from row to row.
+  if (utf8.data() != bytes.constData()) {
+    bytes.resize(utf8.size());
+    if (!utf8.isEmpty()) std::memcpy(bytes.data(), utf8.data(), std::size_t(utf8.size()));
+  }
+  c.type = TStatement::TColumnType::Text;
+  c.text = QByteArrayView(bytes);
+}
+
+void TBoundValues::bindNull(int index) { at(index).type = TStatement::TColumnType::Null; }
+
+void TSqlReturn::integer(qint64 value) { sqlite3_result_int64(FContext, value); }
+
+void TSqlReturn::value(const TBoundValues& values, int index) {
+  sqlite3_context* context = FContext;
+  if (index < 1 || index > values.count()) {
+    sqlite3_result_error(context, "内部错误:参数超出范围", -1);
+    return;
+  }
+  const TStatement::TCell& c = values.cell(index);
+  switch (c.type) {
+    case TStatement::TColumnType::Integer:
+      sqlite3_result_int64(context, c.integer);
+      break;
+    case TStatement::TColumnType::Real:
+      sqlite3_result_double(context, c.real);
+      break;
+    case TStatement::TColumnType::Text:
+    case TStatement::TColumnType::Blob:
+      // A null view is an empty text, as a bound one.
+      sqlite3_result_text64(context, c.text.data() ? c.text.data() : "",
+                            sqlite3_uint64(c.text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    case TStatement::TColumnType::Null:
+      sqlite3_result_null(context);
+      break;
+  }
+}
+
+TSqlFunction::TSqlFunction(TDatabase& db, const char* name, int argc, TBody body)
+    : FDb(db.handle()), FName(name), FArgc(argc), FBody(std::move(body)) {
+  const int rc = sqlite3_create_function_v2(FDb, FName.constData(), FArgc, SQLITE_UTF8, this,
+                                            &TSqlFunction::Call, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw TDbError(QString::fromUtf8(sqlite3_errmsg(FDb)));
+}
+
+TSqlFunction::~TSqlFunction() {
+  sqlite3_create_function_v2(FDb, FName.constData(), FArgc, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+}
+
+void TSqlFunction::rethrowFailure() const {
+  if (FFailure) std::rethrow_exception(FFailure);
+}
+
+void TSqlFunction::Call(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  auto* self = static_cast<TSqlFunction*>(sqlite3_user_data(context));
+  try {
+    TSqlReturn result(context);
+    self->FBody(TSqlArgs(argv, argc), result);
+  } catch (const std::exception& e) {
+    self->FFailure = std::current_exception();
+    sqlite3_result_error(context, ErrorText(e).toUtf8().constData(), -1);
+  }
+}
 
 TDatabase::TDatabase(const QString& fileName, TOpenMode mode) : FFileName(fileName) {
   int flags = mode == TOpenMode::ReadOnlyWorker ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -85,6 +86,80 @@ class TStatement {
   void check(int rc) const;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;
+};
+
+struct sqlite3_context;
+struct sqlite3_value;
+
+// The arguments of one call of a TSqlFunction, read as a statement's columns are read.
+class TSqlArgs {
+ public:
+  TSqlArgs(sqlite3_value** values, int count) : FValues(values), FCount(count) {}
+  int count() const { return FCount; }
+  bool isNull(int i) const;
+  TStatement::TColumnType columnType(int i) const;
+  double real(int i) const;
+  qint64 integer(int i) const;
+  QByteArrayView utf8(int i) const;
+
+ private:
+  sqlite3_value** FValues;
+  int FCount;
+};
+
+// Values bound by number (from 1) as a statement's parameters are, kept for a function to
+// return one at a time.
+class TBoundValues {
+ public:
+  explicit TBoundValues(int count) : FCells(std::size_t(count)), FTexts(std::size_t(count)) {}
+  int count() const { return int(FCells.size()); }
+  void bindInt(int index, int value) { bindInt64(index, value); }
+  void bindInt64(int index, qint64 value);
+  void bindDouble(int index, double value);
+  void bindText(int index, const QString& value);
+  void bindText(int index, QByteArrayView utf8);
+  void bindNull(int index);
+  const TStatement::TCell& cell(int index) const { return FCells[std::size_t(index - 1)]; }
+
+ private:
+  TStatement::TCell& at(int index);
+  std::vector<TStatement::TCell> FCells;
+  std::vector<QByteArray> FTexts;  // the bytes of the text cells
+};
+
+// Where a TSqlFunction's call puts its value.
+class TSqlReturn {
+ public:
+  explicit TSqlReturn(sqlite3_context* context) : FContext(context) {}
+  void integer(qint64 value);
+  // The value bound to parameter index (from 1).
+  void value(const TBoundValues& values, int index);
+
+ private:
+  sqlite3_context* FContext;
+};
+
+// A scalar function of one connection for as long as the object lives, callable from its
+// statements by name. Registered as not deterministic: SQLite calls it once per row even with
+// constant arguments. A body that throws fails the statement; rethrowFailure then throws the
+// body's own exception.
+class TSqlFunction {
+ public:
+  using TBody = std::function<void(const TSqlArgs& args, TSqlReturn& result)>;
+  TSqlFunction(class TDatabase& db, const char* name, int argc, TBody body);
+  ~TSqlFunction();
+  TSqlFunction(const TSqlFunction&) = delete;
+  TSqlFunction& operator=(const TSqlFunction&) = delete;
+  // After a statement failed: throws what a call of the body threw, if it threw.
+  void rethrowFailure() const;
+
+ private:
+  static void Call(sqlite3_context* context, int argc, sqlite3_value** argv);
+  sqlite3* FDb;
+  QByteArray FName;
+  int FArgc;
+  TBody FBody;
+  std::exception_ptr FFailure;
 };
 
 // One SQLite connection. Opened in serialized mode so that a worker thread may use it

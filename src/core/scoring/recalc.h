@@ -8,12 +8,12 @@ class TDatabase;
 
 // The batch recalculation: scores every term result with CalcTimes=0 and writes back the
 // results whose scores change, in one transaction; results whose scores stay are not
-// written. Measured values and CalcTimes stay as they are. The results are read once into a
-// compact list, so no copy of the table is made in the database or in memory.
+// written. Measured values and CalcTimes stay as they are. One statement walks the table
+// once, scoring each row as it passes, so no copy of the results is made.
 class TRecalcRun {
  public:
-  // Reports start (rows to score), progress (rows scored so far) and end. Throws TError on
-  // failure; TermScore is then unchanged.
+  // Reports start (rows to score; counted only when onStart is set), progress (rows scored so
+  // far) and end. Throws TError on failure; TermScore is then unchanged.
   void Execute(TDatabase& db, const TRunReport& report = {});
 
   int Rows() const { return FRows; }        // results scored

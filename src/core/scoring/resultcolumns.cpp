@@ -85,14 +85,16 @@ const std::array<TRatingText, 4>& Ratings() {
   return ratings;
 }
 
-QString StoredRating(const TStatement& st, int column) {
+template <typename TRow>
+QString StoredRating(const TRow& st, int column) {
   const QByteArrayView stored = st.utf8(column);
   for (const TRatingText& r : Ratings())
     if (stored == QByteArrayView(r.utf8)) return r.text;
   return st.isNull(column) ? QString() : QString::fromUtf8(stored);
 }
 
-void BindRating(TStatement& st, int index, const QString& rating) {
+template <typename TTarget>
+void BindRating(TTarget& st, int index, const QString& rating) {
   for (const TRatingText& r : Ratings()) {
     if (rating == r.text) {
       st.bindText(index, QByteArrayView(r.utf8));
@@ -102,8 +104,14 @@ void BindRating(TStatement& st, int index, const QString& rating) {
   st.bindText(index, rating);
 }
 
-float Real(const TStatement& st, int column) { return float(st.real(column)); }
-std::int16_t SmallInt(const TStatement& st, int column) { return ToSmallInt(st.real(column)); }
+template <typename TRow>
+float Real(const TRow& st, int column) {
+  return float(st.real(column));
+}
+template <typename TRow>
+std::int16_t SmallInt(const TRow& st, int column) {
+  return ToSmallInt(st.real(column));
+}
 
 }  // namespace
 
@@ -177,10 +185,16 @@ QString ResultGridColumns(const QString& alias) {
   return list.join(QStringLiteral(", "));
 }
 
-void ReadResult(const TStatement& st, int first, TResultPart part, TResult& r) {
+namespace {
+
+template <typename TRow>
+TMeasured ReadMeasuredFrom(const TRow& st, int first);
+
+template <typename TRow>
+void ReadResultFrom(const TRow& st, int first, TResultPart part, TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the row's column of TColumn 0
-  if (Has(range, kFirstValue)) r.measured = ReadMeasured(st, at + kFirstValue);
+  if (Has(range, kFirstValue)) r.measured = ReadMeasuredFrom(st, at + kFirstValue);
   if (Has(range, kFirstScore)) {
     int column = at + kFirstScore;
     for (const TMeasuredItem& item : kMeasuredItems)
@@ -191,7 +205,8 @@ void ReadResult(const TStatement& st, int first, TResultPart part, TResult& r) {
   r.rating = StoredRating(st, at + kScoreGrade);
 }
 
-TMeasured ReadMeasured(const TStatement& st, int first) {
+template <typename TRow>
+TMeasured ReadMeasuredFrom(const TRow& st, int first) {
   TMeasured m;
   for (const TMeasuredItem& item : MeasuredItems()) {
     const int column = first + int(item.item);
@@ -200,7 +215,8 @@ TMeasured ReadMeasured(const TStatement& st, int first) {
   return m;
 }
 
-bool StoredScoresWellFormed(const TStatement& st, int first) {
+template <typename TRow>
+bool StoredScoresWellFormedIn(const TRow& st, int first) {
   const int at = first - kFirstScore;
   for (int c = kFirstScore; c < kScore; ++c) {
     if (st.columnType(at + c) != TStatement::TColumnType::Integer) return false;
@@ -211,7 +227,8 @@ bool StoredScoresWellFormed(const TStatement& st, int first) {
   return score == TStatement::TColumnType::Real || score == TStatement::TColumnType::Integer;
 }
 
-void BindResult(TStatement& st, int first, TResultPart part, const TResult& r) {
+template <typename TTarget>
+void BindResultTo(TTarget& st, int first, TResultPart part, const TResult& r) {
   const TRange range = RangeOf(part);
   const int at = first - range.begin;  // the parameter of TColumn 0
   if (Has(range, kFirstValue)) {
@@ -232,4 +249,26 @@ void BindResult(TStatement& st, int first, TResultPart part, const TResult& r) {
   if (!Has(range, kScore)) return;
   st.bindDouble(at + kScore, r.score);
   BindRating(st, at + kScoreGrade, r.rating);
+}
+
+}  // namespace
+
+void ReadResult(const TStatement& st, int first, TResultPart part, TResult& result) {
+  ReadResultFrom(st, first, part, result);
+}
+void ReadResult(const TSqlArgs& args, int first, TResultPart part, TResult& result) {
+  ReadResultFrom(args, first, part, result);
+}
+TMeasured ReadMeasured(const TStatement& st, int first) { return ReadMeasuredFrom(st, first); }
+bool StoredScoresWellFormed(const TStatement& st, int first) {
+  return StoredScoresWellFormedIn(st, first);
+}
+bool StoredScoresWellFormed(const TSqlArgs& args, int first) {
+  return StoredScoresWellFormedIn(args, first);
+}
+void BindResult(TStatement& st, int first, TResultPart part, const TResult& result) {
+  BindResultTo(st, first, part, result);
+}
+void BindResult(TBoundValues& values, int first, TResultPart part, const TResult& result) {
+  BindResultTo(values, first, part, result);
 }

@@ -10,6 +10,8 @@
 #include "core/scoring/result.h"
 
 class TStatement;
+class TSqlArgs;
+class TBoundValues;
 
 enum class TResultPart {
   Measured,  // the eight measured values (Height .. OneMinute)
@@ -40,10 +42,14 @@ QString ResultGridColumns(const QString& alias);
 // Reads the part from the current row, whose column `first` (from 0) holds the part's first
 // column; a null reads as 0 or empty. Fields outside the part stay as they are.
 void ReadResult(const TStatement& st, int first, TResultPart part, TResult& result);
+// The same from a SQL function's arguments, argument `first` (from 0) the part's first column.
+void ReadResult(const TSqlArgs& args, int first, TResultPart part, TResult& result);
 TMeasured ReadMeasured(const TStatement& st, int first);
 // True when the scores read from column `first` on (the Scores part) are numbers a calculator
 // writes: every item score a whole number 0..255 and the total a number.
 bool StoredScoresWellFormed(const TStatement& st, int first);
+bool StoredScoresWellFormed(const TSqlArgs& args, int first);
 // Binds the part to the numbered parameters from `first`: measured reals as the decimal their
 // single stands for (StoredReal), the rest as they are.
 void BindResult(TStatement& st, int first, TResultPart part, const TResult& result);
+void BindResult(TBoundValues& values, int first, TResultPart part, const TResult& result);

@@ -227,6 +227,58 @@ TEST_F(Db, TypedBinds) {
   EXPECT_EQ(st.cell(1).integer, 5'000'000'000LL);
 }
 
+// A function of the connection: reads its arguments as columns are read, returns bound values
+// of every type, is called once per row even with constant arguments, fails its statement with
+// the body's own exception and is gone with its object.
+TEST_F(Db, FunctionsOfTheConnection) {
+  db.exec("CREATE TABLE T (A, B); INSERT INTO T VALUES (1, 'x'), (2.5, NULL), ('优', 3)");
+  TBoundValues values(4);
+  values.bindInt(1, -7);
+  values.bindDouble(2, 82.1);
+  values.bindText(3, QString("良好'"));
+  values.bindNull(4);
+  int calls = 0;
+  {
+    TSqlFunction fn(db, "Probe", 2, [&](const TSqlArgs& args, TSqlReturn& result) {
+      ++calls;
+      if (args.integer(1) == 9) throw TError("坏的参数");
+      if (args.integer(1) > 0) return result.value(values, int(args.integer(1)));
+      const QString seen = QString("%1:%2:%3:%4")
+                               .arg(int(args.columnType(0)))
+                               .arg(args.real(0))
+                               .arg(QString::fromUtf8(args.utf8(0)))
+                               .arg(args.isNull(0));
+      result.integer(seen.size());
+      values.bindText(1, seen);
+    });
+    EXPECT_EQ(
+        db.scalar("SELECT group_concat(Probe(A, 0) || '=' || Probe(0, 1), ',') FROM T").toString(),
+        QString("7=1:1:1:0,11=2:2.5:2.5:0,7=3:0:优:0"));
+    EXPECT_EQ(calls, 6);
+    TStatement st = db.prepare(
+        "SELECT Probe(0, 1), Probe(0, 2), Probe(0, 3), Probe(0, 4), "
+        "typeof(Probe(0, 1)), typeof(Probe(0, 2))");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), QString("3:0:优:0"));
+    EXPECT_EQ(st.real(1), 82.1);
+    EXPECT_EQ(st.text(2), QString("良好'"));
+    EXPECT_TRUE(st.isNull(3));
+    EXPECT_EQ(st.text(4), QString("text"));
+    EXPECT_EQ(st.text(5), QString("real"));
+    st.reset();
+    TStatement bad = db.prepare("UPDATE T SET B = Probe(0, A + 8)");
+    try {
+      bad.execute();
+      ADD_FAILURE() << "no failure";
+    } catch (const TError& e) {
+      EXPECT_TRUE(e.message().contains("坏的参数")) << e.message().toStdString();
+      EXPECT_THROW(fn.rethrowFailure(), TError);
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM T WHERE B IS NULL"), QVariant(1));
+  }
+  EXPECT_THROW(db.scalar("SELECT Probe(1, 1)"), TDbError);
+}
+
 // Two writers: the second waits for the first to commit instead of failing with "database
 // is locked", also when both had read first (a deferred BEGIN would deadlock there).
 TEST_F(Db, SecondWriterWaitsForTheFirst) {
