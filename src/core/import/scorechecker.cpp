@@ -10,6 +10,7 @@
 #include "core/config/config.h"
 #include "core/data/database.h"
 #include "core/data/sqlfunctions.h"
+#include "core/scoring/calc.h"
 #include "core/scoring/items.h"
 #include "core/scoring/recalc.h"
 #include "core/scoring/resultcolumns.h"
@@ -287,19 +288,22 @@ void TScoreChecker::Storage() {
                                       "(SELECT [学号] FROM %1)")
                            .arg(t),
                        {params.front()});
-      // IDs only grow, so the rows inserted below are exactly those above the largest left.
-      const qint64 lastKept =
-          db().scalar(QStringLiteral("SELECT IFNULL(MAX(ID),0) FROM TermScore")).toLongLong();
-      // ItemColumns lists the measured values in the order of the result columns.
+      // The staged rows in their order, each with its student as stored and the numbers CDbl
+      // reads; ItemColumns lists the measured values in the order of the result columns.
       QStringList values;
       for (const QString& item : ItemColumns()) values << QStringLiteral("CDbl(%1)").arg(Br(item));
-      db().execute(QStringLiteral("INSERT INTO TermScore(StudentCode,Term,%1,LastModifyTime) "
-                                  "SELECT (SELECT Code FROM Student WHERE Code=[学号]),:Term,%2,"
-                                  ":Now FROM %3")
-                       .arg(ResultColumnList(TResultPart::Measured), values.join(u','), t),
-                   params);
-      // In the same transaction: a result is never stored without its scores.
-      FScored = ScoreResultsAfter(db(), lastKept);
+      TStatement rows = db().prepare(
+          QStringLiteral("SELECT S.Code,%1,C.Grade,%2 FROM %3 LEFT JOIN Student S ON "
+                         "S.Code=%3.[学号] LEFT JOIN SchoolClass C ON C.Code=S.ClassCode")
+              .arg(SexNumberSql(QStringLiteral("S.Sex")), values.join(u','), t));
+      // In the same transaction and the same pass: a result is never stored without its scores.
+      TScoredResultWriter writer(db(), term, params.back().second.toString());
+      int written = 0;
+      while (rows.step()) {
+        writer.write(rows, 0);
+        ++written;
+      }
+      FScored = written;
     });
   } catch (...) {
     FReplaced = FScored = 0;

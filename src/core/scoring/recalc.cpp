@@ -1,7 +1,5 @@
 #include "core/scoring/recalc.h"
 
-#include <functional>
-#include <memory>
 #include <unordered_map>
 
 #include "core/common/error.h"
@@ -20,65 +18,16 @@ const QString& RowColumns() {
 }
 constexpr int kFirstResultColumn = 2;
 
-// A student's sex number and grade as scoring takes them.
-struct TSexGrade {
-  std::uint8_t sex = 0;
-  std::uint8_t grade = 0;
-};
-
-// Finds each result's student in an index of every student: for a table's worth of results
-// one scan of the students costs less than a lookup per result.
-class TIndexedStudents {
- public:
-  explicit TIndexedStudents(TDatabase& db) : FIndex(db) {}
-  // A result without its student reads as female of grade 0.
-  TSexGrade operator()(QByteArrayView code) const {
-    const TStudentFacts* student = FIndex.find(code);
-    return student ? TSexGrade{student->sex, student->grade} : TSexGrade{};
-  }
-
- private:
-  TStudentFactsIndex FIndex;
-};
-
-// Looks each result's student and class up by key: an import's rows are few beside a
-// district's students.
-class TLookedUpStudents {
- public:
-  explicit TLookedUpStudents(TDatabase& db)
-      : FLookup(std::make_shared<TStatement>(
-            db.prepare(QStringLiteral("Select ") + SexNumberSql(QStringLiteral("S.Sex")) +
-                       QStringLiteral(",C.Grade From Student S Left Join SchoolClass C On "
-                                      "C.Code=S.ClassCode Where S.Code=?1")))) {}
-  TSexGrade operator()(QByteArrayView code) const {
-    TStatement& st = *FLookup;
-    st.bindText(1, code);
-    TSexGrade found;
-    if (st.step()) found = {std::uint8_t(st.integer(0)), std::uint8_t(st.integer(1))};
-    st.reset();
-    return found;
-  }
-
- private:
-  std::shared_ptr<TStatement> FLookup;  // shared: the scorer keeps a copy of this object
-};
-
 // Scores every unscored result inside one UPDATE over the table: SQLite walks the table once,
 // in rowid order, and rewrites a row only where its condition's function finds the scores
 // changed; the assignments then hand out the scores that call computed. Instead of a statement
 // per row, each finding its row from the top of the table again.
 class TTableRescorer {
  public:
-  using TStudentsOf = std::function<TSexGrade(QByteArrayView code)>;
-
-  // condition: which rows of TermScore to score ("CalcTimes=0"), with its parameters.
-  TTableRescorer(TDatabase& db, TStudentsOf students, QString condition, TParams params,
-                 const TRunReport& report = {})
+  TTableRescorer(TDatabase& db, const TRunReport& report)
       : FDb(db),
         FReport(report),
-        FStudents(std::move(students)),
-        FCondition(std::move(condition)),
-        FParams(std::move(params)),
+        FStudents(db),
         FCalc(db),
         FScores(ResultColumnCount(TResultPart::Scores)),
         FChangedFn(db, "RecalcChanged", kFirstResultColumn + ResultColumnCount(TResultPart::All),
@@ -95,11 +44,9 @@ class TTableRescorer {
     const QStringList& names = ResultColumnNames(TResultPart::Scores);
     for (int i = 0; i < names.size(); ++i)
       assignments << QStringLiteral("%1=RecalcScore(ID,%2)").arg(names[i]).arg(i + 1);
-    TStatement update =
-        FDb.prepare(QStringLiteral("Update TermScore Set ") + assignments.join(QLatin1Char(',')) +
-                    QStringLiteral(" Where ") + FCondition + QStringLiteral(" And RecalcChanged(") +
-                    RowColumns() + QLatin1Char(')'));
-    update.bindAll(FParams);
+    TStatement update = FDb.prepare(
+        QStringLiteral("Update TermScore Set ") + assignments.join(QLatin1Char(',')) +
+        QStringLiteral(" Where CalcTimes=0 And RecalcChanged(") + RowColumns() + QLatin1Char(')'));
     try {
       return update.execute();
     } catch (const std::exception&) {
@@ -113,12 +60,14 @@ class TTableRescorer {
   // RecalcChanged(ID, StudentCode, the result's columns): 1 when the row's scores change; they
   // are then kept for the row's assignments.
   void changed(const TSqlArgs& args, TSqlReturn& result) {
-    const TSexGrade student = FStudents(args.utf8(1));
+    // A result without its student reads as female of grade 0.
+    const TStudentFacts* student = FStudents.find(args.utf8(1));
     TResult stored;
     ReadResult(args, kFirstResultColumn, TResultPart::All, stored);
     const bool wellFormed =
         StoredScoresWellFormed(args, kFirstResultColumn + ResultColumnCount(TResultPart::Measured));
-    TResult scored = FCalc.Calc({student.sex, student.grade, stored.measured, 0});
+    TResult scored = FCalc.Calc({student ? student->sex : std::uint8_t(0),
+                                 student ? student->grade : std::uint8_t(0), stored.measured, 0});
     FReport.progress(++FScored);
     if (wellFormed && scored.scores == stored.scores && scored.score == stored.score &&
         scored.rating == stored.rating) {
@@ -155,9 +104,7 @@ class TTableRescorer {
 
   TDatabase& FDb;
   const TRunReport& FReport;
-  TStudentsOf FStudents;
-  QString FCondition;
-  TParams FParams;
+  const TStudentFactsIndex FStudents;
   TCalc FCalc;
   TBoundValues FScores;  // FCurrent's scores as the assignments return them
   TResult FCurrent;      // the scores of row FRowId
@@ -181,7 +128,7 @@ void TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
     if (report.onStart)
       report.start(
           db.scalar(QStringLiteral("Select Count(*) From TermScore Where CalcTimes=0")).toInt());
-    TTableRescorer rescorer(db, TIndexedStudents(db), QStringLiteral("CalcTimes=0"), {}, report);
+    TTableRescorer rescorer(db, report);
     FChanged = rescorer.run();
     FRows = rescorer.scored();
     transaction.commit();
@@ -193,10 +140,51 @@ void TRecalcRun::Execute(TDatabase& db, const TRunReport& report) {
   report.end(true, QString());
 }
 
-int ScoreResultsAfter(TDatabase& db, qint64 afterId) {
-  const TParams after = {{QStringLiteral(":After"), afterId}};
-  const int rows =
-      db.scalar(QStringLiteral("Select Count(*) From TermScore Where ID>:After"), after).toInt();
-  TTableRescorer(db, TLookedUpStudents(db), QStringLiteral("ID>:After"), after).run();
-  return rows;
+namespace {
+
+// The insert's parameters: the code, the result's columns, the term and the time.
+constexpr int kWriterCode = 1;
+constexpr int kWriterResult = 2;
+int WriterTerm() { return kWriterResult + ResultColumnCount(TResultPart::All); }
+
+}  // namespace
+
+TScoredResultWriter::TScoredResultWriter(TDatabase& db, const QString& term,
+                                         const QString& lastModifyTime)
+    : FCalc(db),
+      FInsert(db.prepare(QStringLiteral("Insert Into TermScore(StudentCode,") +
+                         ResultColumnList(TResultPart::All) +
+                         QStringLiteral(",Term,LastModifyTime) Values(?%1,%2,?%3,?%4)")
+                             .arg(kWriterCode)
+                             .arg(ResultParameters(TResultPart::All, kWriterResult))
+                             .arg(WriterTerm())
+                             .arg(WriterTerm() + 1))) {
+  FInsert.bindText(WriterTerm(), term);
+  FInsert.bindText(WriterTerm() + 1, lastModifyTime);
+}
+
+void TScoredResultWriter::write(const TStatement& source, int first) {
+  if (source.isNull(first))
+    FInsert.bindNull(kWriterCode);
+  else
+    FInsert.bindText(kWriterCode, source.utf8(first));
+  const int measured = first + 3;
+  // The values go in as given, so that the column keeps what it would keep of them; scored as
+  // the recalculation reads them back.
+  for (int i = 0; i < ResultColumnCount(TResultPart::Measured); ++i)
+    FInsert.bindDouble(kWriterResult + i, source.real(measured + i));
+  TResult scored =
+      FCalc.Calc({std::uint8_t(source.integer(first + 1)), std::uint8_t(source.integer(first + 2)),
+                  ReadMeasured(source, measured), 0});
+  TResult stored;
+  stored.measured = scored.measured;
+  // A row left as inserted (scores 0, no rating) is not written by the recalculation either.
+  const bool asInserted =
+      scored.scores == TItemScores{} && scored.score == 0 && scored.rating.isEmpty();
+  BindResult(FInsert, kWriterResult + ResultColumnCount(TResultPart::Measured), TResultPart::Scores,
+             asInserted ? stored : scored);
+  const int ratingParam = WriterTerm() - 1;
+  if (asInserted) FInsert.bindNull(ratingParam);
+  FInsert.execute();
+  FInsert.reset();
 }

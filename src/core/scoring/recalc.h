@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 
+#include "core/data/database.h"
+#include "core/scoring/calc.h"
 #include "core/scoring/runreport.h"
-
-class TDatabase;
 
 // The batch recalculation: scores every term result with CalcTimes=0 and writes back the
 // results whose scores change, in one transaction; results whose scores stay are not
@@ -23,7 +25,18 @@ class TRecalcRun {
   int FChanged = 0;
 };
 
-// Scores the term results whose ID is above afterId (the rows an import has just stored) as
-// the batch recalculation scores them, inside the caller's transaction, so that no result is
-// ever stored without its scores. Returns how many it scored; throws on a database error.
-int ScoreResultsAfter(TDatabase& db, qint64 afterId);
+// Stores term results with their scores in one pass, as an import stores them and the batch
+// recalculation then scores them: the measured values as given, the scores of those values as
+// the result table keeps them, CalcTimes 0. Inside the caller's transaction.
+class TScoredResultWriter {
+ public:
+  TScoredResultWriter(TDatabase& db, const QString& term, const QString& lastModifyTime);
+  // The current row of source holds the student's code as stored (null when there is no such
+  // student: the store then fails), the sex number, the grade and the eight measured values
+  // from column `first` on, each a number as the result column is to keep it.
+  void write(const TStatement& source, int first);
+
+ private:
+  TCalc FCalc;
+  TStatement FInsert;
+};
