@@ -283,11 +283,18 @@ void TScoreChecker::Storage() {
     storeInTransaction([this, &term] {
       const TParams params = {{QStringLiteral(":Term"), term}, {QStringLiteral(":Now"), NowText()}};
       const QString t = Br(FTempTab);
-      FReplaced =
-          db().execute(QStringLiteral("DELETE FROM TermScore WHERE Term=:Term AND StudentCode IN "
-                                      "(SELECT [学号] FROM %1)")
-                           .arg(t),
-                       {params.front()});
+      // A term without results has nothing to replace: the delete would still list every
+      // staged code first.
+      const bool termHasResults =
+          db().scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM TermScore WHERE Term=:Term)"),
+                      {params.front()})
+              .toBool();
+      FReplaced = termHasResults ? db().execute(QStringLiteral("DELETE FROM TermScore WHERE "
+                                                               "Term=:Term AND StudentCode IN "
+                                                               "(SELECT [学号] FROM %1)")
+                                                    .arg(t),
+                                                {params.front()})
+                                 : 0;
       // The staged rows in their order, each with its student as stored and the numbers CDbl
       // reads; ItemColumns lists the measured values in the order of the result columns.
       QStringList values;
