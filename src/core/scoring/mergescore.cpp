@@ -1,9 +1,11 @@
 #include "core/scoring/mergescore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/common/codekey.h"
@@ -71,33 +73,59 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
   return rows;
 }
 
-// Removes the year results of every student the merge writes anew: those with a term result
-// of the year. When that is every year result the filter lets through (a year merged again),
-// they go by the range of the year's index, which costs a fraction of looking up each
-// student's term results.
-void PurgeYear(TDatabase& db, int year, const TParams& terms, const TStudentFilter& only,
-               const std::vector<QByteArray>& termKeys) {
-  const TParams yearParam = {{QStringLiteral(":Year"), year}};
-  TStatement stored = db.prepare(
-      QStringLiteral("Select StudentCode From YearScore Where ScoreYear=:Year") + only.condition);
-  stored.bindAll(yearParam);
-  only.bindTo(stored);
-  bool all = true;
-  while (all && stored.step())
-    all = std::binary_search(termKeys.begin(), termKeys.end(), CodeKey(stored.utf8(0)));
-  stored.reset();
-  TStatement purge =
-      all ? db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year") +
-                       only.condition)
-          : db.prepare(QStringLiteral("Delete From YearScore Where ScoreYear=:Year And "
-                                      "StudentCode In (Select StudentCode From TermScore Where "
-                                      "Term In (:B,:E))") +
-                       only.condition);
-  if (!all) purge.bindAll(terms);
-  purge.bindAll(yearParam);
-  only.bindTo(purge);
-  purge.execute();
-}
+// The year results stored for the students the merge writes anew (those with a term result of
+// the year), by code key: the first of a key (lowest ID) is rewritten in place, so that SQLite
+// leaves its index entries alone; every other one is deleted once the merge has written.
+class TStoredYear {
+ public:
+  TStoredYear(TDatabase& db, int year, const TStudentFilter& only,
+              const std::vector<QByteArray>& termKeys) {
+    TStatement stored =
+        db.prepare(QStringLiteral("Select ID,StudentCode From YearScore Where ScoreYear=:Year") +
+                   only.condition + QStringLiteral(" Order By ID"));
+    stored.bind(QStringLiteral(":Year"), year);
+    only.bindTo(stored);
+    while (stored.step()) {
+      const QByteArrayView code = stored.utf8(1);
+      QByteArray key = CodeKey(code);
+      if (!std::binary_search(termKeys.begin(), termKeys.end(), key)) continue;
+      const qint64 id = stored.integer(0);
+      if (FFirst.contains(key))
+        FLeft.push_back(id);
+      else
+        FFirst.insert(std::move(key), {id, code.toByteArray()});
+    }
+  }
+
+  struct TRow {
+    qint64 id;
+    QByteArray code;  // as stored
+  };
+  // The row to rewrite for a student, taken from the rows to delete; nullopt when none.
+  std::optional<TRow> take(QByteArrayView code) {
+    const auto it = FFirst.find(CodeKey(code));
+    if (it == FFirst.end()) return std::nullopt;
+    TRow row = std::move(it.value());
+    FFirst.erase(it);
+    return row;
+  }
+  // Deletes every row not taken.
+  void deleteRest(TDatabase& db) {
+    for (const TRow& row : std::as_const(FFirst)) FLeft.push_back(row.id);
+    if (FLeft.empty()) return;
+    std::sort(FLeft.begin(), FLeft.end());
+    TStatement del = db.prepare(QStringLiteral("Delete From YearScore Where ID=?1"));
+    for (const qint64 id : FLeft) {
+      del.bindInt64(1, id);
+      del.execute();
+      del.reset();
+    }
+  }
+
+ private:
+  QHash<QByteArray, TRow> FFirst;
+  std::vector<qint64> FLeft;
+};
 
 // The year insert's parameters by number. The year and the time are shared by every row of a
 // statement; row r's code is parameter RowParam(r) and its result follows it.
@@ -126,25 +154,34 @@ class TYearWriter {
  public:
   static constexpr int kBatch = 50;  // 902 parameters, under the oldest SQLite limit of 999
 
-  TYearWriter(TDatabase& db, int year)
+  TYearWriter(TDatabase& db, int year, TStoredYear& stored)
       : FDb(db),
         FYear(year),
         FTime(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+        FStored(stored),
         FBatch(prepare(kBatch)) {
     FRows.reserve(kBatch);
   }
 
   // The student's code must stay valid until the next flush.
   void write(QByteArrayView code, TResult result) {
+    if (std::optional<TStoredYear::TRow> row = FStored.take(code)) {
+      FRewrites.push_back({row->id, row->code != code, YearRow(code, std::move(result))});
+      return;
+    }
     FRows.push_back(YearRow(code, std::move(result)));
     if (int(FRows.size()) == kBatch) insert(FBatch);
   }
 
-  // Writes the students of an unfinished batch.
+  // Writes the students of an unfinished batch, rewrites the stored rows in the order of their
+  // IDs (the table's order) and deletes the stored rows no student took.
   void flush() {
-    if (FRows.empty()) return;
-    TStatement rest = prepare(int(FRows.size()));
-    insert(rest);
+    if (!FRows.empty()) {
+      TStatement rest = prepare(int(FRows.size()));
+      insert(rest);
+    }
+    rewrite();
+    FStored.deleteRest(FDb);
   }
 
  private:
@@ -178,11 +215,46 @@ class TYearWriter {
     FRows.clear();
   }
 
+  // A stored row rewritten as a new one would be written, Retest cleared as a new row has it;
+  // the code only where its spelling differs, so that the code's index is left alone otherwise.
+  void rewrite() {
+    std::sort(FRewrites.begin(), FRewrites.end(),
+              [](const TRewrite& a, const TRewrite& b) { return a.id < b.id; });
+    constexpr int kResult = 3;
+    const int time = kResult + ResultColumnCount(TResultPart::All);
+    const QString sets = ResultAssignments(TResultPart::All, kResult) +
+                         QStringLiteral(",LastModifyTime=?%1,Retest=0").arg(time);
+    std::optional<TStatement> same, respelt;
+    for (const TRewrite& r : FRewrites) {
+      std::optional<TStatement>& st = r.respell ? respelt : same;
+      if (!st) {
+        st.emplace(FDb.prepare(QStringLiteral("Update YearScore Set ") +
+                               (r.respell ? QStringLiteral("StudentCode=?2,") : QString()) + sets +
+                               QStringLiteral(" Where ID=?1")));
+        st->bindText(time, FTime);
+      }
+      st->bindInt64(1, r.id);
+      if (r.respell) st->bindText(2, r.row.code);
+      BindResult(*st, kResult, TResultPart::All, r.row.result);
+      st->execute();
+      st->reset();
+    }
+    FRewrites.clear();
+  }
+
+  struct TRewrite {
+    qint64 id;
+    bool respell;
+    TYearRow row;
+  };
+
   TDatabase& FDb;
   int FYear;
   QString FTime;
+  TStoredYear& FStored;
   TStatement FBatch;
   std::vector<TYearRow> FRows;
+  std::vector<TRewrite> FRewrites;
 };
 
 // Merges the rows student by student (a student's rows are next to each other) and writes
@@ -322,8 +394,8 @@ void TMergeRun::Execute(TDatabase& db, const TRunReport& report) {
     const std::vector<TMergeRow> rows = ReadTermRows(db, students, terms, only, termKeys);
     // An empty year is not a merge: nothing is deleted, and the caller says so.
     if (rows.empty()) throw TError(NothingToMergeText(), TErrorKind::NothingToDo);
-    PurgeYear(db, FYear, terms, only, termKeys);
-    TYearWriter writer(db, FYear);
+    TStoredYear stored(db, FYear, only, termKeys);
+    TYearWriter writer(db, FYear, stored);
     FRows = int(rows.size());
     report.start(FRows);
     FStudents = MergeStudents(rows, helper, writer, report);

@@ -207,32 +207,39 @@ TEST_F(RunTest, MergeReplacesOnlyTheStudentsOfTheYearAndRepeats) {
 }
 
 // A year merged again replaces every stored result of the year (the code of the term rows
-// typed in other letters), and a merge of some students only theirs.
+// typed in other letters), and a merge of some students only theirs. A student's stored row is
+// rewritten in place (its ID stays, its code takes the student's spelling, a retest mark is
+// cleared), a second row of the same student goes, a new student's row is added.
 TEST_F(RunTest, MergeAgainReplacesTheWholeYearOrOneStudent) {
   Student("A1", "男", "C31");
   Student("B2", "女", "C32");
   Term("a1", kB, {170, 60, 3000, 8.0, 2.0, 5.0, 4.0, 8});
   Term("B2", kE, {160, 50, 2500, 9.0, 1.8, 12, 3.5, 30});
-  db.exec(
-      QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', "
-                     "2016, 1), ('b2', 2016, 2), ('A1', 2015, 5)"));
+  db.exec(QStringLiteral(
+      "INSERT INTO YearScore (StudentCode, ScoreYear, Lung, Retest) VALUES ('A1', 2016, 1, 1), "
+      "('b2', 2016, 2, 0), ('A1', 2015, 5, 0), ('A1', 2016, 7, 0)"));
   TMergeRun run(2016, kB, kE);
   ASSERT_NO_THROW(run.Execute(db));
   const QString rows = QStringLiteral(
-      "SELECT group_concat(ID || ':' || StudentCode || ':' || ScoreYear || ':' || Lung, ' ') "
-      "FROM (SELECT * FROM YearScore ORDER BY ID)");
-  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 4:A1:2016:3000 5:B2:2016:2500"));
+      "SELECT group_concat(ID || ':' || StudentCode || ':' || ScoreYear || ':' || Lung || ':' || "
+      "Retest, ' ') FROM (SELECT * FROM YearScore ORDER BY ID)");
+  const QString merged = QStringLiteral("1:A1:2016:3000:0 2:B2:2016:2500:0 3:A1:2015:5:0");
+  EXPECT_EQ(Text(rows), merged);
   ASSERT_NO_THROW(run.Execute(db));
-  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 7:B2:2016:2500"));
+  EXPECT_EQ(Text(rows), merged);
 
   TMergeRun one(2016, kB, kE);
   one.setStudent(QStringLiteral("b2"));
+  db.exec(QStringLiteral("UPDATE YearScore SET Lung=0"));
   ASSERT_NO_THROW(one.Execute(db));
-  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 6:A1:2016:3000 8:B2:2016:2500"));
+  EXPECT_EQ(Text(rows), QStringLiteral("1:A1:2016:0:0 2:B2:2016:2500:0 3:A1:2015:0:0"));
+  Student("C3", "女", "C32");
+  Term("C3", kB, {160, 50, 2600, 9.0, 1.8, 12, 3.5, 30});
   TMergeRun some(2016, kB, kE);
-  some.setStudents({QStringLiteral("A1"), QStringLiteral("Z9")});
+  some.setStudents({QStringLiteral("A1"), QStringLiteral("Z9"), QStringLiteral("C3")});
   ASSERT_NO_THROW(some.Execute(db));
-  EXPECT_EQ(Text(rows), QStringLiteral("3:A1:2015:5 8:B2:2016:2500 9:A1:2016:3000"));
+  EXPECT_EQ(Text(rows), QStringLiteral("1:A1:2016:3000:0 2:B2:2016:2500:0 3:A1:2015:0:0 "
+                                       "5:C3:2016:2600:0"));
 }
 
 TEST_F(RunTest, MergeFailureLeavesTheYearAsItWas) {
@@ -243,7 +250,7 @@ TEST_F(RunTest, MergeFailureLeavesTheYearAsItWas) {
   db.exec(
       QStringLiteral("INSERT INTO YearScore (StudentCode, ScoreYear, Lung) VALUES ('A1', 2016, "
                      "11), ('A3', 2016, 33);"
-                     "CREATE TRIGGER Boom BEFORE INSERT ON YearScore WHEN NEW.StudentCode='A3' "
+                     "CREATE TRIGGER Boom BEFORE UPDATE ON YearScore WHEN NEW.StudentCode='A3' "
                      "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END;"));
   TLog log;
   TMergeRun run(2016, kB, kE);
