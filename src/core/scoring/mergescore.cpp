@@ -1,7 +1,6 @@
 #include "core/scoring/mergescore.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -75,47 +74,62 @@ std::vector<TMergeRow> ReadTermRows(TDatabase& db, const TStudentFactsIndex& stu
 
 // The year results stored for the students the merge writes anew (those with a term result of
 // the year), by code key: the first of a key (lowest ID) is rewritten in place, so that SQLite
-// leaves its index entries alone; every other one is deleted once the merge has written.
+// leaves its index entries alone; every other one is deleted once the merge has written. Kept
+// sorted by key: the students come in the order of their keys, so each is found next to the
+// one before, without a table to look up.
 class TStoredYear {
  public:
   TStoredYear(TDatabase& db, int year, const TStudentFilter& only,
-              const std::vector<QByteArray>& termKeys) {
+              const std::vector<QByteArray>& termKeys)
+      : FTermKeys(termKeys) {
     TStatement stored =
         db.prepare(QStringLiteral("Select ID,StudentCode From YearScore Where ScoreYear=:Year") +
-                   only.condition + QStringLiteral(" Order By ID"));
+                   only.condition);
     stored.bind(QStringLiteral(":Year"), year);
     only.bindTo(stored);
     while (stored.step()) {
       const QByteArrayView code = stored.utf8(1);
       QByteArray key = CodeKey(code);
-      if (!std::binary_search(termKeys.begin(), termKeys.end(), key)) continue;
-      const qint64 id = stored.integer(0);
-      if (FFirst.contains(key))
-        FLeft.push_back(id);
-      else
-        FFirst.insert(std::move(key), {id, code.toByteArray()});
+      // The key shares the code's bytes where they are the same (most codes are digits).
+      QByteArray copy = key == code ? key : code.toByteArray();
+      FRows.push_back({std::move(key), stored.integer(0), std::move(copy), false});
     }
+    std::sort(FRows.begin(), FRows.end(), [](const TEntry& a, const TEntry& b) {
+      return a.key != b.key ? a.key < b.key : a.id < b.id;
+    });
   }
 
   struct TRow {
     qint64 id;
-    QByteArray code;  // as stored
+    QByteArrayView code;  // as stored
   };
-  // The row to rewrite for a student, taken from the rows to delete; nullopt when none.
+  // The row to rewrite for a student; nullopt when none.
   std::optional<TRow> take(QByteArrayView code) {
-    const auto it = FFirst.find(CodeKey(code));
-    if (it == FFirst.end()) return std::nullopt;
-    TRow row = std::move(it.value());
-    FFirst.erase(it);
-    return row;
+    const QByteArray key = CodeKey(code);
+    auto at = FRows.begin() + std::ptrdiff_t(FNext);
+    if (at == FRows.end() || at->key != key)
+      at = std::lower_bound(FRows.begin(), FRows.end(), key,
+                            [](const TEntry& e, const QByteArray& k) { return e.key < k; });
+    if (at == FRows.end() || at->key != key || at->taken) return std::nullopt;
+    at->taken = true;
+    FNext = std::size_t(at - FRows.begin());
+    while (FNext < FRows.size() && FRows[FNext].key == key) ++FNext;
+    return TRow{at->id, at->code};
   }
-  // Deletes every row not taken.
+  // Deletes every row of a student with a term result that no student took.
   void deleteRest(TDatabase& db) {
-    for (const TRow& row : std::as_const(FFirst)) FLeft.push_back(row.id);
-    if (FLeft.empty()) return;
-    std::sort(FLeft.begin(), FLeft.end());
+    std::vector<qint64> left;
+    const QByteArray* lastKey = nullptr;
+    for (const TEntry& e : FRows) {
+      const bool firstOfKey = !lastKey || *lastKey != e.key;
+      lastKey = &e.key;
+      if (firstOfKey && e.taken) continue;
+      if (std::binary_search(FTermKeys.begin(), FTermKeys.end(), e.key)) left.push_back(e.id);
+    }
+    if (left.empty()) return;
+    std::sort(left.begin(), left.end());
     TStatement del = db.prepare(QStringLiteral("Delete From YearScore Where ID=?1"));
-    for (const qint64 id : FLeft) {
+    for (const qint64 id : left) {
       del.bindInt64(1, id);
       del.execute();
       del.reset();
@@ -123,8 +137,15 @@ class TStoredYear {
   }
 
  private:
-  QHash<QByteArray, TRow> FFirst;
-  std::vector<qint64> FLeft;
+  struct TEntry {
+    QByteArray key;
+    qint64 id;
+    QByteArray code;
+    bool taken;
+  };
+  const std::vector<QByteArray>& FTermKeys;
+  std::vector<TEntry> FRows;
+  std::size_t FNext = 0;  // where the next student's rows usually begin
 };
 
 // The year insert's parameters by number. The year and the time are shared by every row of a
@@ -166,21 +187,19 @@ class TYearWriter {
   // The student's code must stay valid until the next flush.
   void write(QByteArrayView code, TResult result) {
     if (std::optional<TStoredYear::TRow> row = FStored.take(code)) {
-      FRewrites.push_back({row->id, row->code != code, YearRow(code, std::move(result))});
+      rewrite(row->id, row->code != code, YearRow(code, std::move(result)));
       return;
     }
     FRows.push_back(YearRow(code, std::move(result)));
     if (int(FRows.size()) == kBatch) insert(FBatch);
   }
 
-  // Writes the students of an unfinished batch, rewrites the stored rows in the order of their
-  // IDs (the table's order) and deletes the stored rows no student took.
+  // Writes the students of an unfinished batch and deletes the stored rows no student took.
   void flush() {
     if (!FRows.empty()) {
       TStatement rest = prepare(int(FRows.size()));
       insert(rest);
     }
-    rewrite();
     FStored.deleteRest(FDb);
   }
 
@@ -217,36 +236,24 @@ class TYearWriter {
 
   // A stored row rewritten as a new one would be written, Retest cleared as a new row has it;
   // the code only where its spelling differs, so that the code's index is left alone otherwise.
-  void rewrite() {
-    std::sort(FRewrites.begin(), FRewrites.end(),
-              [](const TRewrite& a, const TRewrite& b) { return a.id < b.id; });
+  // The students come in the order of their codes, which is usually the order of their rows.
+  void rewrite(qint64 id, bool respell, const TYearRow& row) {
     constexpr int kResult = 3;
     const int time = kResult + ResultColumnCount(TResultPart::All);
-    const QString sets = ResultAssignments(TResultPart::All, kResult) +
-                         QStringLiteral(",LastModifyTime=?%1,Retest=0").arg(time);
-    std::optional<TStatement> same, respelt;
-    for (const TRewrite& r : FRewrites) {
-      std::optional<TStatement>& st = r.respell ? respelt : same;
-      if (!st) {
-        st.emplace(FDb.prepare(QStringLiteral("Update YearScore Set ") +
-                               (r.respell ? QStringLiteral("StudentCode=?2,") : QString()) + sets +
-                               QStringLiteral(" Where ID=?1")));
-        st->bindText(time, FTime);
-      }
-      st->bindInt64(1, r.id);
-      if (r.respell) st->bindText(2, r.row.code);
-      BindResult(*st, kResult, TResultPart::All, r.row.result);
-      st->execute();
-      st->reset();
+    std::optional<TStatement>& st = respell ? FRespelt : FSame;
+    if (!st) {
+      st.emplace(FDb.prepare(QStringLiteral("Update YearScore Set ") +
+                             (respell ? QStringLiteral("StudentCode=?2,") : QString()) +
+                             ResultAssignments(TResultPart::All, kResult) +
+                             QStringLiteral(",LastModifyTime=?%1,Retest=0 Where ID=?1").arg(time)));
+      st->bindText(time, FTime);
     }
-    FRewrites.clear();
+    st->bindInt64(1, id);
+    if (respell) st->bindText(2, row.code);
+    BindResult(*st, kResult, TResultPart::All, row.result);
+    st->execute();
+    st->reset();
   }
-
-  struct TRewrite {
-    qint64 id;
-    bool respell;
-    TYearRow row;
-  };
 
   TDatabase& FDb;
   int FYear;
@@ -254,7 +261,7 @@ class TYearWriter {
   TStoredYear& FStored;
   TStatement FBatch;
   std::vector<TYearRow> FRows;
-  std::vector<TRewrite> FRewrites;
+  std::optional<TStatement> FSame, FRespelt;  // the rewrites, without and with the code
 };
 
 // Merges the rows student by student (a student's rows are next to each other) and writes
