@@ -110,16 +110,18 @@ TEST_F(TestStatusTest, SeveralPupilsMergedInOneRunAsEachAlone) {
   TCalc calc(db);
   StoreRetest(db, calc, QStringLiteral("S04"), kYear, GoodValues());
   const auto years = [&] {
-    std::map<QString, std::pair<qint64, QString>> byCode;
+    std::map<QString, std::pair<QString, QString>> byCode;
     TStatement q =
-        db.prepare(QStringLiteral("Select StudentCode,ID From YearScore Where "
-                                  "ScoreYear=2024"));
-    while (q.step()) byCode[q.text(0)] = {q.integer(1), Year(q.text(0))};
+        db.prepare(QStringLiteral("Select StudentCode,LastModifyTime From YearScore "
+                                  "Where ScoreYear=2024"));
+    while (q.step()) byCode[q.text(0)] = {q.text(1), Year(q.text(0))};
     return byCode;
   };
   for (const char* code : {"S04", "S02"}) MergeStudentYear(db, code, kYear, TRetestRule::Better);
   const auto alone = years();
   ASSERT_GT(alone.size(), size_t(2));
+  // A merge rewrites a pupil's row in place: its time shows that it was written.
+  db.exec(QStringLiteral("Update YearScore Set LastModifyTime='unwritten'"));
   MergeStudentsYear(db, {QStringLiteral("S04"), QStringLiteral("s02")}, kYear, TRetestRule::Better);
   const auto together = years();
   ASSERT_EQ(together.size(), alone.size());
@@ -127,7 +129,8 @@ TEST_F(TestStatusTest, SeveralPupilsMergedInOneRunAsEachAlone) {
     SCOPED_TRACE(code.toStdString());
     const bool merged = code == QLatin1String("S04") || code == QLatin1String("S02");
     EXPECT_EQ(together.at(code).second, year.second);
-    EXPECT_EQ(together.at(code).first != year.first, merged) << "written anew only when merged";
+    EXPECT_EQ(together.at(code).first != QLatin1String("unwritten"), merged)
+        << "written anew only when merged";
   }
   EXPECT_TRUE(Year("S04").endsWith(QStringLiteral(" 1")));
 }
