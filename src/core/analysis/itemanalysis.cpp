@@ -9,6 +9,7 @@
 #include "core/scores/teststatus.h"
 #include "core/scoring/calc.h"
 #include "core/scoring/resultcolumns.h"
+#include "core/scoring/runtime.h"
 #include "core/terms/terms.h"
 
 namespace {
@@ -114,17 +115,6 @@ void ForEachResult(TDatabase& db, const TAnalysisSubject* subject, const QDate& 
   }
 }
 
-// Seconds of a minutes.seconds run time: 3.45 is 225.
-double RunSeconds(double minutesSeconds) {
-  const double minutes = std::floor(minutesSeconds);
-  return minutes * 60 + std::round((minutesSeconds - minutes) * 100);
-}
-
-QString RunTimeOfSeconds(double seconds) {
-  const qint64 whole = std::llround(seconds);
-  return QStringLiteral("%1'%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
 double RoundTo(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   return std::round(value * scale) / scale;
@@ -149,7 +139,7 @@ void AddItems(TItemAccs& accs, const TStatement& st, int sexIndex, int slot) {
       if (s < 0) continue;
       TItemAcc& acc = accs[std::size_t(s)][std::size_t(sexIndex)][std::size_t(i)];
       ++acc.count;
-      acc.sumValue += item.runTime ? RunSeconds(value) : value;
+      acc.sumValue += item.runTime ? TRunTime(value).WholeSeconds() : value;
       acc.sumScore += score;
       ++acc.levels[std::size_t(ItemLevelOf(score))];
     }
@@ -172,7 +162,7 @@ TStatRow ItemCells(const TItemAcc& acc, const TAnalysedItem& item, bool allShare
     row.push_back(TStatCell::Text({}));
   } else {
     const double mean = acc.sumValue / double(acc.count);
-    row.push_back(item.runTime ? TStatCell::Text(RunTimeOfSeconds(mean))
+    row.push_back(item.runTime ? TStatCell::Text(TRunTime::TextOfSeconds(mean))
                                : TStatCell::Decimal(RoundTo(mean, item.decimals), item.decimals));
     row.push_back(TStatCell::Decimal(RoundTo(double(acc.sumScore) / double(acc.count), 1), 1));
   }

@@ -8,6 +8,16 @@ double TRunTime::Seconds() const {
   return minutes * 60.0 + (hundredths - minutes * 100.0);
 }
 
+double TRunTime::WholeSeconds() const {
+  const double minutes = std::floor(FMinSec);
+  return minutes * 60 + std::round((FMinSec - minutes) * 100);
+}
+
+QString TRunTime::TextOfSeconds(double seconds) {
+  const qint64 whole = std::llround(seconds);
+  return QStringLiteral("%1'%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
 double TRunTime::Stored() const {
   // nearbyint follows the current rounding mode: to nearest, ties to even.
   return std::nearbyint(FMinSec * 100.0) / 100.0;
