@@ -1,5 +1,6 @@
 #include "core/data/queryresult.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
@@ -25,12 +26,19 @@ void TQueryResult::appendOther(TColumn& column, QVariant value) {
   FOther.push_back(std::move(value));
 }
 
-TQueryResult TQueryResult::Read(TStatement& st, int limit, bool* complete) {
+TQueryResult TQueryResult::Read(TStatement& st, int limit, bool* complete, qint64 expected) {
   const int n = st.columnCount();
   QStringList names;
   names.reserve(n);
   for (int i = 0; i < n; ++i) names << st.columnName(i);
   TQueryResult result(std::move(names));
+  if (expected > 0) {
+    const auto records = std::size_t(std::min<qint64>(expected, limit));
+    for (TColumn& column : result.FColumns) {
+      column.kinds.reserve(records);
+      column.values.reserve(records);
+    }
+  }
   std::vector<TStatement::TCell> row(static_cast<std::size_t>(n));
   bool more = true;
   while (result.FRecords < limit && (more = st.step())) {
@@ -66,10 +74,11 @@ TQueryResult TQueryResult::Read(TStatement& st, int limit, bool* complete) {
   return result;
 }
 
-TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams& params) {
+TQueryResult TQueryResult::Open(TDatabase& db, const QString& sql, const TParams& params,
+                                qint64 expectedRecords) {
   TStatement st = db.prepare(sql);
   st.bindAll(params);
-  return Read(st, std::numeric_limits<int>::max(), nullptr);
+  return Read(st, std::numeric_limits<int>::max(), nullptr, expectedRecords);
 }
 
 TQueryResult TQueryResult::OpenFirst(TDatabase& db, const QString& sql, const TParams& params,

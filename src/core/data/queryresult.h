@@ -19,8 +19,10 @@ class TQueryResult {
   TQueryResult() = default;
   explicit TQueryResult(QStringList fieldNames);
 
-  // Runs one statement on db and reads all of its rows.
-  static TQueryResult Open(TDatabase& db, const QString& sql, const TParams& params = {});
+  // Runs one statement on db and reads all of its rows; expectedRecords (a count made before)
+  // sizes the columns once instead of letting them grow.
+  static TQueryResult Open(TDatabase& db, const QString& sql, const TParams& params = {},
+                           qint64 expectedRecords = 0);
   // Reads at most `records` rows and finishes the statement; *complete tells whether those
   // were all of them.
   static TQueryResult OpenFirst(TDatabase& db, const QString& sql, const TParams& params,
@@ -54,7 +56,7 @@ class TQueryResult {
   };
   static constexpr int kSizeBits = 24;  // a longer text is kept as an Other value
 
-  static TQueryResult Read(TStatement& st, int limit, bool* complete);
+  static TQueryResult Read(TStatement& st, int limit, bool* complete, qint64 expected = 0);
   void appendText(TColumn& column, const char* utf8, qsizetype size);
   void appendOther(TColumn& column, QVariant value);
 

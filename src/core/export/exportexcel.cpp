@@ -258,11 +258,8 @@ void TExportExcel::writeRows(TWriter& book) const {
         if (i >= fields) throw TCellFailure{};
         const QVariant value = data.value(record, i);
         if (FOnCellDataOutput) {
-          QVariant newValue;
-          bool replaced = false;
-          FOnCellDataOutput(data.fieldName(i), value, newValue, replaced);
-          if (replaced) {
-            book.writeText(row, i, ExportValueText(newValue));
+          if (const std::optional<QVariant> newValue = FOnCellDataOutput(data.fieldName(i), value)) {
+            book.writeText(row, i, ExportValueText(*newValue));
             continue;
           }
         }

@@ -3,15 +3,16 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "core/data/queryresult.h"
 #include "core/export/exportformat.h"
 
-// Called for every data cell before it is written; setting replaced makes the engine write
-// newValue, as text, instead of the formatted value.
-using TCellDataOutput = std::function<void(const QString& field, const QVariant& value,
-                                           QVariant& newValue, bool& replaced)>;
+// Called for every data cell before it is written; a value returned is written, as text,
+// instead of the formatted value.
+using TCellDataOutput =
+    std::function<std::optional<QVariant>(const QString& field, const QVariant& value)>;
 // Called once per cell with the number of records and the data row being written (from 1).
 using TOutputProgress = std::function<void(int max, int position)>;
 

@@ -85,8 +85,9 @@ QString ExportCountSql(const QString& sql) {
 TQueryResult OpenExportQuery(TDatabase& db, const QString& sql, const TParams& params,
                              TSheetFormat format) {
   // The count reads no column of the result, so it costs a fraction of the query.
-  CheckRecordCount(db.scalar(ExportCountSql(sql), params).toLongLong(), format);
-  return TQueryResult::Open(db, sql, params);
+  const qint64 records = db.scalar(ExportCountSql(sql), params).toLongLong();
+  CheckRecordCount(records, format);
+  return TQueryResult::Open(db, sql, params, records);
 }
 
 QString ReportQueryName(TReportLayout layout, bool onlyWithResult) {
@@ -117,13 +118,11 @@ QString RunTimeText(const QVariant& value) {
   return value.toString().replace(QLatin1Char('.'), QLatin1Char('\''));
 }
 
-void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,
-                       bool& replaced) {
+std::optional<QVariant> ReportRunTimeHook(const QString& field, const QVariant& value) {
   if (field.size() < 4 || (field.compare(QLatin1String("M800"), Qt::CaseInsensitive) != 0 &&
                            field.compare(QLatin1String("M1000"), Qt::CaseInsensitive) != 0))
-    return;
+    return std::nullopt;
   if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
-    return;
-  newValue = RunTimeText(value);
-  replaced = true;
+    return std::nullopt;
+  return RunTimeText(value);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 #include "core/data/database.h"
 #include "core/data/queryresult.h"
@@ -43,7 +44,6 @@ TQueryResult OpenStoredQuery(TDatabase& db, const QString& name, int year,
 
 // The report's cell hook: run times in the columns "M800" and "M1000" (any letter case) are
 // written minutes'seconds (3.45 as 3'45, 3.5 as 3'50, 4 as 4'00); other cells are left alone.
-void ReportRunTimeHook(const QString& field, const QVariant& value, QVariant& newValue,
-                       bool& replaced);
+std::optional<QVariant> ReportRunTimeHook(const QString& field, const QVariant& value);
 // The run-time text of one value ("3'45").
 QString RunTimeText(const QVariant& value);

@@ -1,6 +1,7 @@
 #include "core/workbook/cfb.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 #include "core/workbook/bytes.h"
@@ -215,14 +216,12 @@ void PutEntry(QByteArray& b, qsizetype at, const QString& name, std::uint8_t typ
 
 }  // namespace
 
-QByteArray WriteCfbWorkbook(const QByteArray& workbookStream) {
+TCfbFrame CfbWorkbookFrame(qsizetype streamBytes) {
   constexpr qsizetype kSector = 512;
   constexpr std::uint32_t kPerFat = kSector / 4;
-  QByteArray stream = workbookStream;
-  if (stream.size() < qsizetype(kMiniCutoff))
-    stream.append(qsizetype(kMiniCutoff) - stream.size(), '\0');
+  const qsizetype streamSize = std::max(streamBytes, qsizetype(kMiniCutoff));
 
-  const std::uint32_t streamSectors = std::uint32_t((stream.size() + kSector - 1) / kSector);
+  const std::uint32_t streamSectors = std::uint32_t((streamSize + kSector - 1) / kSector);
   const std::uint32_t dirSectors = 1;
   std::uint32_t fatSectors = 0, difatSectors = 0;
   for (;;) {
@@ -239,34 +238,38 @@ QByteArray WriteCfbWorkbook(const QByteArray& workbookStream) {
   const std::uint32_t difatStart = fatStart + fatSectors;
   const std::uint32_t total = difatStart + difatSectors;
 
-  QByteArray out((qsizetype(total) + 1) * kSector, '\0');
-  // Header.
-  std::memcpy(out.data(), kSignature, 8);
-  Put16(out, 24, 0x003E);
-  Put16(out, 26, 3);
-  Put16(out, 28, 0xFFFE);
-  Put16(out, 30, 9);
-  Put16(out, 32, kMiniShift);
-  Put32(out, 44, fatSectors);
-  Put32(out, 48, dirStart);
-  Put32(out, 56, std::uint32_t(kMiniCutoff));
-  Put32(out, 60, kEndOfChain);
-  Put32(out, 68, difatSectors ? difatStart : kEndOfChain);
-  Put32(out, 72, difatSectors);
+  TCfbFrame frame;
+  QByteArray& head = frame.head;
+  head = QByteArray(kSector, '\0');
+  std::memcpy(head.data(), kSignature, 8);
+  Put16(head, 24, 0x003E);
+  Put16(head, 26, 3);
+  Put16(head, 28, 0xFFFE);
+  Put16(head, 30, 9);
+  Put16(head, 32, kMiniShift);
+  Put32(head, 44, fatSectors);
+  Put32(head, 48, dirStart);
+  Put32(head, 56, std::uint32_t(kMiniCutoff));
+  Put32(head, 60, kEndOfChain);
+  Put32(head, 68, difatSectors ? difatStart : kEndOfChain);
+  Put32(head, 72, difatSectors);
   for (std::uint32_t i = 0; i < 109; ++i)
-    Put32(out, 76 + 4 * i, i < fatSectors ? fatStart + i : kFreeSect);
+    Put32(head, 76 + 4 * i, i < fatSectors ? fatStart + i : kFreeSect);
 
-  auto sectorAt = [&](std::uint32_t sec) { return (qsizetype(sec) + 1) * kSector; };
-  std::memcpy(out.data() + sectorAt(0), stream.constData(), std::size_t(stream.size()));
+  // The tail starts right after the stream's last byte: its padding, then the sectors after it.
+  QByteArray& tail = frame.tail;
+  const qsizetype tailAt = kSector + streamBytes;
+  tail = QByteArray((qsizetype(total) + 1) * kSector - tailAt, '\0');
+  auto sectorAt = [&](std::uint32_t sec) { return (qsizetype(sec) + 1) * kSector - tailAt; };
 
   const qsizetype dir = sectorAt(dirStart);
-  PutEntry(out, dir, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
-  PutEntry(out, dir + 128, QStringLiteral("Workbook"), 2, kNoStream, 0,
-           std::uint32_t(stream.size()));
+  PutEntry(tail, dir, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
+  PutEntry(tail, dir + 128, QStringLiteral("Workbook"), 2, kNoStream, 0,
+           std::uint32_t(streamSize));
   for (int i = 2; i < 4; ++i) {
-    Put32(out, dir + 128 * i + 68, kNoStream);
-    Put32(out, dir + 128 * i + 72, kNoStream);
-    Put32(out, dir + 128 * i + 76, kNoStream);
+    Put32(tail, dir + 128 * i + 68, kNoStream);
+    Put32(tail, dir + 128 * i + 72, kNoStream);
+    Put32(tail, dir + 128 * i + 76, kNoStream);
   }
 
   // FAT: every sector's successor; unused tail entries stay free.
@@ -277,15 +280,24 @@ QByteArray WriteCfbWorkbook(const QByteArray& workbookStream) {
   for (std::uint32_t i = 0; i < fatSectors; ++i) fat[fatStart + i] = kFatSect;
   for (std::uint32_t i = 0; i < difatSectors; ++i) fat[difatStart + i] = kDifSect;
   for (std::size_t i = 0; i < fat.size(); ++i)
-    Put32(out, sectorAt(fatStart) + qsizetype(i) * 4, fat[i]);
+    Put32(tail, sectorAt(fatStart) + qsizetype(i) * 4, fat[i]);
 
   // DIFAT sectors: FAT sector numbers beyond the first 109, then the next DIFAT sector.
   std::uint32_t fatIndex = 109;
   for (std::uint32_t d = 0; d < difatSectors; ++d) {
     const qsizetype base = sectorAt(difatStart + d);
     for (std::uint32_t i = 0; i < kPerFat - 1; ++i, ++fatIndex)
-      Put32(out, base + 4 * i, fatIndex < fatSectors ? fatStart + fatIndex : kFreeSect);
-    Put32(out, base + 4 * (kPerFat - 1), d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
+      Put32(tail, base + 4 * i, fatIndex < fatSectors ? fatStart + fatIndex : kFreeSect);
+    Put32(tail, base + 4 * (kPerFat - 1),
+          d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
   }
+  return frame;
+}
+
+QByteArray WriteCfbWorkbook(const QByteArray& workbookStream) {
+  const TCfbFrame frame = CfbWorkbookFrame(workbookStream.size());
+  QByteArray out;
+  out.reserve(frame.head.size() + workbookStream.size() + frame.tail.size());
+  out.append(frame.head).append(workbookStream).append(frame.tail);
   return out;
 }

@@ -44,3 +44,10 @@ class TCfbReader {
 // A container holding one stream named "Workbook". The stream is padded with zero bytes
 // to 4096 so that it never lives in the mini stream.
 QByteArray WriteCfbWorkbook(const QByteArray& workbookStream);
+// The same container in three parts, head + stream + tail, so that a large stream is written
+// to its file as it is instead of being copied into one array first.
+struct TCfbFrame {
+  QByteArray head;
+  QByteArray tail;
+};
+TCfbFrame CfbWorkbookFrame(qsizetype streamBytes);

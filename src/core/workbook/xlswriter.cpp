@@ -169,6 +169,8 @@ struct TXlsWriter::TImpl {
   void globals(TBuffer& b, qsizetype& sheetOffsetAt, std::uint32_t stringRefs);
   void sst(TBuffer& b, std::uint32_t stringRefs);
   void sheet(TBuffer& b);
+  // The BIFF8 records of the workbook, the compound file's "Workbook" stream.
+  QByteArray workbookStream();
 };
 
 TXlsWriter::TXlsWriter() : FImpl(new TImpl) {}
@@ -179,6 +181,7 @@ void TXlsWriter::reserve(int rows, int columns) {
   FImpl->widest = std::size_t(std::clamp(columns, 0, kSheetMaxColumns));
   // Most exports hold a few distinct texts per row (codes, names).
   FImpl->stringIndex.reserve(qsizetype(std::clamp(rows, 0, kMaxRows)) * 2);
+  FImpl->strings.reserve(std::size_t(std::clamp(rows, 0, kMaxRows)) * 2);
 }
 
 void TXlsWriter::setSheetName(const QString& name) { FImpl->sheetName = CleanSheetName(name); }
@@ -397,11 +400,13 @@ void TXlsWriter::TImpl::sheet(TBuffer& b) {
   b.end(r);
 }
 
-QByteArray TXlsWriter::toBytes() {
+QByteArray TXlsWriter::toBytes() { return WriteCfbWorkbook(FImpl->workbookStream()); }
+
+QByteArray TXlsWriter::TImpl::workbookStream() {
   // Cells in column order within each row; a cell written twice keeps its last value.
   std::uint32_t stringRefs = 0;
   qsizetype cellCount = 0;
-  for (auto& cells : FImpl->rows) {
+  for (auto& cells : rows) {
     if (!std::is_sorted(cells.begin(), cells.end(),
                         [](const TEntry& a, const TEntry& b) { return a.col <= b.col; })) {
       std::stable_sort(cells.begin(), cells.end(),
@@ -421,17 +426,21 @@ QByteArray TXlsWriter::toBytes() {
   }
 
   TBuffer b;
-  b.reserve(4096 + cellCount * 18 + qsizetype(FImpl->strings.size()) * 16);
+  b.reserve(4096 + cellCount * 18 + qsizetype(strings.size()) * 16);
   qsizetype sheetOffsetAt = 0;
-  FImpl->globals(b, sheetOffsetAt, stringRefs);
+  globals(b, sheetOffsetAt, stringRefs);
   b.patch32(sheetOffsetAt, std::uint32_t(b.size()));
-  FImpl->sheet(b);
-  return WriteCfbWorkbook(b.data());
+  sheet(b);
+  return std::move(b.data());
 }
 
 void TXlsWriter::save(const QString& fileName) {
-  const QByteArray bytes = toBytes();
+  // The stream goes to the file between the container's head and tail, not copied into them.
+  const QByteArray stream = FImpl->workbookStream();
+  const TCfbFrame frame = CfbWorkbookFrame(stream.size());
   TSaveFile file(fileName);  // fails whole: no truncated workbook is left behind
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || file.write(frame.head) != frame.head.size() ||
+      file.write(stream) != stream.size() || file.write(frame.tail) != frame.tail.size() ||
+      !file.commit())
     throw TWorkbookError(QString::fromUtf8(WorkbookText::SaveFailed) + file.errorString());
 }

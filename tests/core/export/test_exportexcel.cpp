@@ -253,17 +253,15 @@ TEST_F(ExportExcel, CallbacksSeeEveryCellAndReplaceValues) {
   engine.setDataSet(&data);
   engine.setFileName(target());
   engine.setOnProgress([&](int max, int position) { progress.emplace_back(max, position); });
-  engine.setOnCellDataOutput([&](const QString& field, const QVariant& value, QVariant& newValue,
-                                 bool& replaced) {
-    seen << field + QLatin1Char('=') + (value.isNull() ? QStringLiteral("null") : value.toString());
-    if (field == QLatin1String("Score") && value.isNull()) {
-      newValue = QStringLiteral("缺考");
-      replaced = true;
-    } else if (field == QLatin1String("Note")) {
-      newValue = 2.5;  // written as text, even in a column that writes nothing
-      replaced = true;
-    }
-  });
+  engine.setOnCellDataOutput(
+      [&](const QString& field, const QVariant& value) -> std::optional<QVariant> {
+        seen << field + QLatin1Char('=') +
+                    (value.isNull() ? QStringLiteral("null") : value.toString());
+        if (field == QLatin1String("Score") && value.isNull()) return QStringLiteral("缺考");
+        // Written as text, even in a column that writes nothing.
+        if (field == QLatin1String("Note")) return 2.5;
+        return std::nullopt;
+      });
   engine.Write();
   EXPECT_EQ(seen,
             (QStringList{"Score=1.5", "Note=null", "Count=7", "Score=null", "Note=n", "Count=8"}));
@@ -285,8 +283,9 @@ TEST_F(ExportExcel, FailingHookOrSaveIsReported) {
     TExportExcel engine(QStringLiteral("Test"));
     engine.setDataSet(&data);
     engine.setFileName(target());
-    engine.setOnCellDataOutput([](const QString&, const QVariant& v, QVariant&, bool&) {
+    engine.setOnCellDataOutput([](const QString&, const QVariant& v) -> std::optional<QVariant> {
       if (v.toInt() == 2) throw TError(QStringLiteral("hook"));
+      return std::nullopt;
     });
     EXPECT_THROW(
         {
@@ -407,12 +406,10 @@ TEST(ReportHook, RunTimesGetAnApostrophe) {
       {"Height", 170.5, false, ""},
   };
   for (const TCase& c : cases) {
-    QVariant newValue;
-    bool replaced = false;
-    ReportRunTimeHook(c.field, c.value, newValue, replaced);
-    EXPECT_EQ(replaced, c.replaced) << c.field.toStdString();
+    const std::optional<QVariant> newValue = ReportRunTimeHook(c.field, c.value);
+    EXPECT_EQ(newValue.has_value(), c.replaced) << c.field.toStdString();
     if (c.replaced) {
-      EXPECT_EQ(newValue.toString(), c.text) << c.field.toStdString();
+      EXPECT_EQ(newValue->toString(), c.text) << c.field.toStdString();
     }
   }
 }
