@@ -258,7 +258,8 @@ void TExportExcel::writeRows(TWriter& book) const {
         if (i >= fields) throw TCellFailure{};
         const QVariant value = data.value(record, i);
         if (FOnCellDataOutput) {
-          if (const std::optional<QVariant> newValue = FOnCellDataOutput(data.fieldName(i), value)) {
+          if (const std::optional<QVariant> newValue =
+                  FOnCellDataOutput(data.fieldName(i), value)) {
             book.writeText(row, i, ExportValueText(*newValue));
             continue;
           }

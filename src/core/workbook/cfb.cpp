@@ -264,8 +264,7 @@ TCfbFrame CfbWorkbookFrame(qsizetype streamBytes) {
 
   const qsizetype dir = sectorAt(dirStart);
   PutEntry(tail, dir, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
-  PutEntry(tail, dir + 128, QStringLiteral("Workbook"), 2, kNoStream, 0,
-           std::uint32_t(streamSize));
+  PutEntry(tail, dir + 128, QStringLiteral("Workbook"), 2, kNoStream, 0, std::uint32_t(streamSize));
   for (int i = 2; i < 4; ++i) {
     Put32(tail, dir + 128 * i + 68, kNoStream);
     Put32(tail, dir + 128 * i + 72, kNoStream);
@@ -288,8 +287,7 @@ TCfbFrame CfbWorkbookFrame(qsizetype streamBytes) {
     const qsizetype base = sectorAt(difatStart + d);
     for (std::uint32_t i = 0; i < kPerFat - 1; ++i, ++fatIndex)
       Put32(tail, base + 4 * i, fatIndex < fatSectors ? fatStart + fatIndex : kFreeSect);
-    Put32(tail, base + 4 * (kPerFat - 1),
-          d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
+    Put32(tail, base + 4 * (kPerFat - 1), d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
   }
   return frame;
 }

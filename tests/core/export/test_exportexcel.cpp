@@ -253,15 +253,14 @@ TEST_F(ExportExcel, CallbacksSeeEveryCellAndReplaceValues) {
   engine.setDataSet(&data);
   engine.setFileName(target());
   engine.setOnProgress([&](int max, int position) { progress.emplace_back(max, position); });
-  engine.setOnCellDataOutput(
-      [&](const QString& field, const QVariant& value) -> std::optional<QVariant> {
-        seen << field + QLatin1Char('=') +
-                    (value.isNull() ? QStringLiteral("null") : value.toString());
-        if (field == QLatin1String("Score") && value.isNull()) return QStringLiteral("缺考");
-        // Written as text, even in a column that writes nothing.
-        if (field == QLatin1String("Note")) return 2.5;
-        return std::nullopt;
-      });
+  engine.setOnCellDataOutput([&](const QString& field,
+                                 const QVariant& value) -> std::optional<QVariant> {
+    seen << field + QLatin1Char('=') + (value.isNull() ? QStringLiteral("null") : value.toString());
+    if (field == QLatin1String("Score") && value.isNull()) return QStringLiteral("缺考");
+    // Written as text, even in a column that writes nothing.
+    if (field == QLatin1String("Note")) return 2.5;
+    return std::nullopt;
+  });
   engine.Write();
   EXPECT_EQ(seen,
             (QStringList{"Score=1.5", "Note=null", "Count=7", "Score=null", "Note=n", "Count=8"}));
