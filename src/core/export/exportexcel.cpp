@@ -111,7 +111,29 @@ double IntegerOf(const QVariant& value) {
   return std::nearbyint(number);  // the default rounding mode: halves to even
 }
 
+// The stored form yyyy-MM-dd read without the pattern; any other form goes through it.
+std::optional<QDate> PlainDateOf(const QString& text) {
+  if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+    return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  int part = 0;
+  for (qsizetype i = 0; i < 10; ++i) {
+    if (i == 4 || i == 7) {
+      ++part;
+      continue;
+    }
+    const char16_t c = text.at(i).unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    parts[part] = parts[part] * 10 + (c - u'0');
+  }
+  return QDate(parts[0], parts[1], parts[2]);
+}
+
 QDate DateOfText(const QString& text) {
+  if (const std::optional<QDate> plain = PlainDateOf(text)) {
+    if (!plain->isValid()) throw TCellFailure{};
+    return *plain;
+  }
   static const QRegularExpression re(QStringLiteral(
       R"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"));
   const QRegularExpressionMatch m = re.match(text);

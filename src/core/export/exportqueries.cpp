@@ -119,8 +119,11 @@ QString RunTimeText(const QVariant& value) {
 }
 
 std::optional<QVariant> ReportRunTimeHook(const QString& field, const QVariant& value) {
-  if (field.size() < 4 || (field.compare(QLatin1String("M800"), Qt::CaseInsensitive) != 0 &&
-                           field.compare(QLatin1String("M1000"), Qt::CaseInsensitive) != 0))
+  // Called for every cell: most fields are told apart by their first letter.
+  if (field.size() < 4 ||
+      (field.front() != QLatin1Char('M') && field.front() != QLatin1Char('m')) ||
+      (field.compare(QLatin1String("M800"), Qt::CaseInsensitive) != 0 &&
+       field.compare(QLatin1String("M1000"), Qt::CaseInsensitive) != 0))
     return std::nullopt;
   if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
     return std::nullopt;

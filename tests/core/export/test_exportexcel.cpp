@@ -74,6 +74,8 @@ TEST_F(ExportExcel, FormatLettersWriteTheirCells) {
       {"D", QStringLiteral("2024-05-06 13:45:10"), Date("2024-05-06")},
       {"D", QDateTime(QDate(2024, 5, 6), QTime(23, 59)), Date("2024-05-06")},
       {"d", QStringLiteral("2008-5-1"), Date("2008-05-01")},
+      {"D", QStringLiteral("2008-05-01"), Date("2008-05-01")},
+      {"D", QStringLiteral(" 2008-05-01 "), Date("2008-05-01")},
       {"D", QDate(1999, 12, 31), Date("1999-12-31")},
       // Dates a date cell cannot hold stay the stored text.
       {"D", QStringLiteral("1899-12-31"), Text("1899-12-31")},
